@@ -1,0 +1,68 @@
+// Lane operations for eight pixels at a time in AVX2; only the AVX2 file includes this.
+// Singles in one register, their doubles in two; every operation mirrors one in scalar_lanes.h.
+#ifndef TARNVIK_AVX2_LANES_H
+#define TARNVIK_AVX2_LANES_H
+
+#include <immintrin.h>
+
+#include "scalar_lanes.h"
+
+namespace tarnvik {
+namespace {
+
+struct F32x8 { __m256 v; };
+struct F64x8 { __m256d lo, hi; };
+
+template <> struct WideOf<F32x8> { typedef F64x8 type; };
+template <> inline F32x8 Splat<F32x8>(float value) { return F32x8{_mm256_set1_ps(value)}; }
+template <> inline F64x8 Splat<F64x8>(float value)
+{
+    __m256d d = _mm256_set1_pd(value);
+    return F64x8{d, d};
+}
+
+inline F32x8 operator*(F32x8 a, F32x8 b) { return F32x8{_mm256_mul_ps(a.v, b.v)}; }
+inline F64x8 operator-(F64x8 a, F64x8 b)
+{
+    return F64x8{_mm256_sub_pd(a.lo, b.lo), _mm256_sub_pd(a.hi, b.hi)};
+}
+inline F64x8 operator*(F64x8 a, F64x8 b)
+{
+    return F64x8{_mm256_mul_pd(a.lo, b.lo), _mm256_mul_pd(a.hi, b.hi)};
+}
+inline F64x8 operator/(F64x8 a, F64x8 b)
+{
+    return F64x8{_mm256_div_pd(a.lo, b.lo), _mm256_div_pd(a.hi, b.hi)};
+}
+
+inline F32x8 Max(F32x8 a, F32x8 b) { return F32x8{_mm256_max_ps(a.v, b.v)}; }
+inline F32x8 Min(F32x8 a, F32x8 b) { return F32x8{_mm256_min_ps(a.v, b.v)}; }
+inline F64x8 Widen(F32x8 x)
+{
+    return F64x8{_mm256_cvtps_pd(_mm256_castps256_ps128(x.v)),
+                 _mm256_cvtps_pd(_mm256_extractf128_ps(x.v, 1))};
+}
+inline F32x8 Narrow(F64x8 x) { return F32x8{_mm256_set_m128(_mm256_cvtpd_ps(x.hi), _mm256_cvtpd_ps(x.lo))}; }
+inline __m256d NonZeroOr1(__m256d x)
+{
+    __m256d isZero = _mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_EQ_OQ);
+    return _mm256_blendv_pd(x, _mm256_set1_pd(1.0), isZero);
+}
+inline F64x8 NonZeroOr1(F64x8 x) { return F64x8{NonZeroOr1(x.lo), NonZeroOr1(x.hi)}; }
+inline F32x8 WholePart(F32x8 x) { return F32x8{_mm256_cvtepi32_ps(_mm256_cvttps_epi32(x.v))}; }
+
+// Bytes held in the low 8 bits of 32-bit lanes to channel values and back (the caller keeps
+// only the low byte of each lane).
+inline F32x8 ChannelFromByte(__m256i bytes)
+{
+    return F32x8{_mm256_mul_ps(_mm256_cvtepi32_ps(bytes), _mm256_set1_ps(kByteToChannel))};
+}
+inline __m256i ByteFromChannel(F32x8 c)
+{
+    return _mm256_cvttps_epi32(_mm256_mul_ps(c.v, _mm256_set1_ps(kChannelToByte)));
+}
+
+} // namespace
+} // namespace tarnvik
+
+#endif

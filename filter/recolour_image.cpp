@@ -1,0 +1,35 @@
+// The image walk: rows in address order, each a run of pixels for the chosen path.
+#include "recolour_image.h"
+
+#include <stddef.h>
+
+#include "rounding_mode.h"
+
+namespace tarnvik {
+
+uint64_t RowStride(int32_t width)
+{
+    return (static_cast<uint64_t>(static_cast<uint32_t>(width)) * 24 + 31) / 32 * 4;
+}
+
+void RecolourImage(int32_t width, int32_t height, const uint8_t* source, uint8_t* destination,
+                   PixelPath path)
+{
+    RoundTowardZeroScope towardZero;
+    if (width <= 0 || height <= 0)
+        return;
+    const PixelRunFunction run = RunFunctionFor(path);
+    const uint64_t stride = RowStride(width);
+    const uint64_t rowPixels = static_cast<uint64_t>(width);
+    if (stride == 3 * rowPixels) {
+        // No padding: the rows form one run, which keeps narrow images on the vector path.
+        run(source, destination, static_cast<size_t>(rowPixels * static_cast<uint64_t>(height)));
+        return;
+    }
+    for (int32_t row = 0; row < height; ++row) {
+        const size_t offset = static_cast<size_t>(static_cast<uint64_t>(row) * stride);
+        run(source + offset, destination + offset, static_cast<size_t>(rowPixels));
+    }
+}
+
+} // namespace tarnvik

@@ -1,0 +1,55 @@
+// Lane operations for four pixels at a time in SSE2, which every x86 CPU that runs the module has.
+// Singles in one register, their doubles in two; every operation mirrors one in scalar_lanes.h.
+#ifndef TARNVIK_SSE2_LANES_H
+#define TARNVIK_SSE2_LANES_H
+
+#include <emmintrin.h>
+
+#include "scalar_lanes.h"
+
+namespace tarnvik {
+namespace {
+
+struct F32x4 { __m128 v; };
+struct F64x4 { __m128d lo, hi; };
+
+template <> struct WideOf<F32x4> { typedef F64x4 type; };
+template <> inline F32x4 Splat<F32x4>(float value) { return F32x4{_mm_set1_ps(value)}; }
+template <> inline F64x4 Splat<F64x4>(float value)
+{
+    __m128d d = _mm_set1_pd(value);
+    return F64x4{d, d};
+}
+
+inline F32x4 operator*(F32x4 a, F32x4 b) { return F32x4{_mm_mul_ps(a.v, b.v)}; }
+inline F64x4 operator-(F64x4 a, F64x4 b) { return F64x4{_mm_sub_pd(a.lo, b.lo), _mm_sub_pd(a.hi, b.hi)}; }
+inline F64x4 operator*(F64x4 a, F64x4 b) { return F64x4{_mm_mul_pd(a.lo, b.lo), _mm_mul_pd(a.hi, b.hi)}; }
+inline F64x4 operator/(F64x4 a, F64x4 b) { return F64x4{_mm_div_pd(a.lo, b.lo), _mm_div_pd(a.hi, b.hi)}; }
+
+inline F32x4 Max(F32x4 a, F32x4 b) { return F32x4{_mm_max_ps(a.v, b.v)}; }
+inline F32x4 Min(F32x4 a, F32x4 b) { return F32x4{_mm_min_ps(a.v, b.v)}; }
+inline F64x4 Widen(F32x4 x) { return F64x4{_mm_cvtps_pd(x.v), _mm_cvtps_pd(_mm_movehl_ps(x.v, x.v))}; }
+inline F32x4 Narrow(F64x4 x) { return F32x4{_mm_movelh_ps(_mm_cvtpd_ps(x.lo), _mm_cvtpd_ps(x.hi))}; }
+inline __m128d NonZeroOr1(__m128d x)
+{
+    __m128d isZero = _mm_cmpeq_pd(x, _mm_setzero_pd());
+    return _mm_or_pd(_mm_and_pd(isZero, _mm_set1_pd(1.0)), _mm_andnot_pd(isZero, x));
+}
+inline F64x4 NonZeroOr1(F64x4 x) { return F64x4{NonZeroOr1(x.lo), NonZeroOr1(x.hi)}; }
+inline F32x4 WholePart(F32x4 x) { return F32x4{_mm_cvtepi32_ps(_mm_cvttps_epi32(x.v))}; }
+
+// Bytes held in the low 8 bits of 32-bit lanes to channel values and back.
+inline F32x4 ChannelFromByte(__m128i bytes)
+{
+    return F32x4{_mm_mul_ps(_mm_cvtepi32_ps(bytes), _mm_set1_ps(kByteToChannel))};
+}
+inline __m128i ByteFromChannel(F32x4 c)
+{
+    __m128i whole = _mm_cvttps_epi32(_mm_mul_ps(c.v, _mm_set1_ps(kChannelToByte)));
+    return _mm_and_si128(whole, _mm_set1_epi32(0xFF));
+}
+
+} // namespace
+} // namespace tarnvik
+
+#endif

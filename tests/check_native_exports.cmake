@@ -1,0 +1,11 @@
+# Fails unless the module's dynamic symbol table defines exactly one symbol, CreateInstance.
+execute_process(COMMAND nm -D --defined-only ${MODULE} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${MODULE}")
+endif()
+string(REGEX REPLACE "[0-9a-fA-F]+ [A-Za-z] " "" names "${symbols}")
+string(STRIP "${names}" names)
+if(NOT names STREQUAL "CreateInstance")
+  message(FATAL_ERROR "expected only CreateInstance, found:\n${names}")
+endif()
+message(STATUS "exports: ${names}")

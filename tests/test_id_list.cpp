@@ -1,0 +1,108 @@
+// The id list: how it is made and owned, and how a host steps through a list.
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "allocation_failure.h"
+#include "filter_interface.h"
+#include "filter_layout.h"
+
+namespace {
+
+// A filter of another id, to show the list comes from the most derived class.
+class CountingFilter : public FilterBase {
+public:
+    int getIdCalls = 0;
+    FilterId GetId() override
+    {
+        ++getIdCalls;
+        return 0x54534554;  // "TEST"
+    }
+    int32_t Process(int32_t, int32_t, const uint8_t*, uint8_t*, int32_t) override { return 1; }
+};
+
+TEST(GetIdList, IsBlueOnceAndTheSamePointerAfterwards)
+{
+    FilterBase* f = static_cast<FilterBase*>(CreateInstance());
+    const char* list = f->GetIdList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(memcmp(list, "BLUE;", 6), 0);
+    EXPECT_EQ(f->GetIdList(), list);
+    EXPECT_EQ(f->NextIdInList(list), nullptr) << "the module names one filter";
+    delete f;
+}
+
+TEST(GetIdList, UsesTheMostDerivedIdAndAsksForItOnce)
+{
+    CountingFilter* f = new CountingFilter;
+    FilterBase* base = f;
+    const char* list = base->GetIdList();
+    EXPECT_STREQ(list, "TEST;");
+    EXPECT_EQ(base->GetIdList(), list);
+    EXPECT_EQ(f->getIdCalls, 1);
+    delete static_cast<FilterInterface*>(f);
+}
+
+TEST(GetIdList, ReturnsNullWhenAllocationFailsAndTriesAgainLater)
+{
+    FilterBase* f = static_cast<FilterBase*>(CreateInstance());
+    {
+        allocation::FailureScope failing;
+        EXPECT_EQ(f->GetIdList(), nullptr);
+        EXPECT_EQ(failing.failures(), 1);
+        EXPECT_EQ(ReadLayout(f).idList, nullptr);
+    }
+    const char* list = f->GetIdList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_STREQ(list, "BLUE;");
+    delete f;
+}
+
+TEST(NextIdInList, Cases)
+{
+    const char list[] = "BLUE;GRN_;";
+    const struct {
+        const char* text;
+        const char* position;
+        long expected;  // offset from position's string start, or -1 for null
+    } cases[] = {
+        {list, list, 4},            // start of a two-entry list: the first ';'
+        {list, list + 4, 4},        // the returned ';' passed back: the same ';'
+        {list, list + 5, -1},       // second entry: its ';' is the last character
+        {"AB;;CD", nullptr, 2},     // ';;': the first of the two
+        {";ABC", nullptr, 0},       // a leading ';' followed by more: the start itself
+        {"BLUE", nullptr, -1},      // no ';'
+        {"", nullptr, -1},          // empty
+        {";", nullptr, -1},         // only ';'
+        {"BLUE;", nullptr, -1},     // one entry
+    };
+    FilterBase* f = static_cast<FilterBase*>(CreateInstance());
+    for (const auto& c : cases) {
+        const char* position = c.position ? c.position : c.text;
+        const char* result = f->NextIdInList(position);
+        if (c.expected < 0)
+            EXPECT_EQ(result, nullptr) << "\"" << position << "\"";
+        else
+            EXPECT_EQ(result, c.text + c.expected) << "\"" << position << "\"";
+    }
+    EXPECT_EQ(f->NextIdInList(nullptr), nullptr);
+    delete f;
+}
+
+TEST(NextIdInList, WalksAListTheWayHostsDo)
+{
+    const char list[] = "BLUE;GRN_;RED_;";
+    FilterBase* f = static_cast<FilterBase*>(CreateInstance());
+    std::vector<std::string> ids;
+    const char* entry = list;
+    ids.push_back(std::string(entry, 4));
+    for (const char* p = f->NextIdInList(entry); p != nullptr; p = f->NextIdInList(p + 1))
+        ids.push_back(std::string(p + 1, 4));
+    EXPECT_EQ(ids, (std::vector<std::string>{"BLUE", "GRN_", "RED_"}));
+    delete f;
+}
+
+} // namespace

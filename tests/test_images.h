@@ -1,0 +1,70 @@
+// Images the tests share: every 24-bit colour once, and padded buffers with guard bytes.
+#ifndef TARNVIK_TEST_IMAGES_H
+#define TARNVIK_TEST_IMAGES_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <vector>
+
+extern "C" {
+#include "exact_model.h"
+}
+
+namespace testimages {
+
+// 4096 x 4096 pixels, colour number i at pixel i: blue = i & 255, green = i >> 8 & 255, red = i >> 16.
+const int kAllColoursSide = 4096;
+
+inline std::vector<uint8_t> AllColours()
+{
+    std::vector<uint8_t> image(size_t(3) << 24);
+    for (uint32_t i = 0; i < (1u << 24); ++i) {
+        image[3 * size_t(i)] = uint8_t(i);
+        image[3 * size_t(i) + 1] = uint8_t(i >> 8);
+        image[3 * size_t(i) + 2] = uint8_t(i >> 16);
+    }
+    return image;
+}
+
+// Index of the first pixel whose bytes differ from the exact model, or -1.
+inline long FirstWrongPixel(const uint8_t* input, const uint8_t* output, size_t pixels)
+{
+    for (size_t p = 0; p < pixels; ++p) {
+        uint8_t expected[3];
+        ModelRecolour(input + 3 * p, expected);
+        for (int c = 0; c < 3; ++c)
+            if (output[3 * p + c] != expected[c])
+                return long(p);
+    }
+    return -1;
+}
+
+inline size_t StrideOf(int width) { return (size_t(3) * size_t(width) + 3) / 4 * 4; }
+
+// A filled padded image with guard bytes after it; pixel bytes pseudo-random, padding and
+// guard bytes a known pattern that a well-behaved routine never changes.
+struct PaddedImage {
+    int width, height;
+    size_t stride;
+    std::vector<uint8_t> bytes;  // stride * height + kGuard
+    static const size_t kGuard = 64;
+
+    PaddedImage(int w, int h, uint32_t seed)
+        : width(w), height(h), stride(StrideOf(w)), bytes(StrideOf(w) * size_t(h) + kGuard)
+    {
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            bytes[i] = IsPixelByte(i) ? uint8_t(seed >> 24) : uint8_t(0xA5 ^ i);
+        }
+    }
+    bool IsPixelByte(size_t offset) const
+    {
+        return offset < stride * size_t(height) && offset % stride < size_t(3) * size_t(width);
+    }
+    uint8_t* data() { return bytes.data(); }
+};
+
+} // namespace testimages
+
+#endif

@@ -1,0 +1,102 @@
+// Process through the filter interface: known pixels, the caller's rounding mode, the parameter.
+#include <fenv.h>
+
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "filter_interface.h"
+#include "test_images.h"
+
+namespace {
+
+struct FilterDeleter {
+    void operator()(FilterInterface* f) const { delete f; }
+};
+typedef std::unique_ptr<FilterInterface, FilterDeleter> Filter;
+
+struct PixelCase {
+    uint8_t in[3], out[3];  // blue, green, red
+};
+
+TEST(Process, KnownPixels)
+{
+    const PixelCase cases[] = {
+        {{0, 0, 0}, {0, 0, 0}},           {{255, 255, 255}, {255, 255, 255}},
+        {{128, 128, 128}, {128, 128, 128}}, {{0, 0, 255}, {255, 127, 0}},
+        {{255, 0, 0}, {255, 127, 0}},     {{0, 255, 0}, {255, 127, 0}},
+        {{0, 128, 255}, {255, 127, 0}},   {{128, 0, 0}, {128, 64, 0}},
+        {{1, 2, 3}, {3, 1, 1}},           {{0, 0, 2}, {2, 1, 0}},
+        {{0, 0, 3}, {3, 1, 0}},           {{2, 2, 4}, {4, 3, 2}},
+        {{10, 20, 30}, {30, 19, 10}},     {{50, 60, 70}, {70, 60, 50}},
+        {{100, 150, 200}, {200, 149, 100}}, {{254, 255, 255}, {255, 254, 254}},
+    };
+    Filter filter(CreateInstance());
+    ASSERT_TRUE(filter);
+    for (const PixelCase& c : cases) {
+        uint8_t pixel[4] = {c.in[0], c.in[1], c.in[2], 0x5A};
+        EXPECT_EQ(filter->Process(1, 1, pixel, pixel, 0), 1);
+        EXPECT_EQ(pixel[0], c.out[0]) << int(c.in[0]) << "," << int(c.in[1]) << "," << int(c.in[2]);
+        EXPECT_EQ(pixel[1], c.out[1]) << int(c.in[0]) << "," << int(c.in[1]) << "," << int(c.in[2]);
+        EXPECT_EQ(pixel[2], c.out[2]) << int(c.in[0]) << "," << int(c.in[1]) << "," << int(c.in[2]);
+        EXPECT_EQ(pixel[3], 0x5A) << "padding changed";
+    }
+}
+
+TEST(Process, EveryGreyPassesUnchanged)
+{
+    std::vector<uint8_t> greys(3 * 256), out(3 * 256);
+    for (int i = 0; i < 256; ++i)
+        greys[3 * i] = greys[3 * i + 1] = greys[3 * i + 2] = uint8_t(i);
+    Filter filter(CreateInstance());
+    filter->Process(256, 1, greys.data(), out.data(), 0);
+    EXPECT_TRUE(out == greys);
+}
+
+// Each (largest, smallest) pair once: the output depends on nothing else.
+std::vector<uint8_t> ExtremesImage()
+{
+    std::vector<uint8_t> image;
+    for (int hi = 0; hi < 256; ++hi)
+        for (int lo = 0; lo <= hi; ++lo) {
+            const uint8_t pixel[3] = {uint8_t(lo), uint8_t((hi + lo) / 2), uint8_t(hi)};
+            image.insert(image.end(), pixel, pixel + 3);
+        }
+    return image;
+}
+
+TEST(Process, RestoresTheCallersRoundingModeAndIgnoresIt)
+{
+    const std::vector<uint8_t> image = ExtremesImage();
+    const int width = int(image.size() / 3);  // a multiple of 4 bytes: no padding
+    Filter filter(CreateInstance());
+    for (int mode : {FE_TONEAREST, FE_DOWNWARD, FE_UPWARD, FE_TOWARDZERO}) {
+        ASSERT_EQ(fesetround(mode), 0);
+        std::vector<uint8_t> out(image.size());
+        EXPECT_EQ(filter->Process(width, 1, image.data(), out.data(), 0), 1);
+        EXPECT_EQ(fegetround(), mode);
+        EXPECT_EQ(testimages::FirstWrongPixel(image.data(), out.data(), size_t(width)), -1)
+            << "caller's mode " << mode;
+        // Also when there is nothing to do.
+        filter->Process(0, 0, nullptr, nullptr, 0);
+        EXPECT_EQ(fegetround(), mode);
+    }
+    fesetround(FE_TONEAREST);
+}
+
+TEST(Process, ParameterHasNoEffect)
+{
+    const std::vector<uint8_t> image = ExtremesImage();
+    const int width = int(image.size() / 3);
+    Filter filter(CreateInstance());
+    std::vector<uint8_t> reference(image.size());
+    filter->Process(width, 1, image.data(), reference.data(), 0);
+    for (int32_t parameter : {1, -1, 0x7FFFFFFF, INT32_MIN, 0x45554C42}) {
+        std::vector<uint8_t> out(image.size());
+        EXPECT_EQ(filter->Process(width, 1, image.data(), out.data(), parameter), 1);
+        EXPECT_TRUE(out == reference) << "parameter " << parameter;
+    }
+}
+
+} // namespace

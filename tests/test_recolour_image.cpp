@@ -1,0 +1,128 @@
+// The image walk on every pixel path: every colour against the exact model, the layout rules
+// (stride, padding, in place, sizes) and the rounding regime.
+#include <fenv.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "pixel_paths.h"
+#include "recolour_image.h"
+#include "test_images.h"
+
+namespace {
+
+using testimages::FirstWrongPixel;
+using testimages::PaddedImage;
+using tarnvik::PixelPath;
+
+class EveryPath : public ::testing::TestWithParam<PixelPath> {
+protected:
+    void SetUp() override
+    {
+        if (!tarnvik::CpuRunsPath(GetParam()))
+            GTEST_SKIP() << "this CPU cannot run the path";
+    }
+    void Recolour(int width, int height, const uint8_t* source, uint8_t* destination)
+    {
+        tarnvik::RecolourImage(width, height, source, destination, GetParam());
+    }
+};
+
+TEST_P(EveryPath, EveryColourMatchesTheExactModel)
+{
+    const std::vector<uint8_t> colours = testimages::AllColours();
+    const int side = testimages::kAllColoursSide;
+    std::vector<uint8_t> out(colours.size());
+    Recolour(side, side, colours.data(), out.data());
+    EXPECT_EQ(FirstWrongPixel(colours.data(), out.data(), size_t(side) * side), -1);
+
+    std::vector<uint8_t> inPlace = colours;
+    Recolour(side, side, inPlace.data(), inPlace.data());
+    EXPECT_TRUE(inPlace == out) << "in place differs from a separate destination";
+}
+
+// Widths 1 to 64 cover every tail of every vector width; the long ones add long runs with
+// every tail of an 8-pixel step, with and without row padding.
+TEST_P(EveryPath, EveryWidthAndTailKeepsPaddingSourceAndGuards)
+{
+    std::vector<int> widths;
+    for (int w = 1; w <= 64; ++w)
+        widths.push_back(w);
+    for (int w = 1000; w < 1016; ++w)
+        widths.push_back(w);
+    for (int width : widths) {
+        for (int height : {1, 3}) {
+            PaddedImage source(width, height, uint32_t(width * 31 + height));
+            PaddedImage destination(width, height, uint32_t(width * 7 + height + 1));
+            const std::vector<uint8_t> sourceBefore = source.bytes;
+            const std::vector<uint8_t> destinationBefore = destination.bytes;
+            Recolour(width, height, source.data(), destination.data());
+            ASSERT_TRUE(source.bytes == sourceBefore) << "source written, width " << width;
+            for (size_t i = 0; i < destination.bytes.size(); ++i) {
+                if (!destination.IsPixelByte(i)) {
+                    ASSERT_EQ(destination.bytes[i], destinationBefore[i])
+                        << "padding or guard byte " << i << " changed, width " << width;
+                }
+            }
+            for (int row = 0; row < height; ++row) {
+                const size_t offset = source.stride * size_t(row);
+                ASSERT_EQ(FirstWrongPixel(source.data() + offset, destination.data() + offset,
+                                          size_t(width)), -1)
+                    << "width " << width << " row " << row;
+            }
+            PaddedImage inPlace = source;
+            Recolour(width, height, inPlace.data(), inPlace.data());
+            for (size_t i = 0; i < inPlace.bytes.size(); ++i) {
+                const uint8_t expected = inPlace.IsPixelByte(i) ? destination.bytes[i] : source.bytes[i];
+                ASSERT_EQ(inPlace.bytes[i], expected) << "in place, width " << width << " byte " << i;
+            }
+        }
+    }
+}
+
+TEST_P(EveryPath, ZeroOrNegativeSizesTouchNothing)
+{
+    const int sizes[][2] = {{0, 0}, {0, 5}, {5, 0}, {-1, 5}, {5, -1}, {-7, -7}, {INT32_MIN, 3}, {3, INT32_MIN}};
+    for (const auto& size : sizes) {
+        // Null buffers: any read or write would crash.
+        tarnvik::RecolourImage(size[0], size[1], nullptr, nullptr, GetParam());
+    }
+}
+
+std::string PathName(const ::testing::TestParamInfo<PixelPath>& info)
+{
+    const char* names[] = {"Scalar", "Sse2", "Avx2"};
+    return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, EveryPath,
+                         ::testing::Values(tarnvik::kScalarPath, tarnvik::kSse2Path, tarnvik::kAvx2Path),
+                         PathName);
+
+TEST(RowStride, IsThreeBytesAPixelRoundedUpToFour)
+{
+    const struct {
+        int32_t width;
+        uint64_t stride;
+    } cases[] = {
+        {1, 4}, {2, 8}, {3, 12}, {4, 12}, {5, 16}, {1001, 3004},
+        // The last width where 32-bit arithmetic does not wrap, and the first where it would.
+        {178956969, 536870908}, {178956970, 536870912}, {INT32_MAX, 6442450944ull},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tarnvik::RowStride(c.width), c.stride) << "width " << c.width;
+}
+
+TEST(Dispatch, PicksTheWidestPathTheCpuRuns)
+{
+    __builtin_cpu_init();
+    const PixelPath expected = __builtin_cpu_supports("avx2") ? tarnvik::kAvx2Path
+                               : __builtin_cpu_supports("sse2") ? tarnvik::kSse2Path
+                                                                : tarnvik::kScalarPath;
+    EXPECT_EQ(tarnvik::BestPixelPath(), expected);
+}
+
+} // namespace

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs, through apt-get, whatever the builds and tests need and this machine lacks.
+# Debian 12, as root (or with sudo). Fails loudly, never silently skips a part.
+set -euo pipefail
+
+native_packages=(cmake g++ make libgtest-dev libbenchmark-dev libstb-dev clang-14 lld-14 llvm-14 libclang-rt-14-dev)
+windows_packages=(wine wine32:i386 libwine-dev:i386 g++-mingw-w64-i686-posix zip)
+
+missing=()
+for package in "${native_packages[@]}" "${windows_packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+echo "Installing: ${missing[*]}"
+if [[ " ${missing[*]} " == *":i386"* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $sudo dpkg --add-architecture i386
+fi
+export DEBIAN_FRONTEND=noninteractive
+if ! { $sudo apt-get update -qq && $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"; } >/tmp/tarnvik-apt.log 2>&1; then
+  tail -20 /tmp/tarnvik-apt.log >&2
+  echo "error: could not install ${missing[*]}." >&2
+  echo "The Windows module is built with clang and MinGW and tested under Wine (wine32); without them its tests cannot run." >&2
+  exit 1
+fi
