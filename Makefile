@@ -1,10 +1,12 @@
 # Thin front end over the CMake presets. `make test` installs what is missing, builds every
 # preset and runs every suite.
 
-NATIVE_PRESETS := native native-asan
+PRESETS := native native-asan windows-x86
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps test $(addprefix test-,$(NATIVE_PRESETS)) clean
+VERSION := $(shell grep -o 'Tarnvik VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
+
+.PHONY: all deps test $(addprefix test-,$(PRESETS)) dist clean
 
 all: deps
 	cmake --preset native
@@ -13,12 +15,17 @@ all: deps
 deps:
 	@tools/install_dependencies.sh
 
-test: deps $(addprefix test-,$(NATIVE_PRESETS))
+test: deps $(addprefix test-,$(PRESETS))
 
-test-%:
+$(addprefix test-,$(PRESETS)): test-%:
 	cmake --preset $*
 	cmake --build --preset $* -j $(JOBS)
 	ctest --preset $* -j $(JOBS)
+
+dist: deps
+	cmake --preset windows-x86
+	cmake --build --preset windows-x86 -j $(JOBS) --target Tarnvik
+	tools/make_dist.sh build/windows-x86 $(VERSION)
 
 clean:
 	rm -rf build out dist

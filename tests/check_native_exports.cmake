@@ -1,4 +1,5 @@
 # Fails unless the module's dynamic symbol table defines exactly one symbol, CreateInstance.
+cmake_minimum_required(VERSION 3.20)
 execute_process(COMMAND nm -D --defined-only ${MODULE} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "nm failed on ${MODULE}")

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Packs the Windows release: dist/Tarnvik-<version>-win32.zip with the DLL, the interface header
+# and the README. Usage: make_dist.sh BUILD_DIR VERSION
+set -euo pipefail
+build_dir=$1
+version=$2
+root=$(cd "$(dirname "$0")/.." && pwd)
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+folder="$stage/Tarnvik-$version-win32"
+mkdir -p "$folder" "$root/dist"
+cp "$build_dir/Tarnvik.dll" "$root/plugin/filter_interface.h" "$root/README.md" "$folder/"
+archive="$root/dist/Tarnvik-$version-win32.zip"
+rm -f "$archive"
+(cd "$stage" && zip -qr "$archive" "Tarnvik-$version-win32")
+echo "$archive"
