@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 
 VERSION := $(shell grep -o 'Tarnvik VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
 
-.PHONY: all deps test $(addprefix test-,$(PRESETS)) dist clean
+.PHONY: all deps test $(addprefix test-,$(PRESETS)) bench dist clean
 
 all: deps
 	cmake --preset native
@@ -21,6 +21,12 @@ $(addprefix test-,$(PRESETS)): test-%:
 	cmake --preset $*
 	cmake --build --preset $* -j $(JOBS)
 	ctest --preset $* -j $(JOBS)
+
+# Throughput figures and their ratios to memcpy, the scalar path and OpenCV (when installed).
+bench: deps
+	cmake --preset native
+	cmake --build --preset native -j $(JOBS) --target bench_process
+	build/native/bench/bench_process --benchmark_min_time=0.5
 
 dist: deps
 	cmake --preset windows-x86

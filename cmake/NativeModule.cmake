@@ -14,3 +14,4 @@ target_link_options(Tarnvik PRIVATE
 
 enable_testing()
 add_subdirectory(tests)
+add_subdirectory(bench)

@@ -43,16 +43,15 @@ inline F64x8 Widen(F32x8 x)
                  _mm256_cvtps_pd(_mm256_extractf128_ps(x.v, 1))};
 }
 inline F32x8 Narrow(F64x8 x) { return F32x8{_mm256_set_m128(_mm256_cvtpd_ps(x.hi), _mm256_cvtpd_ps(x.lo))}; }
-inline __m256d NonZeroOr1(__m256d x)
+inline F64x8 PositiveDivisor(F64x8 x)
 {
-    __m256d isZero = _mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_EQ_OQ);
-    return _mm256_blendv_pd(x, _mm256_set1_pd(1.0), isZero);
+    const __m256d smallest = _mm256_set1_pd(0x1p-1022);
+    return F64x8{_mm256_max_pd(x.lo, smallest), _mm256_max_pd(x.hi, smallest)};
 }
-inline F64x8 NonZeroOr1(F64x8 x) { return F64x8{NonZeroOr1(x.lo), NonZeroOr1(x.hi)}; }
 inline F32x8 WholePart(F32x8 x) { return F32x8{_mm256_cvtepi32_ps(_mm256_cvttps_epi32(x.v))}; }
 
-// Bytes held in the low 8 bits of 32-bit lanes to channel values and back (the caller keeps
-// only the low byte of each lane).
+// Bytes held in 32-bit lanes to channel values and back. Channel values never exceed 1, so
+// the bytes come back in 0-255.
 inline F32x8 ChannelFromByte(__m256i bytes)
 {
     return F32x8{_mm256_mul_ps(_mm256_cvtepi32_ps(bytes), _mm256_set1_ps(kByteToChannel))};

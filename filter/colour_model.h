@@ -21,9 +21,9 @@ inline void RgbToHsv(F r, F g, F b, F& h, F& s, F& v)
     v = Max(Max(r, g), b);
     F m = Min(Min(r, g), b);
     D wideV = Widen(v);
-    // Black has v == 0 and m == 0: dividing 0 by 1 there gives s = 0 without ever
-    // dividing by zero, which would trap in hosts that unmask that exception.
-    s = Narrow((wideV - Widen(m)) / NonZeroOr1(wideV));
+    // Black has v == 0 and m == 0: dividing 0 by a positive stand-in there gives s = 0
+    // without ever dividing by zero, which would trap in hosts that unmask that exception.
+    s = Narrow((wideV - Widen(m)) / PositiveDivisor(wideV));
     h = Splat<F>(0.0f);
 }
 

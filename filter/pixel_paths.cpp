@@ -52,9 +52,16 @@ PixelPath BestPixelPath()
     // Test builds of the module pin one path, so that every path meets the same tests.
     return TARNVIK_FORCED_PIXEL_PATH;
 #else
-    if (CpuHasAvx2())
-        return kAvx2Path;
-    return CpuHasSse2() ? kSse2Path : kScalarPath;
+    // cpuid is slow (under virtualisation it costs microseconds, as much as a small image),
+    // so the answer is kept. Threads that race here compute and store the same value; the
+    // relaxed atomic accesses are plain loads and stores that make the race well-defined.
+    static int known = -1;
+    int path = __atomic_load_n(&known, __ATOMIC_RELAXED);
+    if (path < 0) {
+        path = CpuHasAvx2() ? kAvx2Path : CpuHasSse2() ? kSse2Path : kScalarPath;
+        __atomic_store_n(&known, path, __ATOMIC_RELAXED);
+    }
+    return static_cast<PixelPath>(path);
 #endif
 }
 

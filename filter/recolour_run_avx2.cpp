@@ -9,20 +9,16 @@ namespace tarnvik {
 void RecolourRunAvx2(const uint8_t* source, uint8_t* destination, size_t pixels)
 {
     // Lane 0 holds bytes 0-15 of the eight pixels (pixels 0-3 at 0-11), lane 1 bytes 8-23
-    // (pixels 4-7 at 4-15). These masks pick one channel into the low byte of 32-bit lanes.
+    // (pixels 4-7 at 4-15). One shuffle gives each pixel a 32-bit lane 0x00RRGGBB; shifts
+    // split it into channels, which keeps the shuffle unit free for the conversions.
     const char z = -128;  // shuffle index that yields 0
-    const __m256i pickB = _mm256_setr_epi8(0, z, z, z, 3, z, z, z, 6, z, z, z, 9, z, z, z,
-                                           4, z, z, z, 7, z, z, z, 10, z, z, z, 13, z, z, z);
-    const __m256i pickG = _mm256_add_epi8(pickB, _mm256_set1_epi32(1));
-    const __m256i pickR = _mm256_add_epi8(pickB, _mm256_set1_epi32(2));
-    // And back: the low byte of each lane to its place among 12 packed bytes per 128-bit lane.
-    const __m256i placeB = _mm256_setr_epi8(0, z, z, 4, z, z, 8, z, z, 12, z, z, z, z, z, z,
-                                            0, z, z, 4, z, z, 8, z, z, 12, z, z, z, z, z, z);
-    const __m256i placeG = _mm256_setr_epi8(z, 0, z, z, 4, z, z, 8, z, z, 12, z, z, z, z, z,
-                                            z, 0, z, z, 4, z, z, 8, z, z, 12, z, z, z, z, z);
-    const __m256i placeR = _mm256_setr_epi8(z, z, 0, z, z, 4, z, z, 8, z, z, 12, z, z, z, z,
-                                            z, z, 0, z, z, 4, z, z, 8, z, z, 12, z, z, z, z);
+    const __m256i spread = _mm256_setr_epi8(0, 1, 2, z, 3, 4, 5, z, 6, 7, 8, z, 9, 10, 11, z,
+                                            4, 5, 6, z, 7, 8, 9, z, 10, 11, 12, z, 13, 14, 15, z);
+    // And back: 12 packed bytes per 128-bit lane, then the two lanes' 24 bytes joined.
+    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, z, z, z, z,
+                                          0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, z, z, z, z);
     const __m256i joinLanes = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+    const __m256i lowByte = _mm256_set1_epi32(0xFF);
 
     size_t i = 0;
     for (; i + 8 <= pixels; i += 8) {
@@ -30,14 +26,15 @@ void RecolourRunAvx2(const uint8_t* source, uint8_t* destination, size_t pixels)
         const uint8_t* in = source + 3 * i;
         __m256i bytes = _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8)),
                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
-        F32x8 b = ChannelFromByte(_mm256_shuffle_epi8(bytes, pickB));
-        F32x8 g = ChannelFromByte(_mm256_shuffle_epi8(bytes, pickG));
-        F32x8 r = ChannelFromByte(_mm256_shuffle_epi8(bytes, pickR));
+        __m256i bgr = _mm256_shuffle_epi8(bytes, spread);
+        F32x8 b = ChannelFromByte(_mm256_and_si256(bgr, lowByte));
+        F32x8 g = ChannelFromByte(_mm256_and_si256(_mm256_srli_epi32(bgr, 8), lowByte));
+        F32x8 r = ChannelFromByte(_mm256_srli_epi32(bgr, 16));
         RecolourChannels(r, g, b);
-        __m256i packed = _mm256_or_si256(_mm256_shuffle_epi8(ByteFromChannel(b), placeB),
-                                         _mm256_or_si256(_mm256_shuffle_epi8(ByteFromChannel(g), placeG),
-                                                         _mm256_shuffle_epi8(ByteFromChannel(r), placeR)));
-        __m256i joined = _mm256_permutevar8x32_epi32(packed, joinLanes);
+        __m256i recoloured = _mm256_or_si256(ByteFromChannel(b),
+                                      _mm256_or_si256(_mm256_slli_epi32(ByteFromChannel(g), 8),
+                                                      _mm256_slli_epi32(ByteFromChannel(r), 16)));
+        __m256i joined = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(recoloured, pack), joinLanes);
         uint8_t* out = destination + 3 * i;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(joined));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(joined, 1));

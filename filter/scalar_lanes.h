@@ -23,7 +23,8 @@ inline float Max(float a, float b) { return a > b ? a : b; }
 inline float Min(float a, float b) { return a < b ? a : b; }
 inline double Widen(float x) { return x; }
 inline float Narrow(double x) { return static_cast<float>(x); }
-inline double NonZeroOr1(double x) { return x == 0.0 ? 1.0 : x; }
+// x, or for x == 0 the smallest normal double (channel values are 0 or at least 1/255).
+inline double PositiveDivisor(double x) { return x > 0x1p-1022 ? x : 0x1p-1022; }
 // The integer part as a float; conversion to integer truncates, as rounding toward zero does.
 inline float WholePart(float x) { return static_cast<float>(static_cast<int32_t>(x)); }
 

@@ -30,12 +30,11 @@ inline F32x4 Max(F32x4 a, F32x4 b) { return F32x4{_mm_max_ps(a.v, b.v)}; }
 inline F32x4 Min(F32x4 a, F32x4 b) { return F32x4{_mm_min_ps(a.v, b.v)}; }
 inline F64x4 Widen(F32x4 x) { return F64x4{_mm_cvtps_pd(x.v), _mm_cvtps_pd(_mm_movehl_ps(x.v, x.v))}; }
 inline F32x4 Narrow(F64x4 x) { return F32x4{_mm_movelh_ps(_mm_cvtpd_ps(x.lo), _mm_cvtpd_ps(x.hi))}; }
-inline __m128d NonZeroOr1(__m128d x)
+inline F64x4 PositiveDivisor(F64x4 x)
 {
-    __m128d isZero = _mm_cmpeq_pd(x, _mm_setzero_pd());
-    return _mm_or_pd(_mm_and_pd(isZero, _mm_set1_pd(1.0)), _mm_andnot_pd(isZero, x));
+    const __m128d smallest = _mm_set1_pd(0x1p-1022);
+    return F64x4{_mm_max_pd(x.lo, smallest), _mm_max_pd(x.hi, smallest)};
 }
-inline F64x4 NonZeroOr1(F64x4 x) { return F64x4{NonZeroOr1(x.lo), NonZeroOr1(x.hi)}; }
 inline F32x4 WholePart(F32x4 x) { return F32x4{_mm_cvtepi32_ps(_mm_cvttps_epi32(x.v))}; }
 
 // Bytes held in the low 8 bits of 32-bit lanes to channel values and back.

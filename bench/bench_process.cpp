@@ -1,0 +1,167 @@
+// Throughput of Process on each pixel path, with the baselines it is judged against: memcpy of
+// the same buffer, the scalar path, and (when OpenCV is there) OpenCV's BGR -> HSV -> BGR round
+// trip with the hue set. Reports Mpx/s and, at the end, the ratios.
+#include <string.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#ifdef TARNVIK_HAVE_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
+
+#include "filter_interface.h"
+#include "pixel_paths.h"
+#include "recolour_image.h"
+
+namespace {
+
+struct Size {
+    int width, height;
+    const char* name;
+};
+const Size kSizes[] = {{64, 64, "64x64"}, {1024, 1024, "1024x1024"}, {4096, 4096, "4096x4096"},
+                       {1, 1 << 18, "1x262144"}};
+
+// A buffer of the image's layout filled with varied colours.
+std::vector<uint8_t> MakeImage(const Size& size)
+{
+    const size_t stride = size_t(tarnvik::RowStride(size.width));
+    std::vector<uint8_t> image(stride * size_t(size.height));
+    uint32_t seed = 1;
+    for (uint8_t& byte : image) {
+        seed = seed * 1664525u + 1013904223u;
+        byte = uint8_t(seed >> 24);
+    }
+    return image;
+}
+
+void SetPixelRate(benchmark::State& state, const Size& size)
+{
+    state.counters["Mpx/s"] = benchmark::Counter(double(size.width) * size.height * 1e-6,
+                                                 benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BenchPath(benchmark::State& state, Size size, tarnvik::PixelPath path)
+{
+    if (!tarnvik::CpuRunsPath(path)) {
+        state.SkipWithError("this CPU cannot run the path");
+        return;
+    }
+    std::vector<uint8_t> source = MakeImage(size), destination(source.size());
+    for (auto _ : state) {
+        tarnvik::RecolourImage(size.width, size.height, source.data(), destination.data(), path);
+        benchmark::DoNotOptimize(destination.data());
+    }
+    SetPixelRate(state, size);
+}
+
+void BenchProcess(benchmark::State& state, Size size)
+{
+    FilterInterface* filter = CreateInstance();
+    std::vector<uint8_t> source = MakeImage(size), destination(source.size());
+    for (auto _ : state) {
+        filter->Process(size.width, size.height, source.data(), destination.data(), 0);
+        benchmark::DoNotOptimize(destination.data());
+    }
+    SetPixelRate(state, size);
+    delete filter;
+}
+
+void BenchMemcpy(benchmark::State& state, Size size)
+{
+    std::vector<uint8_t> source = MakeImage(size), destination(source.size());
+    for (auto _ : state) {
+        memcpy(destination.data(), source.data(), source.size());
+        benchmark::DoNotOptimize(destination.data());
+    }
+    SetPixelRate(state, size);
+}
+
+#ifdef TARNVIK_HAVE_OPENCV
+void BenchOpenCv(benchmark::State& state, Size size)
+{
+    cv::setNumThreads(1);
+    std::vector<uint8_t> source = MakeImage(size), destination(source.size());
+    const size_t stride = size_t(tarnvik::RowStride(size.width));
+    cv::Mat in(size.height, size.width, CV_8UC3, source.data(), stride);
+    cv::Mat out(size.height, size.width, CV_8UC3, destination.data(), stride);
+    cv::Mat hsv;
+    for (auto _ : state) {
+        cv::cvtColor(in, hsv, cv::COLOR_BGR2HSV);
+        for (int row = 0; row < hsv.rows; ++row) {
+            uint8_t* pixel = hsv.ptr<uint8_t>(row);
+            for (int x = 0; x < hsv.cols; ++x)
+                pixel[3 * x] = 105;  // OpenCV's 8-bit hue is degrees / 2: 210° is 105
+        }
+        cv::cvtColor(hsv, out, cv::COLOR_HSV2BGR);
+        benchmark::DoNotOptimize(destination.data());
+    }
+    SetPixelRate(state, size);
+}
+#endif
+
+// Collects each run's time, so that ratios can be printed after the table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> seconds;
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (!run.error_occurred)
+                seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+void PrintRatios(const RatioReporter& reporter)
+{
+    auto time = [&](const std::string& name) {
+        auto it = reporter.seconds.find(name);
+        return it == reporter.seconds.end() ? 0.0 : it->second;
+    };
+    printf("\nRatios, one thread (Process = the path dispatch picks):\n");
+    printf("%-12s %18s %18s %18s\n", "image", "scalar / Process", "OpenCV / Process", "Process / memcpy");
+    for (const Size& size : kSizes) {
+        const std::string s = size.name;
+        const double process = time("Process/" + s);
+        if (process == 0)
+            continue;
+        const double scalar = time("Path/Scalar/" + s), opencv = time("OpenCV/" + s),
+                     memcpyTime = time("memcpy/" + s);
+        printf("%-12s %18.2f ", size.name, scalar / process);
+        if (opencv > 0)
+            printf("%18.2f ", opencv / process);
+        else
+            printf("%18s ", "(no OpenCV)");
+        printf("%18.2f\n", memcpyTime > 0 ? process / memcpyTime : 0.0);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const char* pathNames[] = {"Scalar", "Sse2", "Avx2"};
+    for (const Size& size : kSizes) {
+        benchmark::RegisterBenchmark(("Process/" + std::string(size.name)).c_str(), BenchProcess, size);
+        for (int path = 0; path < 3; ++path)
+            benchmark::RegisterBenchmark(
+                ("Path/" + std::string(pathNames[path]) + "/" + size.name).c_str(), BenchPath, size,
+                tarnvik::PixelPath(path));
+        benchmark::RegisterBenchmark(("memcpy/" + std::string(size.name)).c_str(), BenchMemcpy, size);
+#ifdef TARNVIK_HAVE_OPENCV
+        benchmark::RegisterBenchmark(("OpenCV/" + std::string(size.name)).c_str(), BenchOpenCv, size);
+#endif
+    }
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintRatios(reporter);
+    benchmark::Shutdown();
+    return 0;
+}
