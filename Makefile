@@ -1,19 +1,21 @@
-# Thin front end over the CMake presets. `make test` installs what is missing, builds every
-# preset and runs every suite.
+# Thin front end over the CMake presets. `make demo` is the main job; `make test` installs what
+# is missing, builds every preset and runs every suite.
 
 PRESETS := native native-asan windows-x86
 JOBS ?= $(shell nproc)
 
 VERSION := $(shell grep -o 'Tarnvik VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
 
-.PHONY: all deps test $(addprefix test-,$(PRESETS)) bench dist clean
-
-all: deps
-	cmake --preset native
-	cmake --build --preset native -j $(JOBS)
+.PHONY: deps demo test $(addprefix test-,$(PRESETS)) bench dist clean
 
 deps:
 	@tools/install_dependencies.sh
+
+# The main job: draw the test chart, recolour it through the module, print the two PNG paths.
+demo: deps
+	cmake --preset native
+	cmake --build --preset native -j $(JOBS) --target Tarnvik tarnvik
+	build/native/tarnvik --demo out/demo
 
 test: deps $(addprefix test-,$(PRESETS))
 

@@ -12,6 +12,7 @@ set_target_properties(Tarnvik PROPERTIES PREFIX "" OUTPUT_NAME Tarnvik
 target_link_options(Tarnvik PRIVATE
   -Wl,--version-script=${PROJECT_SOURCE_DIR}/platform/linux/exports.map -Wl,--no-undefined)
 
+add_subdirectory(host)
 enable_testing()
 add_subdirectory(tests)
 add_subdirectory(bench)

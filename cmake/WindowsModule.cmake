@@ -60,6 +60,17 @@ ExternalProject_Add(windows_test_programs
   INSTALL_COMMAND "")
 set(conformance_host ${CMAKE_BINARY_DIR}/windows-test-programs/conformance_host.exe)
 
+# tarnvik.exe, the command-line host, beside Tarnvik.dll where it looks for it.
+ExternalProject_Add(windows_host
+  SOURCE_DIR ${PROJECT_SOURCE_DIR}/host
+  BINARY_DIR ${CMAKE_BINARY_DIR}/windows-host
+  CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release
+             -DTARNVIK_VERSION=${PROJECT_VERSION} -DCMAKE_RUNTIME_OUTPUT_DIRECTORY=${CMAKE_BINARY_DIR}
+  BUILD_ALWAYS ON
+  INSTALL_COMMAND "")
+set(TARNVIK_NATIVE_HOST ${PROJECT_SOURCE_DIR}/build/native/tarnvik CACHE FILEPATH
+  "The native tarnvik that tarnvik.exe is compared with")
+
 enable_testing()
 find_program(WINE wine)
 if(NOT WINE)
@@ -82,6 +93,13 @@ foreach(path Scalar Sse2 Avx2)
   add_test(NAME conformance_host_${path}_path
     COMMAND ${run_in_wine} ${conformance_host} $<TARGET_FILE:Tarnvik-${path}> ${extra})
 endforeach()
+add_test(NAME windows_host_matches_native_host
+  COMMAND ${PROJECT_SOURCE_DIR}/tests/windows/compare_hosts.sh ${TARNVIK_NATIVE_HOST}
+          ${PROJECT_SOURCE_DIR}/tests/windows/run_in_wine.sh ${CMAKE_BINARY_DIR}/wineprefix
+          ${CMAKE_BINARY_DIR}/tarnvik.exe ${CMAKE_BINARY_DIR}/host-comparison
+          ${PROJECT_SOURCE_DIR}/tests/fixtures/odd-width-alpha.png ${PROJECT_SOURCE_DIR}/tests/fixtures/grey.png
+          ${PROJECT_SOURCE_DIR}/tests/fixtures/photo.jpg)
+
 get_property(wine_tests DIRECTORY PROPERTY TESTS)
 list(REMOVE_ITEM wine_tests wine_prefix dll_tables)
 set_tests_properties(${wine_tests} PROPERTIES FIXTURES_REQUIRED wine SKIP_RETURN_CODE 77 TIMEOUT 900)

@@ -12,7 +12,7 @@
 #include <xmmintrin.h>
 
 #include "../exact_model.h"
-#include "filter_slots.h"
+#include "../../plugin/filter_slots.h"
 #include "import_patch.h"
 
 static HMODULE module;
@@ -88,7 +88,7 @@ static void TestExports(void)
 
 static void TestObjects(void)
 {
-    FilterObject first = createInstance(), second = createInstance();
+    TarnvikObject first = createInstance(), second = createInstance();
     uint8_t pixel[4] = {10, 20, 30, 0x5A};
     CHECK(first && second && first != second, "two calls did not give two objects");
     CHECK(Reserved1(first) == 0 && Reserved2(first) == 0 && IdListMember(first) == NULL,
@@ -116,7 +116,7 @@ static void TestIdList(void)
         {";ABC", 0, 0},       {"BLUE", 0, -1},      {"", 0, -1},           {";", 0, -1},
         {"BLUE;", 0, -1},
     };
-    FilterObject f = createInstance();
+    TarnvikObject f = createInstance();
     const char* list = CallGetIdList(f);
     size_t i;
     CHECK(list != NULL && memcmp(list, "BLUE;", 6) == 0, "id list is not \"BLUE;\"");
@@ -143,7 +143,7 @@ static void TestKnownPixels(void)
         {10, 20, 30, 30, 19, 10},   {50, 60, 70, 70, 60, 50},       {100, 150, 200, 200, 149, 100},
         {254, 255, 255, 255, 254, 254},
     };
-    FilterObject f = createInstance();
+    TarnvikObject f = createInstance();
     size_t i;
     for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         uint8_t pixel[4] = {cases[i][0], cases[i][1], cases[i][2], 0x5A};
@@ -169,7 +169,7 @@ static void TestEveryColour(void)
     const size_t pixels = (size_t)1 << 24;
     uint8_t* colours = malloc(3 * pixels);
     uint8_t* out = malloc(3 * pixels);
-    FilterObject f = createInstance();
+    TarnvikObject f = createInstance();
     size_t i;
     long wrong;
     for (i = 0; i < pixels; ++i) {
@@ -190,7 +190,7 @@ static void TestEveryColour(void)
 
 static void TestWidthsAndPadding(void)
 {
-    FilterObject f = createInstance();
+    TarnvikObject f = createInstance();
     int width, height;
     for (width = 1; width <= 1016; width = width == 64 ? 1000 : width + 1) {
         for (height = 1; height <= 3; height += 2) {
@@ -237,7 +237,7 @@ static void TestEmptySizes(void)
 {
     static const int32_t sizes[][2] = {{0, 0}, {0, 5}, {5, 0}, {-1, 5}, {5, -1}, {-7, -7},
                                        {INT32_MIN, 3}, {3, INT32_MIN}};
-    FilterObject f = createInstance();
+    TarnvikObject f = createInstance();
     size_t i;
     for (i = 0; i < sizeof sizes / sizeof sizes[0]; ++i) /* null buffers: any access would crash */
         CHECK(CallProcess(f, sizes[i][0], sizes[i][1], NULL, NULL, 0) == 1, "Process did not return 1");
@@ -245,7 +245,7 @@ static void TestEmptySizes(void)
 }
 
 /* Runs the extremes image under the given control words and checks pixels and restoration. */
-static void CheckUnderControlWords(FilterObject f, uint16_t x87, uint32_t mxcsr, const char* what)
+static void CheckUnderControlWords(TarnvikObject f, uint16_t x87, uint32_t mxcsr, const char* what)
 {
     int width;
     uint8_t* image = ExtremesImage(&width);
@@ -269,7 +269,7 @@ static void CheckUnderControlWords(FilterObject f, uint16_t x87, uint32_t mxcsr,
 static void TestCallersFloatingPointState(void)
 {
     static const char* modeNames[] = {"nearest", "downward", "upward", "toward zero"};
-    FilterObject f = createInstance();
+    TarnvikObject f = createInstance();
     const uint16_t x87 = ReadX87();
     const uint32_t mxcsr = _mm_getcsr();
     int mode;
@@ -306,7 +306,7 @@ static void TestChurnDoesNotGrowTheHeap(void)
     size_t before = 0;
     int cycle;
     for (cycle = 0; cycle < 20000; ++cycle) {
-        FilterObject f;
+        TarnvikObject f;
         int width, height;
         if (cycle == 100)
             before = HeapBytesInUse();
@@ -348,7 +348,7 @@ static void* __cdecl FailingOperatorNew(size_t size) { return FailNow() ? NULL :
 
 static void TestAllocationFailures(void)
 {
-    FilterObject f;
+    TarnvikObject f;
     size_t before;
     realMalloc = (void*(__cdecl*)(size_t))PatchImport(module, "msvcrt.dll", "malloc", (void*)FailingMalloc);
     realOperatorNew = (void*(__cdecl*)(size_t))PatchImport(module, "msvcrt.dll", "??2@YAPAXI@Z",

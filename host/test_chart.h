@@ -1,0 +1,9 @@
+// The demo's test chart: a hue wheel, a grey ramp, and saturation and value gradients.
+#ifndef TARNVIK_HOST_TEST_CHART_H
+#define TARNVIK_HOST_TEST_CHART_H
+
+#include "image_file.h"
+
+Image DrawTestChart();
+
+#endif
