@@ -162,9 +162,8 @@ TEST_F(TarnvikHost, RecoloursPngsWithAlphaGreyAndOddWidths)
 
 TEST_F(TarnvikHost, ReadsJpegAndWritesBmp)
 {
-    const std::vector<uint8_t> pixels = RandomPixels(21, 13, 3, 3);
-    const std::string jpeg = Path("photo.jpg");
-    ASSERT_TRUE(stbi_write_jpg(jpeg.c_str(), 21, 13, 3, pixels.data(), 90));
+    // A committed file: stb's JPEG writer shifts negative values, which UBSan rejects.
+    const std::string jpeg = TARNVIK_SOURCE_DIR "/tests/fixtures/photo.jpg";
     ASSERT_EQ(Run("'" + jpeg + "' '" + Path("photo.bmp") + "'").status, 0);
     ExpectRecoloured(Decode(jpeg), Decode(Path("photo.bmp")));
 }
