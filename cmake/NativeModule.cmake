@@ -6,13 +6,17 @@ set_target_properties(tarnvik_objects PROPERTIES
   POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 tarnvik_module_compile_options(tarnvik_objects)
 
-add_library(Tarnvik MODULE $<TARGET_OBJECTS:tarnvik_objects>)
-set_target_properties(Tarnvik PROPERTIES PREFIX "" OUTPUT_NAME Tarnvik
-  LINK_DEPENDS ${PROJECT_SOURCE_DIR}/platform/linux/exports.map)
-target_link_options(Tarnvik PRIVATE
-  -Wl,--version-script=${PROJECT_SOURCE_DIR}/platform/linux/exports.map -Wl,--no-undefined)
-
-add_subdirectory(host)
 enable_testing()
-add_subdirectory(tests)
-add_subdirectory(bench)
+option(TARNVIK_FUZZ "Build only the libFuzzer targets (clang)" OFF)
+if(TARNVIK_FUZZ)
+  add_subdirectory(tests/fuzz)
+else()
+  add_library(Tarnvik MODULE $<TARGET_OBJECTS:tarnvik_objects>)
+  set_target_properties(Tarnvik PROPERTIES PREFIX "" OUTPUT_NAME Tarnvik
+    LINK_DEPENDS ${PROJECT_SOURCE_DIR}/platform/linux/exports.map)
+  target_link_options(Tarnvik PRIVATE
+    -Wl,--version-script=${PROJECT_SOURCE_DIR}/platform/linux/exports.map -Wl,--no-undefined)
+  add_subdirectory(host)
+  add_subdirectory(tests)
+  add_subdirectory(bench)
+endif()
