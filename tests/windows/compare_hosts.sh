@@ -26,10 +26,10 @@ for input in "$@"; do
   done
 done
 info=$("$runner" "$prefix" "$exe" --info)
-if echo "$info" | grep -q 'filter id: BLUE (0x45554C42)' && echo "$info" | grep -q 'id list: BLUE'; then
+if printf '%s\n' "$info" | grep -q 'filter id: BLUE (0x45554C42)' && printf '%s\n' "$info" | grep -q 'id list: BLUE'; then
   passed=$((passed + 1))
 else
-  echo "tarnvik.exe --info said: $info" >&2
+  printf 'tarnvik.exe --info said: %s\n' "$info" >&2
   failed=$((failed + 1))
 fi
 echo "$passed passed, $failed failed"
