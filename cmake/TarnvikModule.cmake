@@ -41,7 +41,9 @@ function(tarnvik_module_compile_options target)
   target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti -Wall -Wextra)
   if(WIN32)
     target_compile_options(${target} PRIVATE -msse2 -mfpmath=sse -nostdinc++
-      -fno-sized-deallocation -fno-stack-protector -fno-threadsafe-statics)
+      -fno-sized-deallocation -fno-stack-protector -fno-threadsafe-statics
+      # No library calls the import list does not name, such as loops turned into memcpy.
+      -fno-builtin-memcpy -fno-builtin-memset)
     target_include_directories(${target} SYSTEM PRIVATE
       ${TARNVIK_WINE_INCLUDE_DIR}/msvcrt ${TARNVIK_WINE_INCLUDE_DIR}/windows)
   endif()

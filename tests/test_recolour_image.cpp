@@ -54,7 +54,9 @@ TEST_P(EveryPath, EveryWidthAndTailKeepsPaddingSourceAndGuards)
     for (int w = 1000; w < 1016; ++w)
         widths.push_back(w);
     for (int width : widths) {
-        for (int height : {1, 3}) {
+        // 700 rows: narrow images are recoloured in batches of rows, and this crosses batches.
+        const std::vector<int> heights = width <= 64 ? std::vector<int>{1, 3, 700} : std::vector<int>{1, 3};
+        for (int height : heights) {
             PaddedImage source(width, height, uint32_t(width * 31 + height));
             PaddedImage destination(width, height, uint32_t(width * 7 + height + 1));
             const std::vector<uint8_t> sourceBefore = source.bytes;

@@ -193,7 +193,8 @@ static void TestWidthsAndPadding(void)
     TarnvikObject f = createInstance();
     int width, height;
     for (width = 1; width <= 1016; width = width == 64 ? 1000 : width + 1) {
-        for (height = 1; height <= 3; height += 2) {
+        /* 700 rows for narrow widths: those are recoloured in batches of rows. */
+        for (height = 1; height <= (width <= 8 ? 700 : 3); height = height == 3 ? 700 : height + 2) {
             const size_t stride = StrideOf(width), size = stride * height + 64;
             uint8_t* source = malloc(size);
             uint8_t* before = malloc(size);
@@ -399,7 +400,7 @@ int main(int argc, char** argv)
         {"id list and its walk", TestIdList},
         {"known pixels", TestKnownPixels},
         {"every colour against the exact model", TestEveryColour},
-        {"widths 1-64 and 1000-1015, padding, in place", TestWidthsAndPadding},
+        {"widths 1-64 and 1000-1015, tall narrow images, padding, in place", TestWidthsAndPadding},
         {"zero and negative sizes", TestEmptySizes},
         {"caller's rounding, precision and traps", TestCallersFloatingPointState},
         {"create, list, process, delete churn", TestChurnDoesNotGrowTheHeap},
