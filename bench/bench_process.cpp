@@ -1,6 +1,7 @@
 // Throughput of Process on each pixel path, with the baselines it is judged against: memcpy of
 // the same buffer, the scalar path, and (when OpenCV is there) OpenCV's BGR -> HSV -> BGR round
-// trip with the hue set. Reports Mpx/s and, at the end, the ratios.
+// trip with the hue set. Reports megapixels per second ("Mpx" column, a rate) and, at the end,
+// the ratios.
 #include <string.h>
 
 #include <map>
@@ -42,7 +43,7 @@ std::vector<uint8_t> MakeImage(const Size& size)
 
 void SetPixelRate(benchmark::State& state, const Size& size)
 {
-    state.counters["Mpx/s"] = benchmark::Counter(double(size.width) * size.height * 1e-6,
+    state.counters["Mpx"] = benchmark::Counter(double(size.width) * size.height * 1e-6,
                                                  benchmark::Counter::kIsIterationInvariantRate);
 }
 

@@ -16,18 +16,6 @@ namespace {
 
 const int kThreads = 8;
 
-// Every (largest, smallest) pair as blue and red bytes, green halfway: 32896 pixels in one row.
-std::vector<uint8_t> ExtremesRow()
-{
-    std::vector<uint8_t> row;
-    for (int hi = 0; hi < 256; ++hi)
-        for (int lo = 0; lo <= hi; ++lo) {
-            const uint8_t pixel[3] = {uint8_t(hi), uint8_t((hi + lo) / 2), uint8_t(lo)};
-            row.insert(row.end(), pixel, pixel + 3);
-        }
-    return row;
-}
-
 TEST(Concurrency, ThreadsCreateListProcessAndDeleteTheirOwnObjects)
 {
     std::atomic<int> failures(0);
@@ -62,7 +50,7 @@ TEST(Concurrency, ThreadsCreateListProcessAndDeleteTheirOwnObjects)
 
 TEST(Concurrency, ThreadsShareOneObjectWithDistinctDestinations)
 {
-    const std::vector<uint8_t> source = ExtremesRow();
+    const std::vector<uint8_t> source = testimages::ExtremesRow();
     const int width = int(source.size() / 3);
     FilterInterface* filter = CreateInstance();
     std::vector<std::vector<uint8_t>> outputs(kThreads, std::vector<uint8_t>(source.size()));
@@ -82,7 +70,7 @@ TEST(Concurrency, ThreadsShareOneObjectWithDistinctDestinations)
 TEST(Concurrency, EachThreadKeepsItsOwnRoundingMode)
 {
     const int modes[] = {FE_TONEAREST, FE_DOWNWARD, FE_UPWARD, FE_TOWARDZERO};
-    const std::vector<uint8_t> source = ExtremesRow();
+    const std::vector<uint8_t> source = testimages::ExtremesRow();
     const int width = int(source.size() / 3);
     std::atomic<int> failures(0);
     std::vector<std::thread> threads;

@@ -40,6 +40,19 @@ inline long FirstWrongPixel(const uint8_t* input, const uint8_t* output, size_t 
     return -1;
 }
 
+// Each (largest, smallest) byte pair once, as one row of 32896 pixels: the output depends on
+// nothing else, so this covers every distinct result.
+inline std::vector<uint8_t> ExtremesRow()
+{
+    std::vector<uint8_t> row;
+    for (int hi = 0; hi < 256; ++hi)
+        for (int lo = 0; lo <= hi; ++lo) {
+            const uint8_t pixel[3] = {uint8_t(lo), uint8_t((hi + lo) / 2), uint8_t(hi)};
+            row.insert(row.end(), pixel, pixel + 3);
+        }
+    return row;
+}
+
 inline size_t StrideOf(int width) { return (size_t(3) * size_t(width) + 3) / 4 * 4; }
 
 // A filled padded image with guard bytes after it; pixel bytes pseudo-random, padding and

@@ -54,21 +54,9 @@ TEST(Process, EveryGreyPassesUnchanged)
     EXPECT_TRUE(out == greys);
 }
 
-// Each (largest, smallest) pair once: the output depends on nothing else.
-std::vector<uint8_t> ExtremesImage()
-{
-    std::vector<uint8_t> image;
-    for (int hi = 0; hi < 256; ++hi)
-        for (int lo = 0; lo <= hi; ++lo) {
-            const uint8_t pixel[3] = {uint8_t(lo), uint8_t((hi + lo) / 2), uint8_t(hi)};
-            image.insert(image.end(), pixel, pixel + 3);
-        }
-    return image;
-}
-
 TEST(Process, RestoresTheCallersRoundingModeAndIgnoresIt)
 {
-    const std::vector<uint8_t> image = ExtremesImage();
+    const std::vector<uint8_t> image = testimages::ExtremesRow();
     const int width = int(image.size() / 3);  // a multiple of 4 bytes: no padding
     Filter filter(CreateInstance());
     for (int mode : {FE_TONEAREST, FE_DOWNWARD, FE_UPWARD, FE_TOWARDZERO}) {
@@ -87,7 +75,7 @@ TEST(Process, RestoresTheCallersRoundingModeAndIgnoresIt)
 
 TEST(Process, ParameterHasNoEffect)
 {
-    const std::vector<uint8_t> image = ExtremesImage();
+    const std::vector<uint8_t> image = testimages::ExtremesRow();
     const int width = int(image.size() / 3);
     Filter filter(CreateInstance());
     std::vector<uint8_t> reference(image.size());
