@@ -32,9 +32,10 @@ function(tarnvik_module_compile_options target)
     ${PROJECT_SOURCE_DIR}/platform
     ${PROJECT_SOURCE_DIR}/platform/${TARNVIK_PLATFORM})
   # The rounding mode changes at run time: nothing may be folded or contracted under the
-  # build-time mode, or millions of colours get a wrong green byte.
+  # build-time mode, or millions of colours get a wrong green byte. For clang, "maytrap" still
+  # forbids adding floating-point exceptions (hosts may unmask them) but lets unused results go.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    target_compile_options(${target} PRIVATE -ffp-model=strict -ffp-contract=off)
+    target_compile_options(${target} PRIVATE -frounding-math -ffp-exception-behavior=maytrap -ffp-contract=off)
   else()
     target_compile_options(${target} PRIVATE -frounding-math -ffp-contract=off)
   endif()
