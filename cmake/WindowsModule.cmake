@@ -30,6 +30,15 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/version.res
   COMMENT "Version resource")
 add_custom_target(windows_link_inputs DEPENDS ${import_libraries} ${CMAKE_BINARY_DIR}/version.res)
 
+# A tool for this machine, not for Windows: puts the export table at ordinal base 1 after linking.
+find_program(HOST_C_COMPILER NAMES cc gcc REQUIRED)
+set(export_ordinal_base ${CMAKE_BINARY_DIR}/export_ordinal_base)
+add_custom_command(OUTPUT ${export_ordinal_base}
+  COMMAND ${HOST_C_COMPILER} -O2 -o ${export_ordinal_base} ${PROJECT_SOURCE_DIR}/tools/export_ordinal_base.c
+  DEPENDS ${PROJECT_SOURCE_DIR}/tools/export_ordinal_base.c
+  COMMENT "Export table tool")
+add_custom_target(export_ordinal_base_tool DEPENDS ${export_ordinal_base})
+
 # One DLL from the module's sources; a forced pixel path makes a test-only variant.
 function(add_tarnvik_dll name forced_path)
   add_library(${name} MODULE ${TARNVIK_MODULE_SOURCES} ${windows_dir}/exports.def)
@@ -39,7 +48,8 @@ function(add_tarnvik_dll name forced_path)
   endif()
   set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".dll"
     LINK_DEPENDS "${import_libraries};${CMAKE_BINARY_DIR}/version.res")
-  add_dependencies(${name} windows_link_inputs)
+  add_dependencies(${name} windows_link_inputs export_ordinal_base_tool)
+  add_custom_command(TARGET ${name} POST_BUILD COMMAND ${export_ordinal_base} $<TARGET_FILE:${name}>)
   target_link_options(${name} PRIVATE -fuse-ld=lld -nostdlib -Wl,/nodefaultlib
     -Wl,/entry:ModuleEntry -Wl,/dynamicbase -Wl,/nxcompat)
   target_link_libraries(${name} PRIVATE ${import_libraries} ${CMAKE_BINARY_DIR}/version.res)

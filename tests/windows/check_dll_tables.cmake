@@ -1,4 +1,5 @@
-# Fails unless the DLL is a 32-bit i386 DLL exporting only CreateInstance (ordinal 1) and importing
+# Fails unless the DLL is a 32-bit i386 DLL exporting only CreateInstance (ordinal 1, the table's
+# only slot) and importing
 cmake_minimum_required(VERSION 3.20)
 # only the expected functions of msvcrt.dll and kernel32.dll.
 execute_process(COMMAND llvm-readobj-14 --file-headers --coff-exports --coff-imports ${DLL}
@@ -11,16 +12,16 @@ if(NOT dump MATCHES "Machine: IMAGE_FILE_MACHINE_I386" OR NOT dump MATCHES "IMAG
   string(APPEND problems "not a 32-bit i386 DLL\n")
 endif()
 
-# Named exports: exactly CreateInstance, at ordinal 1.
+# Exports: exactly one, CreateInstance at ordinal 1, and no other slot in the table.
 string(REGEX MATCHALL "Export {[^}]*}" exports "${dump}")
 set(named "")
 foreach(export IN LISTS exports)
-  if(export MATCHES "Ordinal: ([0-9]+)[^}]*Name: ([^\n]+)")
+  if(export MATCHES "Ordinal: ([0-9]+)[^}]*Name: ([^\n]*)")
     list(APPEND named "${CMAKE_MATCH_2}@${CMAKE_MATCH_1}")
   endif()
 endforeach()
 if(NOT named STREQUAL "CreateInstance@1")
-  string(APPEND problems "named exports are '${named}', expected only CreateInstance@1\n")
+  string(APPEND problems "exports are '${named}', expected only CreateInstance@1\n")
 endif()
 
 # Imports: only these DLLs and functions.
