@@ -1,8 +1,8 @@
 # Fails unless the DLL is a 32-bit i386 DLL exporting only CreateInstance (ordinal 1, the table's
-# only slot) and importing
+# only slot), importing only the expected functions of msvcrt.dll and kernel32.dll, and carrying
+# a version resource.
 cmake_minimum_required(VERSION 3.20)
-# only the expected functions of msvcrt.dll and kernel32.dll.
-execute_process(COMMAND llvm-readobj-14 --file-headers --coff-exports --coff-imports ${DLL}
+execute_process(COMMAND llvm-readobj-14 --file-headers --coff-exports --coff-imports --coff-resources ${DLL}
   OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "llvm-readobj failed on ${DLL}")
@@ -48,7 +48,19 @@ foreach(import IN LISTS imports)
   endforeach()
 endforeach()
 
+# The version resource that a file's properties show.
+if(NOT dump MATCHES "Type: VERSIONINFO")
+  string(APPEND problems "no version resource\n")
+endif()
+file(STRINGS ${DLL} texts ENCODING UTF-16LE)
+foreach(expected "Tarnvik blue colour filter plug-in" "ProductName" "FileVersion")
+  list(FIND texts "${expected}" found)
+  if(found LESS 0)
+    string(APPEND problems "version resource lacks '${expected}'\n")
+  endif()
+endforeach()
+
 if(problems)
   message(FATAL_ERROR "${DLL}:\n${problems}")
 endif()
-message(STATUS "${DLL}: exports ${named}; imports are msvcrt.dll and kernel32.dll only")
+message(STATUS "${DLL}: exports ${named}; imports are msvcrt.dll and kernel32.dll only; version resource present")
