@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -142,14 +143,21 @@ int RunBatch(FilterModule& module, const Options& options)
         return kFailure;
     }
     const bool progress = platform::StderrIsTerminal();
+    std::set<std::string> outputs;
     size_t failed = 0;
     for (size_t i = 0; i < options.inputs.size(); ++i) {
         const std::string& input = options.inputs[i];
         const std::string output = options.outDir + "/" + BaseNameWithoutExtension(input) + ".png";
-        if (!RecolourFile(module, input, output, options.threads))
-            ++failed;
         if (progress)
-            fprintf(stderr, "\r%zu of %zu files done", i + 1, options.inputs.size());
+            fprintf(stderr, "\r\033[K");  // messages about this file start on a clean line
+        if (!outputs.insert(output).second) {
+            fprintf(stderr, "tarnvik: %s: an earlier input already writes %s\n", input.c_str(), output.c_str());
+            ++failed;
+        } else if (!RecolourFile(module, input, output, options.threads)) {
+            ++failed;
+        }
+        if (progress)
+            fprintf(stderr, "%zu of %zu files done", i + 1, options.inputs.size());
     }
     if (progress)
         fprintf(stderr, "\n");

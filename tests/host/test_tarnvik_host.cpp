@@ -188,6 +188,13 @@ TEST_F(TarnvikHost, BatchGoesOnPastABadFileAndSaysSomeFailed)
     ExpectRecoloured(Decode(good1), Decode(Path("out/a.png")));
     ExpectRecoloured(Decode(good2), Decode(Path("out/b.png")));
     EXPECT_FALSE(Exists(Path("out/broken.png")));
+
+    // Two inputs that would write the same output: the second is refused, not silently lost.
+    ASSERT_EQ(system(("mkdir '" + Path("other") + "' && cp '" + good2 + "' '" + Path("other/a.png") + "'").c_str()), 0);
+    const Result clash = Run("'" + good1 + "' '" + Path("other/a.png") + "' --out-dir '" + Path("clash") + "'");
+    EXPECT_EQ(clash.status, 1);
+    EXPECT_NE(clash.output.find("already writes"), std::string::npos) << clash.output;
+    ExpectRecoloured(Decode(good1), Decode(Path("clash/a.png")));
     EXPECT_EQ(result.output.find("files done"), std::string::npos) << "progress shown off a terminal";
 }
 
