@@ -70,12 +70,27 @@ inline F64x8 PositiveDivisor(F64x8 x)
 }
 inline F32x8 WholePart(F32x8 x) { return FromSingles(_mm256_cvtepi32_ps(_mm256_cvttps_epi32(x.v))); }
 
+// Channel values straight from bytes (held in 32-bit lanes), which find their largest and
+// smallest on the bytes and become singles only when used as such.
+struct ChannelsFromBytes8 {
+    __m256i bytes;
+    operator F32x8() const
+    {
+        return FromSingles(_mm256_mul_ps(_mm256_cvtepi32_ps(bytes), _mm256_set1_ps(kByteToChannel)));
+    }
+};
+inline ChannelsFromBytes8 Max(ChannelsFromBytes8 a, ChannelsFromBytes8 b)
+{
+    return ChannelsFromBytes8{_mm256_max_epi32(a.bytes, b.bytes)};
+}
+inline ChannelsFromBytes8 Min(ChannelsFromBytes8 a, ChannelsFromBytes8 b)
+{
+    return ChannelsFromBytes8{_mm256_min_epi32(a.bytes, b.bytes)};
+}
+
 // Bytes held in 32-bit lanes to channel values and back. Channel values never exceed 1, so
 // the bytes come back in 0-255.
-inline F32x8 ChannelFromByte(__m256i bytes)
-{
-    return FromSingles(_mm256_mul_ps(_mm256_cvtepi32_ps(bytes), _mm256_set1_ps(kByteToChannel)));
-}
+inline ChannelsFromBytes8 ChannelFromByte(__m256i bytes) { return ChannelsFromBytes8{bytes}; }
 inline __m256i ByteFromChannel(F32x8 c)
 {
     return _mm256_cvttps_epi32(_mm256_mul_ps(c.v, _mm256_set1_ps(kChannelToByte)));

@@ -14,8 +14,11 @@ namespace {
 // longer expressions are carried in double and narrowed once.
 
 // Saturation and value of a pixel; the hue is always 0, since the caller replaces it.
-template <class F>
-inline void RgbToHsv(F r, F g, F b, F& h, F& s, F& v)
+// The channel values may be of a type that remembers the bytes they came from (C): turning a
+// byte into a channel value keeps its order, so their largest and smallest can be found on the
+// bytes before converting them.
+template <class C, class F>
+inline void RgbToHsv(C r, C g, C b, F& h, F& s, F& v)
 {
     typedef typename WideOf<F>::type D;
     v = Max(Max(r, g), b);
@@ -44,12 +47,12 @@ inline void HsvToRgb(F h, F s, F v, F& r, F& g, F& b)
 }
 
 // The whole per-pixel recolouring on channel values: hue 210°, same saturation and value.
-template <class F>
-inline void RecolourChannels(F& r, F& g, F& b)
+template <class C, class F>
+inline void RecolourChannels(C r, C g, C b, F& outR, F& outG, F& outB)
 {
     F h, s, v;
     RgbToHsv(r, g, b, h, s, v);
-    HsvToRgb(Splat<F>(kBlueHue), s, v, r, g, b);
+    HsvToRgb(Splat<F>(kBlueHue), s, v, outR, outG, outB);
 }
 
 } // namespace

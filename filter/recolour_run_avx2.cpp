@@ -27,13 +27,14 @@ void RecolourRunAvx2(const uint8_t* source, uint8_t* destination, size_t pixels)
         __m256i bytes = _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8)),
                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
         __m256i bgr = _mm256_shuffle_epi8(bytes, spread);
-        F32x8 b = ChannelFromByte(_mm256_and_si256(bgr, lowByte));
-        F32x8 g = ChannelFromByte(_mm256_and_si256(_mm256_srli_epi32(bgr, 8), lowByte));
-        F32x8 r = ChannelFromByte(_mm256_srli_epi32(bgr, 16));
-        RecolourChannels(r, g, b);
-        __m256i recoloured = _mm256_or_si256(ByteFromChannel(b),
-                                      _mm256_or_si256(_mm256_slli_epi32(ByteFromChannel(g), 8),
-                                                      _mm256_slli_epi32(ByteFromChannel(r), 16)));
+        ChannelsFromBytes8 b = ChannelFromByte(_mm256_and_si256(bgr, lowByte));
+        ChannelsFromBytes8 g = ChannelFromByte(_mm256_and_si256(_mm256_srli_epi32(bgr, 8), lowByte));
+        ChannelsFromBytes8 r = ChannelFromByte(_mm256_srli_epi32(bgr, 16));
+        F32x8 outR, outG, outB;
+        RecolourChannels(r, g, b, outR, outG, outB);
+        __m256i recoloured = _mm256_or_si256(ByteFromChannel(outB),
+                                             _mm256_or_si256(_mm256_slli_epi32(ByteFromChannel(outG), 8),
+                                                             _mm256_slli_epi32(ByteFromChannel(outR), 16)));
         __m256i joined = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(recoloured, pack), joinLanes);
         uint8_t* out = destination + 3 * i;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(joined));

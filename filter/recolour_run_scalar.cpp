@@ -11,7 +11,7 @@ void RecolourRunScalar(const uint8_t* source, uint8_t* destination, size_t pixel
         float b = ChannelFromByte(in[0]);
         float g = ChannelFromByte(in[1]);
         float r = ChannelFromByte(in[2]);
-        RecolourChannels(r, g, b);
+        RecolourChannels(r, g, b, r, g, b);
         uint8_t* out = destination + 3 * i;
         out[0] = ByteFromChannel(b);
         out[1] = ByteFromChannel(g);

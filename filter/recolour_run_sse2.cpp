@@ -30,13 +30,14 @@ void RecolourRunSse2(const uint8_t* source, uint8_t* destination, size_t pixels)
                                      static_cast<int>((w0 >> 24) | ((w1 & 0xFFFF) << 8)),
                                      static_cast<int>((w1 >> 16) | ((w2 & 0xFF) << 16)),
                                      static_cast<int>(w2 >> 8));
-        F32x4 b = ChannelFromByte(_mm_and_si128(bgr, lowByte));
-        F32x4 g = ChannelFromByte(_mm_and_si128(_mm_srli_epi32(bgr, 8), lowByte));
-        F32x4 r = ChannelFromByte(_mm_srli_epi32(bgr, 16));
-        RecolourChannels(r, g, b);
-        __m128i out = _mm_or_si128(ByteFromChannel(b),
-                                   _mm_or_si128(_mm_slli_epi32(ByteFromChannel(g), 8),
-                                                _mm_slli_epi32(ByteFromChannel(r), 16)));
+        ChannelsFromBytes4 b = ChannelFromByte(_mm_and_si128(bgr, lowByte));
+        ChannelsFromBytes4 g = ChannelFromByte(_mm_and_si128(_mm_srli_epi32(bgr, 8), lowByte));
+        ChannelsFromBytes4 r = ChannelFromByte(_mm_srli_epi32(bgr, 16));
+        F32x4 outR, outG, outB;
+        RecolourChannels(r, g, b, outR, outG, outB);
+        __m128i out = _mm_or_si128(ByteFromChannel(outB),
+                                   _mm_or_si128(_mm_slli_epi32(ByteFromChannel(outG), 8),
+                                                _mm_slli_epi32(ByteFromChannel(outR), 16)));
         uint32_t p0 = static_cast<uint32_t>(_mm_cvtsi128_si32(out));
         uint32_t p1 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(out, 4)));
         uint32_t p2 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(out, 8)));

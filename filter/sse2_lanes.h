@@ -59,11 +59,27 @@ inline F64x4 PositiveDivisor(F64x4 x)
 }
 inline F32x4 WholePart(F32x4 x) { return FromSingles(_mm_cvtepi32_ps(_mm_cvttps_epi32(x.v))); }
 
-// Bytes held in the low 8 bits of 32-bit lanes to channel values and back.
-inline F32x4 ChannelFromByte(__m128i bytes)
+// Channel values straight from bytes (held in 32-bit lanes), which find their largest and
+// smallest on the bytes and become singles only when used as such. SSE2 has no 32-bit max, but
+// the 16-bit one is exact on lanes that hold 0-255.
+struct ChannelsFromBytes4 {
+    __m128i bytes;
+    operator F32x4() const
+    {
+        return FromSingles(_mm_mul_ps(_mm_cvtepi32_ps(bytes), _mm_set1_ps(kByteToChannel)));
+    }
+};
+inline ChannelsFromBytes4 Max(ChannelsFromBytes4 a, ChannelsFromBytes4 b)
 {
-    return FromSingles(_mm_mul_ps(_mm_cvtepi32_ps(bytes), _mm_set1_ps(kByteToChannel)));
+    return ChannelsFromBytes4{_mm_max_epi16(a.bytes, b.bytes)};
 }
+inline ChannelsFromBytes4 Min(ChannelsFromBytes4 a, ChannelsFromBytes4 b)
+{
+    return ChannelsFromBytes4{_mm_min_epi16(a.bytes, b.bytes)};
+}
+
+// Bytes held in the low 8 bits of 32-bit lanes to channel values and back.
+inline ChannelsFromBytes4 ChannelFromByte(__m128i bytes) { return ChannelsFromBytes4{bytes}; }
 inline __m128i ByteFromChannel(F32x4 c)
 {
     __m128i whole = _mm_cvttps_epi32(_mm_mul_ps(c.v, _mm_set1_ps(kChannelToByte)));
