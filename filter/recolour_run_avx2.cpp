@@ -2,45 +2,62 @@
 // CPU and the operating system support it. The arithmetic is the shared colour model.
 #include "avx2_lanes.h"
 #include "colour_model.h"
+#include "overlapped_groups.h"
 #include "pixel_paths.h"
 
 namespace tarnvik {
+namespace {
 
-void RecolourRunAvx2(const uint8_t* source, uint8_t* destination, size_t pixels)
+const char z = -128;  // shuffle index that yields 0
+
+// Saturation and value of eight pixels: the state between the two conversions.
+struct SaturationValue8 {
+    F32x8 s, v;
+};
+
+// Exactly the 24 bytes of eight pixels are read. Lane 0 holds bytes 0-15 (pixels 0-3 at 0-11),
+// lane 1 bytes 8-23 (pixels 4-7 at 4-15); one shuffle gives each pixel a 32-bit lane 0x00RRGGBB
+// and shifts split it into channels, which keeps the shuffle unit free for the conversions.
+inline SaturationValue8 LoadAsHsv(const uint8_t* in)
 {
-    // Lane 0 holds bytes 0-15 of the eight pixels (pixels 0-3 at 0-11), lane 1 bytes 8-23
-    // (pixels 4-7 at 4-15). One shuffle gives each pixel a 32-bit lane 0x00RRGGBB; shifts
-    // split it into channels, which keeps the shuffle unit free for the conversions.
-    const char z = -128;  // shuffle index that yields 0
     const __m256i spread = _mm256_setr_epi8(0, 1, 2, z, 3, 4, 5, z, 6, 7, 8, z, 9, 10, 11, z,
                                             4, 5, 6, z, 7, 8, 9, z, 10, 11, 12, z, 13, 14, 15, z);
-    // And back: 12 packed bytes per 128-bit lane, then the two lanes' 24 bytes joined.
+    const __m256i lowByte = _mm256_set1_epi32(0xFF);
+    __m256i bytes = _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8)),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
+    __m256i bgr = _mm256_shuffle_epi8(bytes, spread);
+    ChannelsFromBytes8 b = ChannelFromByte(_mm256_and_si256(bgr, lowByte));
+    ChannelsFromBytes8 g = ChannelFromByte(_mm256_and_si256(_mm256_srli_epi32(bgr, 8), lowByte));
+    ChannelsFromBytes8 r = ChannelFromByte(_mm256_srli_epi32(bgr, 16));
+    F32x8 h;
+    SaturationValue8 hsv;
+    RgbToHsv(r, g, b, h, hsv.s, hsv.v);
+    return hsv;
+}
+
+// Hue 210° at the given saturation and value, written as the 24 bytes of eight pixels.
+inline void StoreAsBlue(const SaturationValue8& hsv, uint8_t* out)
+{
+    // 12 packed bytes per 128-bit lane, then the two lanes' 24 bytes joined.
     const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, z, z, z, z,
                                           0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, z, z, z, z);
     const __m256i joinLanes = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
-    const __m256i lowByte = _mm256_set1_epi32(0xFF);
+    F32x8 r, g, b;
+    HsvToRgb(Splat<F32x8>(kBlueHue), hsv.s, hsv.v, r, g, b);
+    __m256i recoloured = _mm256_or_si256(ByteFromChannel(b),
+                                         _mm256_or_si256(_mm256_slli_epi32(ByteFromChannel(g), 8),
+                                                         _mm256_slli_epi32(ByteFromChannel(r), 16)));
+    __m256i joined = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(recoloured, pack), joinLanes);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(joined));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(joined, 1));
+}
 
-    size_t i = 0;
-    for (; i + 8 <= pixels; i += 8) {
-        // Exactly the 24 bytes of eight pixels, read before anything is written.
-        const uint8_t* in = source + 3 * i;
-        __m256i bytes = _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8)),
-                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
-        __m256i bgr = _mm256_shuffle_epi8(bytes, spread);
-        ChannelsFromBytes8 b = ChannelFromByte(_mm256_and_si256(bgr, lowByte));
-        ChannelsFromBytes8 g = ChannelFromByte(_mm256_and_si256(_mm256_srli_epi32(bgr, 8), lowByte));
-        ChannelsFromBytes8 r = ChannelFromByte(_mm256_srli_epi32(bgr, 16));
-        F32x8 outR, outG, outB;
-        RecolourChannels(r, g, b, outR, outG, outB);
-        __m256i recoloured = _mm256_or_si256(ByteFromChannel(outB),
-                                             _mm256_or_si256(_mm256_slli_epi32(ByteFromChannel(outG), 8),
-                                                             _mm256_slli_epi32(ByteFromChannel(outR), 16)));
-        __m256i joined = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(recoloured, pack), joinLanes);
-        uint8_t* out = destination + 3 * i;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(joined));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(joined, 1));
-    }
-    RecolourRunScalar(source + 3 * i, destination + 3 * i, pixels - i);
+} // namespace
+
+void RecolourRunAvx2(const uint8_t* source, uint8_t* destination, size_t pixels)
+{
+    const size_t done = RecolourOverlappedGroups<SaturationValue8, 8, LoadAsHsv, StoreAsBlue>(source, destination, pixels);
+    RecolourRunScalar(source + 3 * done, destination + 3 * done, pixels - done);
 }
 
 } // namespace tarnvik
