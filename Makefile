@@ -32,7 +32,7 @@ bench: deps
 
 dist: deps
 	cmake --preset windows-x86
-	cmake --build --preset windows-x86 -j $(JOBS) --target Tarnvik
+	cmake --build --preset windows-x86 -j $(JOBS) --target Tarnvik windows_host
 	tools/make_dist.sh build/windows-x86 $(VERSION)
 
 clean:

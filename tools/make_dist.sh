@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Packs the Windows release: dist/Tarnvik-<version>-win32.zip with the DLL, the interface headers
-# and the README. Usage: make_dist.sh BUILD_DIR VERSION
+# Packs the Windows release: dist/Tarnvik-<version>-win32.zip with the DLL, the tarnvik command
+# beside it, the interface headers and the README. Usage: make_dist.sh BUILD_DIR VERSION
 set -euo pipefail
 build_dir=$1
 version=$2
@@ -9,7 +9,7 @@ stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 folder="$stage/Tarnvik-$version-win32"
 mkdir -p "$folder" "$root/dist"
-cp "$build_dir/Tarnvik.dll" "$root/plugin/filter_interface.h" "$root/plugin/filter_slots.h" "$root/README.md" "$folder/"
+cp "$build_dir/Tarnvik.dll" "$build_dir/tarnvik.exe" "$root/plugin/filter_interface.h" "$root/plugin/filter_slots.h" "$root/README.md" "$folder/"
 archive="$root/dist/Tarnvik-$version-win32.zip"
 rm -f "$archive"
 (cd "$stage" && zip -qr "$archive" "Tarnvik-$version-win32")
