@@ -16,6 +16,7 @@ set(TARNVIK_MODULE_SOURCES
   ${PROJECT_SOURCE_DIR}/filter/recolour_run_scalar.cpp
   ${PROJECT_SOURCE_DIR}/filter/recolour_run_sse2.cpp
   ${PROJECT_SOURCE_DIR}/filter/recolour_run_avx2.cpp
+  ${PROJECT_SOURCE_DIR}/filter/recolour_run_avx512.cpp
   ${PROJECT_SOURCE_DIR}/platform/${TARNVIK_PLATFORM}/rounding_mode.cpp)
 if(WIN32)
   list(APPEND TARNVIK_MODULE_SOURCES ${PROJECT_SOURCE_DIR}/platform/windows/module_entry.cpp)
@@ -23,6 +24,9 @@ endif()
 
 set_source_files_properties(${PROJECT_SOURCE_DIR}/filter/recolour_run_avx2.cpp
   PROPERTIES COMPILE_OPTIONS "-mavx2")
+# GCC 12's own AVX-512 header trips its maybe-uninitialized warning (a known false positive).
+set_source_files_properties(${PROJECT_SOURCE_DIR}/filter/recolour_run_avx512.cpp
+  PROPERTIES COMPILE_OPTIONS "-mavx512f;-mavx512bw;$<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>")
 
 # Applies to any target that compiles the module's sources.
 function(tarnvik_module_compile_options target)

@@ -56,7 +56,7 @@ function(add_tarnvik_dll name forced_path)
 endfunction()
 
 add_tarnvik_dll(Tarnvik "")
-foreach(path Scalar Sse2 Avx2)
+foreach(path Scalar Sse2 Avx2 Avx512)
   add_tarnvik_dll(Tarnvik-${path} k${path}Path)
 endforeach()
 
@@ -95,10 +95,12 @@ add_test(NAME dll_tables
   COMMAND ${CMAKE_COMMAND} -DDLL=$<TARGET_FILE:Tarnvik> -P ${PROJECT_SOURCE_DIR}/tests/windows/check_dll_tables.cmake)
 
 add_test(NAME conformance_host COMMAND ${run_in_wine} ${conformance_host} $<TARGET_FILE:Tarnvik>)
-foreach(path Scalar Sse2 Avx2)
+foreach(path Scalar Sse2 Avx2 Avx512)
   set(extra)
   if(path STREQUAL "Avx2")
     set(extra --needs-avx2)
+  elseif(path STREQUAL "Avx512")
+    set(extra --needs-avx512)
   endif()
   add_test(NAME conformance_host_${path}_path
     COMMAND ${run_in_wine} ${conformance_host} $<TARGET_FILE:Tarnvik-${path}> ${extra})

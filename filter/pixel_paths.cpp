@@ -6,26 +6,44 @@
 namespace tarnvik {
 namespace {
 
-// The operating system saves the 256-bit registers only if XCR0 has both the SSE and AVX bits.
-bool OsSavesAvxState()
+// Which register states the operating system saves: XCR0, or 0 when XGETBV is not there.
+uint32_t OsSavedState()
 {
+    unsigned a, b, c, d;
+    const unsigned osxsave = 1u << 27;
+    if (!__get_cpuid(1, &a, &b, &c, &d) || (c & osxsave) == 0)
+        return 0;
     uint32_t low, high;
     __asm__ __volatile__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
-    return (low & 0x6) == 0x6;
+    return low;
+}
+
+// Feature bits of cpuid leaf 7 (EBX), or 0 without that leaf.
+unsigned ExtendedFeatures()
+{
+    unsigned a, b, c, d;
+    if (__get_cpuid_max(0, 0) < 7)
+        return 0;
+    __cpuid_count(7, 0, a, b, c, d);
+    return b;
 }
 
 bool CpuHasAvx2()
 {
     unsigned a, b, c, d;
-    if (!__get_cpuid(1, &a, &b, &c, &d))
-        return false;
-    const unsigned osxsave = 1u << 27, avx = 1u << 28;
-    if ((c & osxsave) == 0 || (c & avx) == 0 || !OsSavesAvxState())
-        return false;
-    if (__get_cpuid_max(0, 0) < 7)
-        return false;
-    __cpuid_count(7, 0, a, b, c, d);
-    return (b & (1u << 5)) != 0;
+    const unsigned avx = 1u << 28;
+    const uint32_t sseAndAvxState = 0x6;
+    return __get_cpuid(1, &a, &b, &c, &d) && (c & avx) != 0 &&
+           (OsSavedState() & sseAndAvxState) == sseAndAvxState && (ExtendedFeatures() & (1u << 5)) != 0;
+}
+
+// AVX-512 F and BW, with the operating system saving the mask and all 512-bit registers.
+bool CpuHasAvx512()
+{
+    const unsigned foundation = 1u << 16, byteAndWord = 1u << 30;
+    const uint32_t avx512State = 0xE6;
+    return CpuHasAvx2() && (OsSavedState() & avx512State) == avx512State &&
+           (ExtendedFeatures() & (foundation | byteAndWord)) == (foundation | byteAndWord);
 }
 
 bool CpuHasSse2()
@@ -42,6 +60,7 @@ bool CpuRunsPath(PixelPath path)
     case kScalarPath: return true;
     case kSse2Path: return CpuHasSse2();
     case kAvx2Path: return CpuHasAvx2();
+    case kAvx512Path: return CpuHasAvx512();
     }
     return false;
 }
@@ -58,7 +77,7 @@ PixelPath BestPixelPath()
     static int known = -1;
     int path = __atomic_load_n(&known, __ATOMIC_RELAXED);
     if (path < 0) {
-        path = CpuHasAvx2() ? kAvx2Path : CpuHasSse2() ? kSse2Path : kScalarPath;
+        path = CpuHasAvx512() ? kAvx512Path : CpuHasAvx2() ? kAvx2Path : CpuHasSse2() ? kSse2Path : kScalarPath;
         __atomic_store_n(&known, path, __ATOMIC_RELAXED);
     }
     return static_cast<PixelPath>(path);
@@ -68,6 +87,7 @@ PixelPath BestPixelPath()
 PixelRunFunction RunFunctionFor(PixelPath path)
 {
     switch (path) {
+    case kAvx512Path: return RecolourRunAvx512;
     case kAvx2Path: return RecolourRunAvx2;
     case kSse2Path: return RecolourRunSse2;
     case kScalarPath: break;

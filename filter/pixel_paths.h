@@ -8,7 +8,7 @@
 
 namespace tarnvik {
 
-enum PixelPath { kScalarPath, kSse2Path, kAvx2Path };
+enum PixelPath { kScalarPath, kSse2Path, kAvx2Path, kAvx512Path };
 
 // Recolours `pixels` consecutive 24-bit pixels; `source` may equal `destination`.
 // Must run with rounding toward zero.
@@ -17,6 +17,7 @@ typedef void (*PixelRunFunction)(const uint8_t* source, uint8_t* destination, si
 void RecolourRunScalar(const uint8_t* source, uint8_t* destination, size_t pixels);
 void RecolourRunSse2(const uint8_t* source, uint8_t* destination, size_t pixels);
 void RecolourRunAvx2(const uint8_t* source, uint8_t* destination, size_t pixels);
+void RecolourRunAvx512(const uint8_t* source, uint8_t* destination, size_t pixels);
 
 // True when this CPU and its operating system can run `path`.
 bool CpuRunsPath(PixelPath path);

@@ -45,13 +45,13 @@ TEST_P(EveryPath, EveryColourMatchesTheExactModel)
 }
 
 // Widths 1 to 64 cover every tail of every vector width; the long ones add long runs with
-// every tail of an 8-pixel step, with and without row padding.
+// every tail of an 8- and a 16-pixel step, with and without row padding.
 TEST_P(EveryPath, EveryWidthAndTailKeepsPaddingSourceAndGuards)
 {
     std::vector<int> widths;
     for (int w = 1; w <= 64; ++w)
         widths.push_back(w);
-    for (int w = 1000; w < 1016; ++w)
+    for (int w = 1000; w < 1017; ++w)
         widths.push_back(w);
     for (int width : widths) {
         // 700 rows: narrow images are recoloured in batches of rows, and this crosses batches.
@@ -96,12 +96,13 @@ TEST_P(EveryPath, ZeroOrNegativeSizesTouchNothing)
 
 std::string PathName(const ::testing::TestParamInfo<PixelPath>& info)
 {
-    const char* names[] = {"Scalar", "Sse2", "Avx2"};
+    const char* names[] = {"Scalar", "Sse2", "Avx2", "Avx512"};
     return names[info.param];
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, EveryPath,
-                         ::testing::Values(tarnvik::kScalarPath, tarnvik::kSse2Path, tarnvik::kAvx2Path),
+                         ::testing::Values(tarnvik::kScalarPath, tarnvik::kSse2Path, tarnvik::kAvx2Path,
+                                           tarnvik::kAvx512Path),
                          PathName);
 
 TEST(RowStride, IsThreeBytesAPixelRoundedUpToFour)
@@ -121,7 +122,9 @@ TEST(RowStride, IsThreeBytesAPixelRoundedUpToFour)
 TEST(Dispatch, PicksTheWidestPathTheCpuRuns)
 {
     __builtin_cpu_init();
-    const PixelPath expected = __builtin_cpu_supports("avx2") ? tarnvik::kAvx2Path
+    const PixelPath expected = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
+                                   ? tarnvik::kAvx512Path
+                               : __builtin_cpu_supports("avx2") ? tarnvik::kAvx2Path
                                : __builtin_cpu_supports("sse2") ? tarnvik::kSse2Path
                                                                 : tarnvik::kScalarPath;
     EXPECT_EQ(tarnvik::BestPixelPath(), expected);

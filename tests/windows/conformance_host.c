@@ -1,7 +1,7 @@
 /* A foreign host for Tarnvik.dll: loads it with LoadLibrary, resolves CreateInstance, and drives
  * every slot by index through thiscall pointers, checking the pixels against the exact model.
- * Usage: conformance_host DLL [--needs-avx2]. Prints "N passed, N failed"; exit 0 when all pass,
- * 77 when the DLL needs AVX2 and this CPU has none. */
+ * Usage: conformance_host DLL [--needs-avx2 | --needs-avx512]. Prints "N passed, N failed"; exit 0
+ * when all pass, 77 when the DLL needs what this CPU lacks. */
 #include <cpuid.h>
 #include <malloc.h>
 #include <stdarg.h>
@@ -377,16 +377,17 @@ static void TestAllocationFailures(void)
     PatchImport(module, "msvcrt.dll", "??2@YAPAXI@Z", (void*)realOperatorNew);
 }
 
-static int CpuHasAvx2(void)
+/* Whether the CPU has the leaf-7 EBX feature bits and the OS saves the XCR0 state bits. */
+static int CpuHas(unsigned leaf7Bits, unsigned stateBits)
 {
     unsigned a, b, c, d;
     if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & (1u << 27)) || !(c & (1u << 28)))
         return 0;
     __asm__("xgetbv" : "=a"(a), "=d"(d) : "c"(0));
-    if ((a & 6) != 6 || __get_cpuid_max(0, 0) < 7)
+    if ((a & stateBits) != stateBits || __get_cpuid_max(0, 0) < 7)
         return 0;
     __cpuid_count(7, 0, a, b, c, d);
-    return (b & (1u << 5)) != 0;
+    return (b & leaf7Bits) == leaf7Bits;
 }
 
 int main(int argc, char** argv)
@@ -409,11 +410,12 @@ int main(int argc, char** argv)
     int passed = 0, failed = 0;
     size_t i;
     if (argc < 2) {
-        fprintf(stderr, "usage: %s DLL [--needs-avx2]\n", argv[0]);
+        fprintf(stderr, "usage: %s DLL [--needs-avx2 | --needs-avx512]\n", argv[0]);
         return 2;
     }
-    if (argc > 2 && strcmp(argv[2], "--needs-avx2") == 0 && !CpuHasAvx2()) {
-        printf("this CPU has no AVX2: skipped\n");
+    if (argc > 2 && ((strcmp(argv[2], "--needs-avx2") == 0 && !CpuHas(1u << 5, 0x6)) ||
+                     (strcmp(argv[2], "--needs-avx512") == 0 && !CpuHas(1u << 16 | 1u << 30, 0xE6)))) {
+        printf("this CPU cannot run %s: skipped\n", argv[2] + 8);
         return 77;
     }
     module = LoadLibraryA(argv[1]);

@@ -1,0 +1,62 @@
+// Sixteen pixels at a time in AVX-512 (F and BW); this file alone is compiled for AVX-512 and
+// runs only where the CPU and the operating system support it. The arithmetic is the shared
+// colour model.
+#include "avx512_lanes.h"
+#include "colour_model.h"
+#include "overlapped_groups.h"
+#include "pixel_paths.h"
+
+namespace tarnvik {
+namespace {
+
+const char z = -128;  // shuffle index that yields 0
+const __mmask16 kGroupWords = 0x0FFF;  // the 48 bytes of sixteen pixels, as 32-bit words
+
+// Saturation and value of sixteen pixels: the state between the two conversions.
+struct SaturationValue16 {
+    F32x16 s, v;
+};
+
+// Exactly the 48 bytes of sixteen pixels are read (a masked load touches nothing beyond). Each
+// 128-bit lane gets the 12 bytes of four pixels; one shuffle gives each pixel a 32-bit lane
+// 0x00RRGGBB, and shifts split it into channels.
+inline SaturationValue16 LoadAsHsv(const uint8_t* in)
+{
+    const __m512i spreadWords = _mm512_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0, 6, 7, 8, 0, 9, 10, 11, 0);
+    const __m512i spreadBytes = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 2, z, 3, 4, 5, z, 6, 7, 8, z, 9, 10, 11, z));
+    const __m512i lowByte = _mm512_set1_epi32(0xFF);
+    __m512i words = _mm512_maskz_loadu_epi32(kGroupWords, in);
+    __m512i bgr = _mm512_shuffle_epi8(_mm512_permutexvar_epi32(spreadWords, words), spreadBytes);
+    ChannelsFromBytes16 b = ChannelFromByte(_mm512_and_si512(bgr, lowByte));
+    ChannelsFromBytes16 g = ChannelFromByte(_mm512_and_si512(_mm512_srli_epi32(bgr, 8), lowByte));
+    ChannelsFromBytes16 r = ChannelFromByte(_mm512_srli_epi32(bgr, 16));
+    F32x16 h;
+    SaturationValue16 hsv;
+    RgbToHsv(r, g, b, h, hsv.s, hsv.v);
+    return hsv;
+}
+
+// Hue 210° at the given saturation and value, written as the 48 bytes of sixteen pixels.
+inline void StoreAsBlue(const SaturationValue16& hsv, uint8_t* out)
+{
+    // 12 packed bytes per 128-bit lane, then the four lanes' 48 bytes joined.
+    const __m512i packBytes = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, z, z, z, z));
+    const __m512i joinWords = _mm512_setr_epi32(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 3, 7, 11, 15);
+    F32x16 r, g, b;
+    HsvToRgb(Splat<F32x16>(kBlueHue), hsv.s, hsv.v, r, g, b);
+    __m512i recoloured = _mm512_or_si512(ByteFromChannel(b),
+                                         _mm512_or_si512(_mm512_slli_epi32(ByteFromChannel(g), 8),
+                                                         _mm512_slli_epi32(ByteFromChannel(r), 16)));
+    __m512i joined = _mm512_permutexvar_epi32(joinWords, _mm512_shuffle_epi8(recoloured, packBytes));
+    _mm512_mask_storeu_epi32(out, kGroupWords, joined);
+}
+
+} // namespace
+
+void RecolourRunAvx512(const uint8_t* source, uint8_t* destination, size_t pixels)
+{
+    const size_t done = RecolourOverlappedGroups<SaturationValue16, 16, LoadAsHsv, StoreAsBlue>(source, destination, pixels);
+    RecolourRunScalar(source + 3 * done, destination + 3 * done, pixels - done);
+}
+
+} // namespace tarnvik
