@@ -8,10 +8,10 @@
 namespace tarnvik {
 namespace {
 
-// Rows narrower than one vector step would run a pixel at a time on every path. Such images are
+// Rows narrower than a vector step would run a pixel at a time on that path. Such images are
 // gathered a few rows at a time into a buffer on the stack, recoloured there as one run, and put
 // back: every pixel is still read before it is written, and padding is never touched.
-const int32_t kNarrowWidth = 8;
+const int32_t kNarrowWidth = 16;  // the widest step, sixteen pixels of AVX-512
 const size_t kStagingPixels = 512;
 
 void CopyPixels(uint8_t* to, const uint8_t* from, size_t pixels)

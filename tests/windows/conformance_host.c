@@ -194,7 +194,7 @@ static void TestWidthsAndPadding(void)
     int width, height;
     for (width = 1; width <= 1016; width = width == 64 ? 1000 : width + 1) {
         /* 700 rows for narrow widths: those are recoloured in batches of rows. */
-        for (height = 1; height <= (width <= 8 ? 700 : 3); height = height == 3 ? 700 : height + 2) {
+        for (height = 1; height <= (width <= 16 ? 700 : 3); height = height == 3 ? 700 : height + 2) {
             const size_t stride = StrideOf(width), size = stride * height + 64;
             uint8_t* source = malloc(size);
             uint8_t* before = malloc(size);
