@@ -18,18 +18,19 @@ struct SaturationValue16 {
 };
 
 // Exactly the 48 bytes of sixteen pixels are read (a masked load touches nothing beyond). Each
-// 128-bit lane gets the 12 bytes of four pixels; one shuffle gives each pixel a 32-bit lane
-// 0x00RRGGBB, and shifts split it into channels.
+// 128-bit lane gets the 12 bytes of four pixels, and one shuffle per channel puts that channel's
+// bytes into 32-bit lanes. Shuffles rather than shifts: here the shuffle unit has room to spare
+// and the arithmetic units have not.
 inline SaturationValue16 LoadAsHsv(const uint8_t* in)
 {
     const __m512i spreadWords = _mm512_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0, 6, 7, 8, 0, 9, 10, 11, 0);
-    const __m512i spreadBytes = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 2, z, 3, 4, 5, z, 6, 7, 8, z, 9, 10, 11, z));
-    const __m512i lowByte = _mm512_set1_epi32(0xFF);
-    __m512i words = _mm512_maskz_loadu_epi32(kGroupWords, in);
-    __m512i bgr = _mm512_shuffle_epi8(_mm512_permutexvar_epi32(spreadWords, words), spreadBytes);
-    ChannelsFromBytes16 b = ChannelFromByte(_mm512_and_si512(bgr, lowByte));
-    ChannelsFromBytes16 g = ChannelFromByte(_mm512_and_si512(_mm512_srli_epi32(bgr, 8), lowByte));
-    ChannelsFromBytes16 r = ChannelFromByte(_mm512_srli_epi32(bgr, 16));
+    const __m512i pickB = _mm512_broadcast_i32x4(_mm_setr_epi8(0, z, z, z, 3, z, z, z, 6, z, z, z, 9, z, z, z));
+    const __m512i pickG = _mm512_broadcast_i32x4(_mm_setr_epi8(1, z, z, z, 4, z, z, z, 7, z, z, z, 10, z, z, z));
+    const __m512i pickR = _mm512_broadcast_i32x4(_mm_setr_epi8(2, z, z, z, 5, z, z, z, 8, z, z, z, 11, z, z, z));
+    __m512i pixels = _mm512_permutexvar_epi32(spreadWords, _mm512_maskz_loadu_epi32(kGroupWords, in));
+    ChannelsFromBytes16 b = ChannelFromByte(_mm512_shuffle_epi8(pixels, pickB));
+    ChannelsFromBytes16 g = ChannelFromByte(_mm512_shuffle_epi8(pixels, pickG));
+    ChannelsFromBytes16 r = ChannelFromByte(_mm512_shuffle_epi8(pixels, pickR));
     F32x16 h;
     SaturationValue16 hsv;
     RgbToHsv(r, g, b, h, hsv.s, hsv.v);
