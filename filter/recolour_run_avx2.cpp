@@ -10,15 +10,10 @@ namespace {
 
 const char z = -128;  // shuffle index that yields 0
 
-// Saturation and value of eight pixels: the state between the two conversions.
-struct SaturationValue8 {
-    F32x8 s, v;
-};
-
 // Exactly the 24 bytes of eight pixels are read. Lane 0 holds bytes 0-15 (pixels 0-3 at 0-11),
 // lane 1 bytes 8-23 (pixels 4-7 at 4-15); one shuffle gives each pixel a 32-bit lane 0x00RRGGBB
 // and shifts split it into channels, which keeps the shuffle unit free for the conversions.
-inline SaturationValue8 LoadAsHsv(const uint8_t* in)
+inline SaturationValue<F32x8> LoadAsHsv(const uint8_t* in)
 {
     const __m256i spread = _mm256_setr_epi8(0, 1, 2, z, 3, 4, 5, z, 6, 7, 8, z, 9, 10, 11, z,
                                             4, 5, 6, z, 7, 8, 9, z, 10, 11, 12, z, 13, 14, 15, z);
@@ -29,21 +24,18 @@ inline SaturationValue8 LoadAsHsv(const uint8_t* in)
     ChannelsFromBytes8 b = ChannelFromByte(_mm256_and_si256(bgr, lowByte));
     ChannelsFromBytes8 g = ChannelFromByte(_mm256_and_si256(_mm256_srli_epi32(bgr, 8), lowByte));
     ChannelsFromBytes8 r = ChannelFromByte(_mm256_srli_epi32(bgr, 16));
-    F32x8 h;
-    SaturationValue8 hsv;
-    RgbToHsv(r, g, b, h, hsv.s, hsv.v);
-    return hsv;
+    return SaturationValueOf<F32x8>(r, g, b);
 }
 
 // Hue 210° at the given saturation and value, written as the 24 bytes of eight pixels.
-inline void StoreAsBlue(const SaturationValue8& hsv, uint8_t* out)
+inline void StoreAsBlue(const SaturationValue<F32x8>& kept, uint8_t* out)
 {
     // 12 packed bytes per 128-bit lane, then the two lanes' 24 bytes joined.
     const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, z, z, z, z,
                                           0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, z, z, z, z);
     const __m256i joinLanes = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
     F32x8 r, g, b;
-    HsvToRgb(Splat<F32x8>(kBlueHue), hsv.s, hsv.v, r, g, b);
+    BlueChannels(kept, r, g, b);
     __m256i recoloured = _mm256_or_si256(ByteFromChannel(b),
                                          _mm256_or_si256(_mm256_slli_epi32(ByteFromChannel(g), 8),
                                                          _mm256_slli_epi32(ByteFromChannel(r), 16)));
@@ -56,7 +48,7 @@ inline void StoreAsBlue(const SaturationValue8& hsv, uint8_t* out)
 
 void RecolourRunAvx2(const uint8_t* source, uint8_t* destination, size_t pixels)
 {
-    const size_t done = RecolourOverlappedGroups<SaturationValue8, 8, LoadAsHsv, StoreAsBlue>(source, destination, pixels);
+    const size_t done = RecolourOverlappedGroups<SaturationValue<F32x8>, 8, LoadAsHsv, StoreAsBlue>(source, destination, pixels);
     RecolourRunScalar(source + 3 * done, destination + 3 * done, pixels - done);
 }
 

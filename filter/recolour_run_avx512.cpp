@@ -12,16 +12,11 @@ namespace {
 const char z = -128;  // shuffle index that yields 0
 const __mmask16 kGroupWords = 0x0FFF;  // the 48 bytes of sixteen pixels, as 32-bit words
 
-// Saturation and value of sixteen pixels: the state between the two conversions.
-struct SaturationValue16 {
-    F32x16 s, v;
-};
-
 // Exactly the 48 bytes of sixteen pixels are read (a masked load touches nothing beyond). Each
 // 128-bit lane gets the 12 bytes of four pixels, and one shuffle per channel puts that channel's
 // bytes into 32-bit lanes. Shuffles rather than shifts: here the shuffle unit has room to spare
 // and the arithmetic units have not.
-inline SaturationValue16 LoadAsHsv(const uint8_t* in)
+inline SaturationValue<F32x16> LoadAsHsv(const uint8_t* in)
 {
     const __m512i spreadWords = _mm512_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0, 6, 7, 8, 0, 9, 10, 11, 0);
     const __m512i pickB = _mm512_broadcast_i32x4(_mm_setr_epi8(0, z, z, z, 3, z, z, z, 6, z, z, z, 9, z, z, z));
@@ -31,20 +26,17 @@ inline SaturationValue16 LoadAsHsv(const uint8_t* in)
     ChannelsFromBytes16 b = ChannelFromByte(_mm512_shuffle_epi8(pixels, pickB));
     ChannelsFromBytes16 g = ChannelFromByte(_mm512_shuffle_epi8(pixels, pickG));
     ChannelsFromBytes16 r = ChannelFromByte(_mm512_shuffle_epi8(pixels, pickR));
-    F32x16 h;
-    SaturationValue16 hsv;
-    RgbToHsv(r, g, b, h, hsv.s, hsv.v);
-    return hsv;
+    return SaturationValueOf<F32x16>(r, g, b);
 }
 
 // Hue 210° at the given saturation and value, written as the 48 bytes of sixteen pixels.
-inline void StoreAsBlue(const SaturationValue16& hsv, uint8_t* out)
+inline void StoreAsBlue(const SaturationValue<F32x16>& kept, uint8_t* out)
 {
     // 12 packed bytes per 128-bit lane, then the four lanes' 48 bytes joined.
     const __m512i packBytes = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, z, z, z, z));
     const __m512i joinWords = _mm512_setr_epi32(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 3, 7, 11, 15);
     F32x16 r, g, b;
-    HsvToRgb(Splat<F32x16>(kBlueHue), hsv.s, hsv.v, r, g, b);
+    BlueChannels(kept, r, g, b);
     __m512i recoloured = _mm512_or_si512(ByteFromChannel(b),
                                          _mm512_or_si512(_mm512_slli_epi32(ByteFromChannel(g), 8),
                                                          _mm512_slli_epi32(ByteFromChannel(r), 16)));
@@ -56,7 +48,7 @@ inline void StoreAsBlue(const SaturationValue16& hsv, uint8_t* out)
 
 void RecolourRunAvx512(const uint8_t* source, uint8_t* destination, size_t pixels)
 {
-    const size_t done = RecolourOverlappedGroups<SaturationValue16, 16, LoadAsHsv, StoreAsBlue>(source, destination, pixels);
+    const size_t done = RecolourOverlappedGroups<SaturationValue<F32x16>, 16, LoadAsHsv, StoreAsBlue>(source, destination, pixels);
     RecolourRunScalar(source + 3 * done, destination + 3 * done, pixels - done);
 }
 

@@ -17,13 +17,8 @@ inline uint32_t Load32(const uint8_t* p)
 
 inline void Store32(uint8_t* p, uint32_t word) { __builtin_memcpy(p, &word, 4); }
 
-// Saturation and value of four pixels: the state between the two conversions.
-struct SaturationValue4 {
-    F32x4 s, v;
-};
-
 // Exactly the 12 bytes of four pixels are read, as three words split into 32-bit lanes.
-inline SaturationValue4 LoadAsHsv(const uint8_t* in)
+inline SaturationValue<F32x4> LoadAsHsv(const uint8_t* in)
 {
     const __m128i lowByte = _mm_set1_epi32(0xFF);
     uint32_t w0 = Load32(in), w1 = Load32(in + 4), w2 = Load32(in + 8);
@@ -34,17 +29,14 @@ inline SaturationValue4 LoadAsHsv(const uint8_t* in)
     ChannelsFromBytes4 b = ChannelFromByte(_mm_and_si128(bgr, lowByte));
     ChannelsFromBytes4 g = ChannelFromByte(_mm_and_si128(_mm_srli_epi32(bgr, 8), lowByte));
     ChannelsFromBytes4 r = ChannelFromByte(_mm_srli_epi32(bgr, 16));
-    F32x4 h;
-    SaturationValue4 hsv;
-    RgbToHsv(r, g, b, h, hsv.s, hsv.v);
-    return hsv;
+    return SaturationValueOf<F32x4>(r, g, b);
 }
 
 // Hue 210° at the given saturation and value, written as the 12 bytes of four pixels.
-inline void StoreAsBlue(const SaturationValue4& hsv, uint8_t* out)
+inline void StoreAsBlue(const SaturationValue<F32x4>& kept, uint8_t* out)
 {
     F32x4 r, g, b;
-    HsvToRgb(Splat<F32x4>(kBlueHue), hsv.s, hsv.v, r, g, b);
+    BlueChannels(kept, r, g, b);
     __m128i packed = _mm_or_si128(ByteFromChannel(b), _mm_or_si128(_mm_slli_epi32(ByteFromChannel(g), 8),
                                                                    _mm_slli_epi32(ByteFromChannel(r), 16)));
     uint32_t p0 = static_cast<uint32_t>(_mm_cvtsi128_si32(packed));
@@ -60,7 +52,7 @@ inline void StoreAsBlue(const SaturationValue4& hsv, uint8_t* out)
 
 void RecolourRunSse2(const uint8_t* source, uint8_t* destination, size_t pixels)
 {
-    const size_t done = RecolourOverlappedGroups<SaturationValue4, 4, LoadAsHsv, StoreAsBlue>(source, destination, pixels);
+    const size_t done = RecolourOverlappedGroups<SaturationValue<F32x4>, 4, LoadAsHsv, StoreAsBlue>(source, destination, pixels);
     RecolourRunScalar(source + 3 * done, destination + 3 * done, pixels - done);
 }
 
