@@ -57,10 +57,6 @@ int ParseOptions(int argc, char** argv, Options& options)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        auto value = [&](const char* what) -> const char* {
-            return i + 1 < argc ? argv[++i] : nullptr;
-            (void)what;
-        };
         if (arg == "--help" || arg == "-h") {
             options.help = true;
         } else if (arg == "--version") {
@@ -72,9 +68,9 @@ int ParseOptions(int argc, char** argv, Options& options)
             if (i + 1 < argc && strncmp(argv[i + 1], "--", 2) != 0)
                 options.demoDir = argv[++i];
         } else if (arg == "--out-dir" || arg == "--module" || arg == "--threads") {
-            const char* v = value(arg.c_str());
-            if (v == nullptr)
+            if (i + 1 >= argc)
                 return UsageError(arg + " needs a value");
+            const char* v = argv[++i];
             if (arg == "--out-dir") {
                 options.outDir = v;
             } else if (arg == "--module") {
