@@ -55,8 +55,6 @@ inline F64x8 operator/(F64x8 a, F64x8 b)
     return F64x8{_mm256_div_pd(a.lo, b.lo), _mm256_div_pd(a.hi, b.hi)};
 }
 
-inline F32x8 Max(F32x8 a, F32x8 b) { return FromSingles(_mm256_max_ps(a.v, b.v)); }
-inline F32x8 Min(F32x8 a, F32x8 b) { return FromSingles(_mm256_min_ps(a.v, b.v)); }
 inline F64x8 Widen(F32x8 x) { return x.wide; }
 inline F32x8 Narrow(F64x8 x)
 {

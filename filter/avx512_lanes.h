@@ -50,8 +50,6 @@ inline F64x16 operator-(F64x16 a, F64x16 b) { return F64x16{_mm512_sub_pd(a.lo, 
 inline F64x16 operator*(F64x16 a, F64x16 b) { return F64x16{_mm512_mul_pd(a.lo, b.lo), _mm512_mul_pd(a.hi, b.hi)}; }
 inline F64x16 operator/(F64x16 a, F64x16 b) { return F64x16{_mm512_div_pd(a.lo, b.lo), _mm512_div_pd(a.hi, b.hi)}; }
 
-inline F32x16 Max(F32x16 a, F32x16 b) { return FromSingles(_mm512_max_ps(a.v, b.v)); }
-inline F32x16 Min(F32x16 a, F32x16 b) { return FromSingles(_mm512_min_ps(a.v, b.v)); }
 inline F64x16 Widen(F32x16 x) { return x.wide; }
 inline F32x16 Narrow(F64x16 x)
 {

@@ -1,6 +1,7 @@
 // Lane operations for one pixel at a time: the scalar path and the reference for the vector paths.
 // Declared before the colour model templates, which find them by ordinary lookup. Internal
-// linkage throughout: the AVX2 file compiles the same inline code, and no copy may replace another.
+// linkage throughout: the AVX2 and AVX-512 files compile the same inline code, and no copy may
+// replace another.
 #ifndef TARNVIK_SCALAR_LANES_H
 #define TARNVIK_SCALAR_LANES_H
 

@@ -44,8 +44,6 @@ inline F64x4 operator-(F64x4 a, F64x4 b) { return F64x4{_mm_sub_pd(a.lo, b.lo), 
 inline F64x4 operator*(F64x4 a, F64x4 b) { return F64x4{_mm_mul_pd(a.lo, b.lo), _mm_mul_pd(a.hi, b.hi)}; }
 inline F64x4 operator/(F64x4 a, F64x4 b) { return F64x4{_mm_div_pd(a.lo, b.lo), _mm_div_pd(a.hi, b.hi)}; }
 
-inline F32x4 Max(F32x4 a, F32x4 b) { return FromSingles(_mm_max_ps(a.v, b.v)); }
-inline F32x4 Min(F32x4 a, F32x4 b) { return FromSingles(_mm_min_ps(a.v, b.v)); }
 inline F64x4 Widen(F32x4 x) { return x.wide; }
 inline F32x4 Narrow(F64x4 x)
 {
@@ -78,13 +76,10 @@ inline ChannelsFromBytes4 Min(ChannelsFromBytes4 a, ChannelsFromBytes4 b)
     return ChannelsFromBytes4{_mm_min_epi16(a.bytes, b.bytes)};
 }
 
-// Bytes held in the low 8 bits of 32-bit lanes to channel values and back.
+// Bytes held in 32-bit lanes to channel values and back. Channel values never exceed 1, so
+// the bytes come back in 0-255.
 inline ChannelsFromBytes4 ChannelFromByte(__m128i bytes) { return ChannelsFromBytes4{bytes}; }
-inline __m128i ByteFromChannel(F32x4 c)
-{
-    __m128i whole = _mm_cvttps_epi32(_mm_mul_ps(c.v, _mm_set1_ps(kChannelToByte)));
-    return _mm_and_si128(whole, _mm_set1_epi32(0xFF));
-}
+inline __m128i ByteFromChannel(F32x4 c) { return _mm_cvttps_epi32(_mm_mul_ps(c.v, _mm_set1_ps(kChannelToByte))); }
 
 } // namespace
 } // namespace tarnvik
