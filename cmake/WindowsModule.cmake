@@ -25,7 +25,9 @@ endforeach()
 
 configure_file(${windows_dir}/version.rc.in ${CMAKE_BINARY_DIR}/version.rc @ONLY)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/version.res
-  COMMAND llvm-rc-14 -no-preprocess /fo ${CMAKE_BINARY_DIR}/version.res ${CMAKE_BINARY_DIR}/version.rc
+  # Relative names: llvm-rc reads an absolute path such as /check/... as its /C option.
+  COMMAND llvm-rc-14 -no-preprocess /fo version.res version.rc
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
   DEPENDS ${CMAKE_BINARY_DIR}/version.rc
   COMMENT "Version resource")
 add_custom_target(windows_link_inputs DEPENDS ${import_libraries} ${CMAKE_BINARY_DIR}/version.res)
