@@ -24,9 +24,9 @@ endif()
 
 set_source_files_properties(${PROJECT_SOURCE_DIR}/filter/recolour_run_avx2.cpp
   PROPERTIES COMPILE_OPTIONS "-mavx2")
-# GCC 12's own AVX-512 header trips its maybe-uninitialized warning (a known false positive).
+# GCC 12's own AVX-512 header trips its (maybe-)uninitialized warnings (known false positives; ASan builds show the second).
 set_source_files_properties(${PROJECT_SOURCE_DIR}/filter/recolour_run_avx512.cpp
-  PROPERTIES COMPILE_OPTIONS "-mavx512f;-mavx512bw;$<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>")
+  PROPERTIES COMPILE_OPTIONS "-mavx512f;-mavx512bw;$<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>;$<$<CXX_COMPILER_ID:GNU>:-Wno-uninitialized>")
 
 # Applies to any target that compiles the module's sources.
 function(tarnvik_module_compile_options target)
