@@ -1,4 +1,5 @@
 // tarnvik: recolours image files to hue 210° through a Tarnvik filter module loaded at run time.
+#include <getopt.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -8,9 +9,8 @@
 #include <vector>
 
 #include "filter_module.h"
-#include "image_file.h"
+#include "image_pipeline.h"
 #include "platform.h"
-#include "recolour.h"
 #include "test_chart.h"
 
 #ifndef TARNVIK_VERSION
@@ -23,25 +23,25 @@ const int kFailure = 1, kUsage = 2;
 
 const char kUsageText[] =
     "usage: tarnvik [options] INPUT OUTPUT\n"
-    "       tarnvik [options] INPUT... --out-dir DIR\n"
+    "       tarnvik [options] INPUT... --out-dir DIR [--format EXT]\n"
     "       tarnvik [options] --demo [DIR]\n"
     "       tarnvik [options] --info\n"
     "\n"
     "Recolours images so that every pixel takes the hue 210 degrees (a blue) at the same\n"
-    "saturation and value. Reads PNG, JPEG, BMP, TGA, GIF, PSD, HDR, PIC and PNM; writes PNG or\n"
-    "BMP, chosen by the output's extension (in --out-dir, the input's name with .png).\n"
+    "saturation and value. %s\n"
     "\n"
-    "  --out-dir DIR   write each INPUT's result into DIR\n"
+    "  --out-dir DIR   write each INPUT's result into DIR, under the input's name\n"
+    "  --format EXT    in --out-dir, write this format instead of the input's (jpg, png[compression=9])\n"
     "  --demo [DIR]    draw a test chart, recolour it, write both as PNG (default out/demo)\n"
     "  --info          show the module, its filter id and its id list\n"
     "  --module PATH   the filter module (default: the one beside this program)\n"
-    "  --threads N     split each image into N bands, one thread each (default: all cores)\n"
+    "  --threads N     %s\n"
     "  --help          this text\n"
     "  --version       the version\n";
 
 struct Options {
     std::vector<std::string> inputs;
-    std::string outDir, module, demoDir;
+    std::string outDir, format, module, demoDir;
     bool demo = false, info = false, help = false, version = false;
     unsigned threads = 0;
 };
@@ -55,81 +55,117 @@ int UsageError(const std::string& message)
 // Returns 0 when the command line is good, else the exit status after a message.
 int ParseOptions(int argc, char** argv, Options& options)
 {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            options.help = true;
-        } else if (arg == "--version") {
-            options.version = true;
-        } else if (arg == "--info") {
-            options.info = true;
-        } else if (arg == "--demo") {
-            options.demo = true;
-            if (i + 1 < argc && strncmp(argv[i + 1], "--", 2) != 0)
-                options.demoDir = argv[++i];
-        } else if (arg == "--out-dir" || arg == "--module" || arg == "--threads") {
-            if (i + 1 >= argc)
-                return UsageError(arg + " needs a value");
-            const char* v = argv[++i];
-            if (arg == "--out-dir") {
-                options.outDir = v;
-            } else if (arg == "--module") {
-                options.module = v;
-            } else {
-                char* end = nullptr;
-                const long n = strtol(v, &end, 10);
-                if (*v == '\0' || *end != '\0' || n < 1 || n > 1024)
-                    return UsageError(std::string("--threads takes a number from 1 to 1024, not '") + v + "'");
-                options.threads = unsigned(n);
-            }
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return UsageError("unknown option '" + arg + "'");
-        } else {
-            options.inputs.push_back(arg);
+    enum { kOutDir = 256, kFormat, kDemo, kInfo, kModule, kThreads, kVersion };
+    static const option longOptions[] = {
+        {"out-dir", required_argument, nullptr, kOutDir}, {"format", required_argument, nullptr, kFormat},
+        {"demo", no_argument, nullptr, kDemo},            {"info", no_argument, nullptr, kInfo},
+        {"module", required_argument, nullptr, kModule},  {"threads", required_argument, nullptr, kThreads},
+        {"help", no_argument, nullptr, 'h'},              {"version", no_argument, nullptr, kVersion},
+        {nullptr, 0, nullptr, 0}};
+    opterr = 0;  // its messages are not in this program's style
+    int option;
+    while ((option = getopt_long(argc, argv, ":h", longOptions, nullptr)) != -1) {
+        switch (option) {
+        case 'h': options.help = true; break;
+        case kVersion: options.version = true; break;
+        case kInfo: options.info = true; break;
+        case kDemo: options.demo = true; break;
+        case kOutDir: options.outDir = optarg; break;
+        case kFormat: options.format = optarg; break;
+        case kModule: options.module = optarg; break;
+        case kThreads: {
+            char* end = nullptr;
+            const long n = strtol(optarg, &end, 10);
+            if (*optarg == '\0' || *end != '\0' || n < 1 || n > 1024)
+                return UsageError(std::string("--threads takes a number from 1 to 1024, not '") + optarg + "'");
+            options.threads = unsigned(n);
+            break;
+        }
+        case ':': return UsageError(std::string(argv[optind - 1]) + " needs a value");
+        default: return UsageError(std::string("unknown option '") + argv[optind - 1] + "'");
         }
     }
+    for (int i = optind; i < argc; ++i)
+        options.inputs.push_back(argv[i]);
     if (options.help || options.version)
         return 0;
+    if (options.demo && options.inputs.size() <= 1) {  // --demo [DIR]
+        if (!options.inputs.empty())
+            options.demoDir = options.inputs[0];
+        options.inputs.clear();
+    }
     const int modes = int(options.demo) + int(options.info) + int(!options.inputs.empty());
     if (modes == 0)
         return UsageError("nothing to do: give INPUT OUTPUT, --out-dir, --demo or --info");
     if (modes > 1)
         return UsageError("--demo, --info and input files do not go together");
+    if (!options.format.empty() && options.outDir.empty())
+        return UsageError("--format goes with --out-dir");
     if (!options.inputs.empty()) {
         if (options.outDir.empty() && options.inputs.size() != 2)
             return UsageError("give one INPUT and one OUTPUT, or several inputs with --out-dir");
-        if (options.outDir.empty() && !CanWriteImage(options.inputs[1]))
-            return UsageError("cannot write '" + options.inputs[1] + "': the output must end in .png or .bmp");
+        if (options.outDir.empty() && !pipeline::CanWrite(options.inputs[1]))
+            return UsageError("cannot write '" + options.inputs[1] + "': " + pipeline::kWritesText);
+        if (!options.format.empty() && !pipeline::CanWrite("x." + options.format))
+            return UsageError("--format " + options.format + ": " + pipeline::kWritesText);
     }
     return 0;
 }
 
-std::string BaseNameWithoutExtension(const std::string& path)
+std::string BaseName(const std::string& path)
 {
     const size_t slash = path.find_last_of("/\\");
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const size_t dot = name.find_last_of('.');
-    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Reads, recolours and writes one file; prints the reason and returns false on failure.
-bool RecolourFile(FilterModule& module, const std::string& input, const std::string& output, unsigned threads)
+// In a batch: the input's own name, or its name with the format asked for.
+std::string BatchOutput(const Options& options, const std::string& input)
 {
-    Image image;
+    std::string name = BaseName(input);
+    if (!options.format.empty()) {
+        const size_t dot = name.find_last_of('.');
+        name = (dot == std::string::npos || dot == 0 ? name : name.substr(0, dot)) + "." + options.format;
+    }
+    return options.outDir + "/" + name;
+}
+
+// One status line on a terminal, rewritten in place; error lines start on a clean line.
+class ProgressLine {
+public:
+    explicit ProgressLine(bool shown) : shown_(shown) {}
+    void Show(const std::string& text)
+    {
+        if (shown_) {
+            fprintf(stderr, "\r\033[K%s", text.c_str());
+            active_ = true;
+        }
+    }
+    void Message(const std::string& line)
+    {
+        Clear();
+        fprintf(stderr, "tarnvik: %s\n", line.c_str());
+    }
+    void Clear()
+    {
+        if (active_)
+            fprintf(stderr, "\r\033[K");
+        active_ = false;
+    }
+
+private:
+    bool shown_, active_ = false;
+};
+
+bool RecolourOne(FilterModule& module, const std::string& input, const std::string& output, ProgressLine& line,
+                 const std::string& label)
+{
     std::string error;
-    if (!ReadImage(input, image, error)) {
-        fprintf(stderr, "tarnvik: %s: %s\n", input.c_str(), error.c_str());
-        return false;
-    }
-    if (!RecolourImage(module, image, threads, error)) {
-        fprintf(stderr, "tarnvik: %s: %s\n", input.c_str(), error.c_str());
-        return false;
-    }
-    if (!WriteImage(output, image, error)) {
-        fprintf(stderr, "tarnvik: %s: %s\n", output.c_str(), error.c_str());
-        return false;
-    }
-    return true;
+    const bool done = pipeline::RecolourFile(
+        module, input, output, [&](const std::string& note) { line.Message(note); },
+        [&](int percent) { line.Show(label + " " + std::to_string(percent) + "%"); }, error);
+    if (!done)
+        line.Message(error);
+    return done;
 }
 
 int RunBatch(FilterModule& module, const Options& options)
@@ -138,27 +174,25 @@ int RunBatch(FilterModule& module, const Options& options)
         fprintf(stderr, "tarnvik: %s: cannot create the folder\n", options.outDir.c_str());
         return kFailure;
     }
-    const bool progress = platform::StderrIsTerminal();
+    ProgressLine line(platform::StderrIsTerminal());
     std::set<std::string> outputs;
     size_t failed = 0;
-    for (size_t i = 0; i < options.inputs.size(); ++i) {
+    const size_t count = options.inputs.size();
+    for (size_t i = 0; i < count; ++i) {
         const std::string& input = options.inputs[i];
-        const std::string output = options.outDir + "/" + BaseNameWithoutExtension(input) + ".png";
-        if (progress)
-            fprintf(stderr, "\r\033[K");  // messages about this file start on a clean line
+        const std::string output = BatchOutput(options, input);
+        const std::string label = std::to_string(i + 1) + " of " + std::to_string(count) + ": " + BaseName(input);
         if (!outputs.insert(output).second) {
-            fprintf(stderr, "tarnvik: %s: an earlier input already writes %s\n", input.c_str(), output.c_str());
+            line.Message(input + ": an earlier input already writes " + output);
             ++failed;
-        } else if (!RecolourFile(module, input, output, options.threads)) {
+        } else if (!RecolourOne(module, input, output, line, label)) {
             ++failed;
         }
-        if (progress)
-            fprintf(stderr, "%zu of %zu files done", i + 1, options.inputs.size());
+        line.Show(std::to_string(i + 1) + " of " + std::to_string(count) + " files done");
     }
-    if (progress)
-        fprintf(stderr, "\n");
+    line.Clear();
     if (failed > 0) {
-        fprintf(stderr, "tarnvik: %zu of %zu files failed\n", failed, options.inputs.size());
+        fprintf(stderr, "tarnvik: %zu of %zu files failed\n", failed, count);
         return kFailure;
     }
     return 0;
@@ -171,19 +205,12 @@ int RunDemo(FilterModule& module, const Options& options)
         fprintf(stderr, "tarnvik: %s: cannot create the folder\n", dir.c_str());
         return kFailure;
     }
-    Image chart = DrawTestChart();
+    const Image chart = DrawTestChart();
     const std::string before = dir + "/chart.png", after = dir + "/chart-blue.png";
     std::string error;
-    if (!WriteImage(before, chart, error)) {
-        fprintf(stderr, "tarnvik: %s: %s\n", before.c_str(), error.c_str());
-        return kFailure;
-    }
-    if (!RecolourImage(module, chart, options.threads, error)) {
+    if (!pipeline::WritePng(module, chart, false, before, error) ||
+        !pipeline::WritePng(module, chart, true, after, error)) {
         fprintf(stderr, "tarnvik: %s\n", error.c_str());
-        return kFailure;
-    }
-    if (!WriteImage(after, chart, error)) {
-        fprintf(stderr, "tarnvik: %s: %s\n", after.c_str(), error.c_str());
         return kFailure;
     }
     printf("%s\n%s\n", before.c_str(), after.c_str());
@@ -212,23 +239,17 @@ int RunInfo(FilterModule& module, const std::string& modulePath)
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int Run(const Options& options)
 {
-    Options options;
-    if (int status = ParseOptions(argc, argv, options))
-        return status;
     if (options.help) {
-        fputs(kUsageText, stdout);
+        printf(kUsageText, pipeline::kFormatsText, pipeline::kThreadsText);
         return 0;
     }
     if (options.version) {
         printf("tarnvik %s\n", TARNVIK_VERSION);
         return 0;
     }
-    if (options.threads == 0)
-        options.threads = platform::ProcessorCount();
+    pipeline::SetThreads(options.threads);
     const std::string modulePath =
         options.module.empty() ? platform::ExecutableFolder() + platform::DefaultModuleName() : options.module;
     std::string error;
@@ -243,5 +264,25 @@ int main(int argc, char** argv)
         return RunDemo(*module, options);
     if (!options.outDir.empty())
         return RunBatch(*module, options);
-    return RecolourFile(*module, options.inputs[0], options.inputs[1], options.threads) ? 0 : kFailure;
+    ProgressLine line(platform::StderrIsTerminal());
+    const bool done = RecolourOne(*module, options.inputs[0], options.inputs[1], line, BaseName(options.inputs[0]));
+    line.Clear();
+    return done ? 0 : kFailure;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string error;
+    if (!pipeline::Start(argv[0], error)) {
+        fprintf(stderr, "tarnvik: %s\n", error.c_str());
+        return kFailure;
+    }
+    Options options;
+    int status = ParseOptions(argc, argv, options);
+    if (status == 0)
+        status = Run(options);
+    pipeline::Stop();
+    return status;
 }

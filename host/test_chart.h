@@ -2,7 +2,7 @@
 #ifndef TARNVIK_HOST_TEST_CHART_H
 #define TARNVIK_HOST_TEST_CHART_H
 
-#include "image_file.h"
+#include "pixels.h"
 
 Image DrawTestChart();
 

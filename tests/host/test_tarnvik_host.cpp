@@ -1,17 +1,17 @@
-// The tarnvik program end to end, through the real module, on real files.
+// The tarnvik program end to end, through the real module, on files libvips writes and reads.
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <stb_image.h>
-#include <stb_image_write.h>
+#include <vips/vips.h>
 
 extern "C" {
 #include "exact_model.h"
@@ -32,10 +32,7 @@ std::string ReadFile(const std::string& path)
     return text.str();
 }
 
-void WriteFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 bool Exists(const std::string& path)
 {
@@ -43,62 +40,130 @@ bool Exists(const std::string& path)
     return stat(path.c_str(), &info) == 0;
 }
 
+// A file's pixels as libvips decodes them, in 8-bit grey or sRGB the way the filter takes them.
 struct Decoded {
-    int width = 0, height = 0, channels = 0;
+    int width = 0, height = 0, bands = 0;
     std::vector<uint8_t> pixels;
+    std::string icc;
+    int orientation = 0;
+    double xres = 0;
+    bool hasXmp = false;
 };
 
-Decoded Decode(const std::string& path)
+Decoded Decode(const std::string& path, bool toEightBit = false)
 {
     Decoded d;
-    uint8_t* data = stbi_load(path.c_str(), &d.width, &d.height, &d.channels, 0);
-    if (data) {
-        d.pixels.assign(data, data + size_t(d.width) * d.height * d.channels);
-        stbi_image_free(data);
+    VipsImage* image = vips_image_new_from_file(path.c_str(), nullptr);
+    if (image == nullptr) {
+        ADD_FAILURE() << path << ": " << vips_error_buffer();
+        vips_error_clear();
+        return d;
     }
+    if (toEightBit) {
+        const int colour = image->Bands - (vips_image_hasalpha(image) ? 1 : 0);
+        VipsImage* converted;
+        EXPECT_EQ(vips_colourspace(image, &converted, colour == 1 ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB,
+                                   nullptr), 0);
+        g_object_unref(image);
+        image = converted;
+    }
+    EXPECT_EQ(image->BandFmt, VIPS_FORMAT_UCHAR) << path;
+    d.width = image->Xsize;
+    d.height = image->Ysize;
+    d.bands = image->Bands;
+    d.xres = image->Xres;
+    const void* blob;
+    size_t length;
+    if (vips_image_get_typeof(image, VIPS_META_ICC_NAME) && !vips_image_get_blob(image, VIPS_META_ICC_NAME, &blob, &length))
+        d.icc.assign(static_cast<const char*>(blob), length);
+    if (vips_image_get_typeof(image, VIPS_META_ORIENTATION))
+        vips_image_get_int(image, VIPS_META_ORIENTATION, &d.orientation);
+    d.hasXmp = vips_image_get_typeof(image, VIPS_META_XMP_NAME) != 0;
+    size_t size;
+    void* memory = vips_image_write_to_memory(image, &size);
+    d.pixels.assign(static_cast<uint8_t*>(memory), static_cast<uint8_t*>(memory) + size);
+    g_free(memory);
+    g_object_unref(image);
     return d;
 }
 
-// Pseudo-random pixels with the given channel count.
-std::vector<uint8_t> RandomPixels(int width, int height, int channels, uint32_t seed)
+// Each output pixel is the exact model of the input pixel; alpha and grey are unchanged.
+void ExpectRecoloured(const Decoded& in, const Decoded& out, const std::string& what)
 {
-    std::vector<uint8_t> pixels(size_t(width) * height * channels);
-    for (uint8_t& p : pixels) {
-        seed = seed * 1664525u + 1013904223u;
-        p = uint8_t(seed >> 24);
-    }
-    return pixels;
-}
-
-// Each output pixel is the exact model of the input pixel; alpha is unchanged.
-void ExpectRecoloured(const Decoded& in, const Decoded& out)
-{
-    ASSERT_EQ(out.width, in.width);
-    ASSERT_EQ(out.height, in.height);
-    ASSERT_EQ(out.channels, in.channels);
+    ASSERT_EQ(out.width, in.width) << what;
+    ASSERT_EQ(out.height, in.height) << what;
+    ASSERT_EQ(out.bands, in.bands) << what;
+    ASSERT_EQ(out.pixels.size(), in.pixels.size()) << what;
     for (size_t p = 0; p < size_t(in.width) * in.height; ++p) {
-        const uint8_t* a = &in.pixels[p * in.channels];
-        const uint8_t* b = &out.pixels[p * out.channels];
-        if (in.channels >= 3) {
+        const uint8_t* a = &in.pixels[p * in.bands];
+        const uint8_t* b = &out.pixels[p * out.bands];
+        if (in.bands >= 3) {
             const uint8_t bgr[3] = {a[2], a[1], a[0]};
             uint8_t expected[3];
             ModelRecolour(bgr, expected);
-            ASSERT_EQ(b[0], expected[2]) << "pixel " << p;
-            ASSERT_EQ(b[1], expected[1]) << "pixel " << p;
-            ASSERT_EQ(b[2], expected[0]) << "pixel " << p;
-            if (in.channels == 4)
-                ASSERT_EQ(b[3], a[3]) << "alpha of pixel " << p;
+            ASSERT_EQ(b[0], expected[2]) << what << " pixel " << p;
+            ASSERT_EQ(b[1], expected[1]) << what << " pixel " << p;
+            ASSERT_EQ(b[2], expected[0]) << what << " pixel " << p;
         } else {
-            ASSERT_EQ(b[0], a[0]) << "grey pixel " << p;
-            if (in.channels == 2)
-                ASSERT_EQ(b[1], a[1]) << "alpha of pixel " << p;
+            ASSERT_EQ(b[0], a[0]) << what << " grey pixel " << p;
         }
+        if (in.bands == 2 || in.bands == 4)
+            ASSERT_EQ(b[in.bands - 1], a[in.bands - 1]) << what << " alpha of pixel " << p;
     }
+}
+
+// Pseudo-random samples of any width.
+template <class T>
+std::vector<T> RandomSamples(size_t count, uint32_t seed)
+{
+    std::vector<T> samples(count);
+    for (T& s : samples) {
+        seed = seed * 1664525u + 1013904223u;
+        s = T(seed >> (32 - 8 * sizeof(T)));
+    }
+    return samples;
+}
+
+// A new image of random pixels; the caller unrefs it.
+VipsImage* RandomImage(int width, int height, int bands, VipsBandFormat format, VipsInterpretation type, uint32_t seed)
+{
+    const size_t count = size_t(width) * height * bands;
+    VipsImage* image;
+    if (format == VIPS_FORMAT_USHORT) {
+        const std::vector<uint16_t> samples = RandomSamples<uint16_t>(count, seed);
+        image = vips_image_new_from_memory_copy(samples.data(), count * 2, width, height, bands, format);
+    } else {
+        const std::vector<uint8_t> samples = RandomSamples<uint8_t>(count, seed);
+        image = vips_image_new_from_memory_copy(samples.data(), count, width, height, bands, format);
+    }
+    image->Type = type;
+    return image;
+}
+
+void Save(VipsImage* image, const std::string& path)
+{
+    ASSERT_EQ(vips_image_write_to_file(image, path.c_str(), nullptr), 0) << path << ": " << vips_error_buffer();
+    g_object_unref(image);
+}
+
+// A profile libvips itself makes, so that the fixture carries a real ICC block.
+VipsImage* WithSrgbProfile(VipsImage* image)
+{
+    VipsImage* tagged;
+    EXPECT_EQ(vips_icc_transform(image, &tagged, "srgb", "input_profile", "srgb", "embedded", FALSE, nullptr), 0);
+    g_object_unref(image);
+    return tagged;
 }
 
 class TarnvikHost : public ::testing::Test {
 protected:
     std::string dir;
+
+    static void SetUpTestSuite()
+    {
+        ASSERT_EQ(VIPS_INIT("host_tests"), 0);
+        vips_cache_set_max(0);  // the tests rewrite files under the same names
+    }
 
     void SetUp() override
     {
@@ -120,12 +185,11 @@ protected:
         return result;
     }
 
-    std::string WritePng(const std::string& name, int width, int height, int channels, uint32_t seed) const
+    std::string WriteRgb(const std::string& name, int width, int height, int bands, uint32_t seed) const
     {
-        const std::vector<uint8_t> pixels = RandomPixels(width, height, channels, seed);
-        const std::string path = Path(name);
-        EXPECT_TRUE(stbi_write_png(path.c_str(), width, height, channels, pixels.data(), width * channels));
-        return path;
+        const VipsInterpretation type = bands >= 3 ? VIPS_INTERPRETATION_sRGB : VIPS_INTERPRETATION_B_W;
+        Save(RandomImage(width, height, bands, VIPS_FORMAT_UCHAR, type, seed), Path(name));
+        return Path(name);
     }
 
     // Only the files the test itself made remain (no temporary files left behind).
@@ -144,112 +208,199 @@ protected:
     }
 };
 
-TEST_F(TarnvikHost, RecoloursPngsWithAlphaGreyAndOddWidths)
+TEST_F(TarnvikHost, RecoloursEveryKindOfImageAndKeepsItsMetadata)
 {
+    // A JPEG as cameras write them: a colour profile, an EXIF block saying "rotate 90°", XMP.
+    const auto cameraJpeg = [](const std::string& path) {
+        VipsImage* image = WithSrgbProfile(RandomImage(40, 24, 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, 3));
+        VipsImage* tagged;
+        ASSERT_EQ(vips_copy(image, &tagged, "xres", 11.811, "yres", 11.811, nullptr), 0);  // 300 dpi
+        g_object_unref(image);
+        vips_image_set_int(tagged, VIPS_META_ORIENTATION, 6);
+        const char xmp[] = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                           "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'/></x:xmpmeta>";
+        vips_image_set_blob_copy(tagged, VIPS_META_XMP_NAME, xmp, sizeof xmp - 1);
+        Save(tagged, path + "[Q=95]");
+    };
+    const auto plain = [](int bands, VipsBandFormat format, VipsInterpretation type) {
+        return [=](const std::string& path) { Save(RandomImage(37, 9, bands, format, type, 7), path); };
+    };
+    const auto cmykJpeg = [](const std::string& path) {
+        VipsImage* cmyk;
+        VipsImage* rgb = RandomImage(16, 8, 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, 5);
+        ASSERT_EQ(vips_colourspace(rgb, &cmyk, VIPS_INTERPRETATION_CMYK, nullptr), 0);
+        g_object_unref(rgb);
+        Save(cmyk, path);
+    };
+    const auto palettePng = [](const std::string& path) {
+        Save(RandomImage(20, 6, 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, 9), path + "[palette]");
+    };
     const struct {
-        const char* name;
-        int width, height, channels;
-    } cases[] = {{"rgba.png", 37, 5, 4}, {"grey.png", 33, 4, 1}, {"grey-alpha.png", 9, 9, 2},
-                 {"rgb-odd.png", 1001, 3, 3}, {"one.png", 1, 1, 3}};
+        const char* input;
+        const char* output;
+        std::function<void(const std::string&)> make;
+        const char* note;  // the conversion line expected on stderr, or ""
+        bool checkPixels, metadata, resolution;
+    } cases[] = {
+        {"rgb.png", "out.png", plain(3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB), "", true, false, false},
+        {"rgba.png", "out.png", plain(4, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB), "", true, false, false},
+        {"grey.png", "out.png", plain(1, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_B_W), "", true, false, false},
+        {"grey-alpha.png", "out.png", plain(2, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_B_W), "", true, false, false},
+        {"rgb16.png", "out.png", plain(3, VIPS_FORMAT_USHORT, VIPS_INTERPRETATION_RGB16), "16-bit RGB image converted", true, false, false},
+        {"grey16.tif", "out.tif", plain(1, VIPS_FORMAT_USHORT, VIPS_INTERPRETATION_GREY16), "16-bit grey image converted", true, false, false},
+        {"rgb.tif", "out.tif", plain(3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB), "", true, false, false},
+        {"rgb.webp", "out.webp[lossless]", plain(3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB), "", true, false, false},
+        {"palette.png", "out.png", palettePng, "palette image", true, false, false},
+        {"cmyk.jpg", "out.png", cmykJpeg, "CMYK image converted to 8-bit sRGB", true, false, false},
+        {"camera.jpg", "out.png", cameraJpeg, "", true, true, true},
+        {"camera.jpg", "out.jpg", cameraJpeg, "", false, true, true},
+        {"camera.jpg", "out.tif", cameraJpeg, "", true, true, true},
+        {"camera.jpg", "out.webp", cameraJpeg, "", false, true, false},  // WebP has no resolution
+    };
     for (const auto& c : cases) {
-        const std::string input = WritePng(c.name, c.width, c.height, c.channels, 7);
-        const std::string output = Path(std::string("out-") + c.name);
-        const Result result = Run("'" + input + "' '" + output + "'");
-        ASSERT_EQ(result.status, 0) << c.name << ": " << result.output;
-        ExpectRecoloured(Decode(input), Decode(output));
+        const std::string what = std::string(c.input) + " to " + c.output;
+        const std::string input = Path(c.input);
+        if (!Exists(input))
+            c.make(input);
+        const Result result = Run("'" + input + "' '" + Path(c.output) + "'");
+        ASSERT_EQ(result.status, 0) << what << ": " << result.output;
+        if (*c.note)
+            EXPECT_NE(result.output.find(c.note), std::string::npos) << what << ": " << result.output;
+        else
+            EXPECT_EQ(result.output, "") << what;
+        char* outputFile = vips_filename_get_filename(Path(c.output).c_str());
+        const Decoded in = Decode(input, true), out = Decode(outputFile);
+        g_free(outputFile);
+        if (c.checkPixels)
+            ExpectRecoloured(in, out, what);
+        if (c.metadata) {
+            EXPECT_FALSE(in.icc.empty()) << what;
+            EXPECT_TRUE(out.icc == in.icc) << what << ": the ICC profile, " << out.icc.size() << " bytes";
+            EXPECT_EQ(out.orientation, 6) << what << ": the EXIF orientation";
+            EXPECT_TRUE(out.hasXmp) << what;
+            if (c.resolution)
+                EXPECT_NEAR(out.xres, 11.811, 0.01) << what << ": the resolution";
+        }
     }
 }
 
-TEST_F(TarnvikHost, ReadsJpegAndWritesBmp)
+TEST_F(TarnvikHost, SameBytesForOneAndSevenThreadsAndSaverOptionsApply)
 {
-    // A committed file: stb's JPEG writer shifts negative values, which UBSan rejects.
-    const std::string jpeg = TARNVIK_SOURCE_DIR "/tests/fixtures/photo.jpg";
-    ASSERT_EQ(Run("'" + jpeg + "' '" + Path("photo.bmp") + "'").status, 0);
-    ExpectRecoloured(Decode(jpeg), Decode(Path("photo.bmp")));
-}
-
-TEST_F(TarnvikHost, SameBytesForOneAndSevenThreads)
-{
-    const std::string input = WritePng("big.png", 301, 97, 3, 11);
+    const std::string input = WriteRgb("big.png", 301, 197, 3, 11);
     ASSERT_EQ(Run("--threads 1 '" + input + "' '" + Path("one.png") + "'").status, 0);
     ASSERT_EQ(Run("--threads 7 '" + input + "' '" + Path("seven.png") + "'").status, 0);
     EXPECT_EQ(ReadFile(Path("one.png")), ReadFile(Path("seven.png")));
-    ExpectRecoloured(Decode(input), Decode(Path("seven.png")));
+    ExpectRecoloured(Decode(input), Decode(Path("seven.png")), "seven threads");
+
+    ASSERT_EQ(Run("'" + input + "' '" + Path("small.jpg[Q=20]") + "'").status, 0);
+    ASSERT_EQ(Run("'" + input + "' '" + Path("fine.jpg[Q=98]") + "'").status, 0);
+    EXPECT_LT(ReadFile(Path("small.jpg")).size(), ReadFile(Path("fine.jpg")).size() / 2);
 }
 
-TEST_F(TarnvikHost, BatchGoesOnPastABadFileAndSaysSomeFailed)
+TEST_F(TarnvikHost, BatchKeepsNamesGoesOnPastABadFileAndRefusesClashes)
 {
-    const std::string good1 = WritePng("a.png", 8, 8, 3, 1), good2 = WritePng("b.png", 5, 3, 4, 2);
+    const std::string good1 = WriteRgb("a.png", 8, 8, 3, 1), good2 = WriteRgb("b.tif", 5, 3, 4, 2);
     const std::string bad = Path("broken.png");
     WriteFile(bad, "not an image at all");
     const Result result = Run("'" + good1 + "' '" + bad + "' '" + good2 + "' --out-dir '" + Path("out") + "'");
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.output.find("broken.png"), std::string::npos) << result.output;
-    ExpectRecoloured(Decode(good1), Decode(Path("out/a.png")));
-    ExpectRecoloured(Decode(good2), Decode(Path("out/b.png")));
+    EXPECT_NE(result.output.find("1 of 3 files failed"), std::string::npos) << result.output;
+    ExpectRecoloured(Decode(good1), Decode(Path("out/a.png")), "a.png");
+    ExpectRecoloured(Decode(good2), Decode(Path("out/b.tif")), "b.tif");
     EXPECT_FALSE(Exists(Path("out/broken.png")));
+    EXPECT_EQ(result.output.find("files done"), std::string::npos) << "progress shown off a terminal";
+
+    const Result converted = Run("'" + good1 + "' '" + good2 + "' --format webp[lossless] --out-dir '" + Path("webp") + "'");
+    EXPECT_EQ(converted.status, 0) << converted.output;
+    ExpectRecoloured(Decode(good2), Decode(Path("webp/b.webp")), "b.tif as webp");
 
     // Two inputs that would write the same output: the second is refused, not silently lost.
     ASSERT_EQ(system(("mkdir '" + Path("other") + "' && cp '" + good2 + "' '" + Path("other/a.png") + "'").c_str()), 0);
     const Result clash = Run("'" + good1 + "' '" + Path("other/a.png") + "' --out-dir '" + Path("clash") + "'");
     EXPECT_EQ(clash.status, 1);
     EXPECT_NE(clash.output.find("already writes"), std::string::npos) << clash.output;
-    ExpectRecoloured(Decode(good1), Decode(Path("clash/a.png")));
-    EXPECT_EQ(result.output.find("files done"), std::string::npos) << "progress shown off a terminal";
+    ExpectRecoloured(Decode(good1), Decode(Path("clash/a.png")), "first of the clash");
 }
 
-// The start of an RGB PNG whose header claims 18000 x 18000 pixels: within what the decoder
-// accepts, beyond what the host takes.
-std::string HugePngHeader()
+uint32_t Crc32(const std::string& bytes)
 {
-    std::string png = ReadFile(TARNVIK_SOURCE_DIR "/docs/chart.png").substr(0, 33);
-    const unsigned char size[8] = {0, 0, 0x46, 0x50, 0, 0, 0x46, 0x50};
-    png.replace(16, 8, reinterpret_cast<const char*>(size), 8);
-    return png;
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+// An RGB PNG whose header, checksum and all, claims 40000 x 40000 pixels: beyond what the host
+// takes.
+std::string HugePngHeader(const std::string& png)
+{
+    std::string header = png.substr(0, 33);
+    const unsigned char size[8] = {0, 0, 0x9c, 0x40, 0, 0, 0x9c, 0x40};
+    header.replace(16, 8, reinterpret_cast<const char*>(size), 8);
+    const uint32_t crc = Crc32(header.substr(12, 17));
+    for (int i = 0; i < 4; ++i)
+        header[29 + i] = char(crc >> (24 - 8 * i));
+    return header + png.substr(33);  // the small image's own data follows
 }
 
 TEST_F(TarnvikHost, BadInputsFailWithOneLineAndLeaveTheOutputAlone)
 {
-    const std::string good = WritePng("good.png", 4, 4, 3, 5);
-    const std::string truncated = ReadFile(good).substr(0, 60);
-    WriteFile(Path("truncated.png"), truncated);
+    const std::string good = WriteRgb("good.png", 64, 64, 3, 5);
+    const std::string png = ReadFile(good);
+    WriteFile(Path("truncated.png"), png.substr(0, png.size() / 2));
+    std::string badChecksum = png;
+    badChecksum[40] ^= 0x55;  // inside the first data chunk
+    WriteFile(Path("checksum.png"), badChecksum);
     WriteFile(Path("text.png"), "hello, not an image\n");
-    WriteFile(Path("huge.png"), HugePngHeader());
+    WriteFile(Path("huge.png"), HugePngHeader(png));
+    ASSERT_EQ(mkdir(Path("folder.png").c_str(), 0755), 0);
     WriteFile(Path("existing.png"), "keep me");
+    const std::string existing = " '" + Path("existing.png") + "'";
     const struct {
         std::string arguments, mention;
         int status;
     } cases[] = {
-        {"'" + Path("missing.png") + "' '" + Path("existing.png") + "'", "missing.png", 1},
-        {"'" + Path("truncated.png") + "' '" + Path("existing.png") + "'", "truncated", 1},
-        {"'" + Path("text.png") + "' '" + Path("existing.png") + "'", "text.png", 1},
-        {"'" + Path("huge.png") + "' '" + Path("existing.png") + "'", "too large", 1},
-        {"'" + good + "' '" + Path("out.jpg") + "'", ".png or .bmp", 2},
-        {"--module /nonexistent/Tarnvik.so '" + good + "' '" + Path("existing.png") + "'", "/nonexistent", 1},
-        {"--module " TARNVIK_NO_FACTORY_MODULE " '" + good + "' '" + Path("existing.png") + "'", "no CreateInstance", 1},
-        {"--module " TARNVIK_NULL_MODULE " '" + good + "' '" + Path("existing.png") + "'", "no filter object", 1},
+        {"'" + Path("missing.png") + "'" + existing, "missing.png", 1},
+        {"'" + Path("truncated.png") + "'" + existing, "truncated.png", 1},
+        {"'" + Path("checksum.png") + "'" + existing, "checksum.png", 1},
+        {"'" + Path("text.png") + "'" + existing, "text.png", 1},
+        {"'" + Path("huge.png") + "'" + existing, "too large", 1},
+        {"'" + Path("folder.png") + "'" + existing, "is a directory", 1},
+        {"'" + good + "' '" + Path("out.xyz") + "'", "no saver", 2},
+        {"--module /nonexistent/Tarnvik.so '" + good + "'" + existing, "/nonexistent", 1},
+        {"--module " TARNVIK_NO_FACTORY_MODULE " '" + good + "'" + existing, "no CreateInstance", 1},
+        {"--module " TARNVIK_NULL_MODULE " '" + good + "'" + existing, "no filter object", 1},
         {"--bogus", "unknown option", 2},
+        {"--threads", "needs a value", 2},
         {"", "nothing to do", 2},
         {"--threads 0 '" + good + "' '" + Path("x.png") + "'", "--threads", 2},
         {"'" + good + "'", "one INPUT and one OUTPUT", 2},
+        {"--format png '" + good + "'" + existing, "--format goes with --out-dir", 2},
     };
     for (const auto& c : cases) {
         const Result result = Run(c.arguments);
         EXPECT_EQ(result.status, c.status) << c.arguments << "\n" << result.output;
         EXPECT_NE(result.output.find(c.mention), std::string::npos) << c.arguments << "\n" << result.output;
-        EXPECT_NE(result.output.find("tarnvik: "), std::string::npos) << result.output;
+        EXPECT_EQ(result.output.rfind("tarnvik: ", 0), 0u) << result.output;
+        if (c.status == 1)
+            EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
         EXPECT_EQ(ReadFile(Path("existing.png")), "keep me") << c.arguments;
     }
-    const std::vector<std::string> expected = {"existing.png", "good.png", "huge.png", "text.png", "truncated.png"};
+    const std::vector<std::string> expected = {"checksum.png", "existing.png", "folder.png", "good.png",
+                                               "huge.png", "text.png", "truncated.png"};
     EXPECT_EQ(Files(), expected) << "a temporary or partial file was left behind";
 }
 
 TEST_F(TarnvikHost, ReplacesAnExistingOutputOnSuccess)
 {
-    const std::string input = WritePng("in.png", 6, 6, 3, 9);
+    const std::string input = WriteRgb("in.png", 6, 6, 3, 9);
     WriteFile(Path("existing.png"), "old contents");
     ASSERT_EQ(Run("'" + input + "' '" + Path("existing.png") + "'").status, 0);
-    ExpectRecoloured(Decode(input), Decode(Path("existing.png")));
+    ExpectRecoloured(Decode(input), Decode(Path("existing.png")), "replaced");
 }
 
 TEST_F(TarnvikHost, InfoDemoHelpAndVersion)
@@ -262,12 +413,12 @@ TEST_F(TarnvikHost, InfoDemoHelpAndVersion)
     Result demo = Run("--demo '" + Path("demo/nested") + "'");  // parents made too
     ASSERT_EQ(demo.status, 0) << demo.output;
     EXPECT_NE(demo.output.find(Path("demo/nested/chart.png")), std::string::npos);
-    ExpectRecoloured(Decode(Path("demo/nested/chart.png")), Decode(Path("demo/nested/chart-blue.png")));
+    ExpectRecoloured(Decode(Path("demo/nested/chart.png")), Decode(Path("demo/nested/chart-blue.png")), "demo");
 
     EXPECT_EQ(Run("--help").status, 0);
     Result version = Run("--version");
     EXPECT_EQ(version.status, 0);
-    EXPECT_NE(version.output.find("tarnvik 1."), std::string::npos) << version.output;
+    EXPECT_EQ(version.output, "tarnvik " TARNVIK_VERSION_TEXT "\n");
 }
 
 } // namespace

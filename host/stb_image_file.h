@@ -1,17 +1,12 @@
 // Reading and writing image files through stb_image and stb_image_write.
-#ifndef TARNVIK_HOST_IMAGE_FILE_H
-#define TARNVIK_HOST_IMAGE_FILE_H
+#ifndef TARNVIK_HOST_STB_IMAGE_FILE_H
+#define TARNVIK_HOST_STB_IMAGE_FILE_H
 
 #include <stdint.h>
 
 #include <string>
-#include <vector>
 
-// Pixels as the file holds them: 1 grey, 2 grey + alpha, 3 RGB or 4 RGBA bytes per pixel.
-struct Image {
-    int width = 0, height = 0, channels = 0;
-    std::vector<uint8_t> pixels;
-};
+#include "pixels.h"
 
 // The largest image the host will take, in pixels: it holds the file's pixels and a 24-bit
 // copy, so this keeps both well inside the address space.

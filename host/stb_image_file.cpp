@@ -1,6 +1,6 @@
 // Image files through stb_image and stb_image_write (Debian's libstb-dev headers), compiled here
 // so that every build of the host decodes and encodes the same way.
-#include "image_file.h"
+#include "stb_image_file.h"
 
 #include <errno.h>
 #include <stdio.h>

@@ -1,6 +1,6 @@
 // Converts a file's pixels to the filter's 24-bit blue, green, red rows and back, and splits the
 // rows into bands for the threads.
-#include "recolour.h"
+#include "stb_recolour.h"
 
 #include <stdint.h>
 

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Times the tarnvik command against `vips copy` on the same photo-like 24-megapixel image, side
+# by side in one run: PNG, JPEG and TIFF in and out, wall time and peak memory, and the ratios.
+# Usage: host_vs_vips.sh TARNVIK [WORK_DIR] [RUNS]   (HUGE=1 also runs a 20000 x 20000 PNG to JPEG)
+set -euo pipefail
+tarnvik=$1
+work=${2:-${TMPDIR:-/tmp}/tarnvik-host-bench}
+runs=${3:-5}
+mkdir -p "$work"
+cd "$work"
+
+# Smooth noise in three independent channels over a gradient: compresses like a photo, not
+# like a flat test card, and has colour everywhere.
+make_photo() {  # WIDTH HEIGHT NAME
+  local w=$1 h=$2 name=$3
+  [ -f "$name.v" ] && return
+  for band in 1 2 3; do
+    vips gaussnoise "noise$band.v" "$w" "$h" --sigma 60 --mean 128 --seed "$band"
+    vips gaussblur "noise$band.v" "blur$band.v" 3
+  done
+  vips bandjoin "blur1.v blur2.v blur3.v" joined.v
+  vips cast joined.v "$name.v" uchar
+  rm -f noise?.v blur?.v joined.v
+}
+
+# Prints "seconds kilobytes": the median wall time of RUNS runs and the largest peak RSS.
+measure() {
+  local times=() peak=0 line
+  for _ in $(seq "$runs"); do
+    /usr/bin/time -o measure.txt -f '%e %M' "$@" >/dev/null 2>&1
+    line=$(tail -1 measure.txt)
+    times+=("${line% *}")
+    [ "${line#* }" -gt "$peak" ] && peak=${line#* }
+  done
+  printf '%s %s\n' "$(printf '%s\n' "${times[@]}" | sort -n | sed -n "$(( (runs + 1) / 2 ))p")" "$peak"
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+
+make_photo 6000 4000 photo
+for format in png jpg tif; do
+  [ -f "photo.$format" ] || vips copy photo.v "photo.$format"
+done
+
+# Encoders take longer on some pixels than on others, and the recoloured image is not the
+# original: "vips again" copies tarnvik's own output, the same work on the same pixels.
+echo "24-megapixel photo-like image, $runs runs each, median time, peak memory:"
+printf '%-9s %9s %8s %6s %11s %6s %11s %9s %6s\n' pair "tarnvik s" "vips s" ratio "vips again" ratio \
+  "tarnvik MB" "vips MB" ratio
+for format in png jpg tif; do
+  read -r t_time t_mem < <(measure "$tarnvik" "photo.$format" "out-tarnvik.$format")
+  read -r v_time v_mem < <(measure vips copy "photo.$format" "out-vips.$format")
+  read -r a_time _ < <(measure vips copy "out-tarnvik.$format" "out-again.$format")
+  printf '%-9s %9s %8s %6s %11s %6s %11d %9d %6s\n' "$format" "$t_time" "$v_time" "$(ratio "$t_time" "$v_time")" \
+    "$a_time" "$(ratio "$t_time" "$a_time")" $((t_mem / 1024)) $((v_mem / 1024)) "$(ratio "$t_mem" "$v_mem")"
+done
+
+threads=$(nproc)
+read -r one _ < <(measure "$tarnvik" --threads 1 photo.png out-one.png)
+read -r many _ < <(measure "$tarnvik" --threads "$threads" photo.png out-many.png)
+echo "PNG to PNG: --threads 1 ${one} s, --threads $threads ${many} s, ratio $(ratio "$many" "$one")"
+
+if [ "${HUGE:-0}" = 1 ]; then
+  [ -f huge.png ] || { make_photo 20000 20000 huge && vips copy huge.v huge.png && rm -f huge.v; }
+  read -r h_time h_mem < <(runs=1 measure "$tarnvik" huge.png out-huge.jpg)
+  echo "20000 x 20000 PNG to JPEG: ${h_time} s, peak $((h_mem / 1024)) MB"
+fi

@@ -1,0 +1,315 @@
+// The command's file work on Linux, through libvips: any format it loads in, the saver the
+// output's name picks out, metadata carried along, and the image streamed through in strips.
+#include <stdio.h>
+#include <string.h>
+
+#include <mutex>
+#include <string>
+
+#include <vips/vips.h>
+
+#include "image_pipeline.h"
+#include "platform.h"
+#include "vips_filter_step.h"
+
+namespace pipeline {
+namespace {
+
+// Refused from the header, before any pixel is decoded: about 32768 x 32768. Memory stays
+// bounded by the strips in flight, so the limit is on work, not on space.
+const uint64_t kMaxPixels = uint64_t(1) << 30;
+
+// libvips' last warning, for when a failure leaves its error buffer empty (libpng reports a
+// bad chunk only as a warning).
+std::mutex warningLock;
+std::string lastWarning;
+
+// Everything libvips said since the last call, as one line.
+std::string TakeVipsError()
+{
+    char* text = vips_error_buffer_copy();
+    std::string line;
+    for (const char* part = strtok(text, "\n"); part != nullptr; part = strtok(nullptr, "\n")) {
+        if (line.find(part) != std::string::npos)
+            continue;  // loaders repeat themselves as the failure travels up the pipeline
+        if (!line.empty())
+            line += "; ";
+        line += part;
+    }
+    g_free(text);
+    if (line.empty()) {
+        std::lock_guard<std::mutex> hold(warningLock);
+        line = lastWarning.empty() ? "failed for a reason libvips did not give" : lastWarning;
+    }
+    return line;
+}
+
+// Drops a VipsImage reference when it goes out of scope.
+class Ref {
+public:
+    explicit Ref(VipsImage* image = nullptr) : image_(image) {}
+    ~Ref() { Reset(nullptr); }
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+    VipsImage* get() const { return image_; }
+    VipsImage** out() { Reset(nullptr); return &image_; }
+    void Reset(VipsImage* image)
+    {
+        if (image_)
+            g_object_unref(image_);
+        image_ = image;
+    }
+
+private:
+    VipsImage* image_;
+};
+
+// "16-bit RGB", "float scRGB", "8-bit CMYK": what a conversion note says the image was.
+std::string Describe(VipsBandFormat format, VipsInterpretation interpretation)
+{
+    std::string depth;
+    switch (format) {
+    case VIPS_FORMAT_UCHAR: depth = "8-bit"; break;
+    case VIPS_FORMAT_CHAR: depth = "signed 8-bit"; break;
+    case VIPS_FORMAT_USHORT: depth = "16-bit"; break;
+    case VIPS_FORMAT_SHORT: depth = "signed 16-bit"; break;
+    case VIPS_FORMAT_UINT: depth = "32-bit"; break;
+    case VIPS_FORMAT_INT: depth = "signed 32-bit"; break;
+    case VIPS_FORMAT_FLOAT: depth = "float"; break;
+    default: depth = "double"; break;
+    }
+    switch (interpretation) {
+    case VIPS_INTERPRETATION_sRGB: case VIPS_INTERPRETATION_RGB16: return depth + " RGB";
+    case VIPS_INTERPRETATION_B_W: case VIPS_INTERPRETATION_GREY16: return depth + " grey";
+    case VIPS_INTERPRETATION_CMYK: return depth + " CMYK";
+    case VIPS_INTERPRETATION_LAB: case VIPS_INTERPRETATION_LABQ: case VIPS_INTERPRETATION_LABS: return depth + " Lab";
+    default: return depth + " " + vips_enum_nick(VIPS_TYPE_INTERPRETATION, interpretation);
+    }
+}
+
+// The image as the filter takes it: 8-bit grey or sRGB, each with or without alpha. Images that
+// need converting first get a line in `note`; images that cannot be are refused.
+bool ForFilter(VipsImage* loaded, Ref& result, std::string& note, std::string& error)
+{
+    Ref in(loaded);
+    g_object_ref(loaded);
+    if (in.get()->Coding != VIPS_CODING_NONE) {
+        Ref decoded;
+        if (vips_image_decode(in.get(), decoded.out())) {
+            error = TakeVipsError();
+            return false;
+        }
+        in.Reset(decoded.get());
+        g_object_ref(decoded.get());
+    }
+    VipsImage* image = in.get();
+    if (vips_band_format_iscomplex(image->BandFmt)) {
+        error = "complex-valued pixels are not an image the filter can take";
+        return false;
+    }
+    const int colourBands = image->Bands - (vips_image_hasalpha(image) ? 1 : 0);
+    const VipsInterpretation source = vips_image_guess_interpretation(image);
+    const bool grey = colourBands == 1;
+    if (colourBands == 2 || (colourBands > 3 && source != VIPS_INTERPRETATION_CMYK)) {
+        error = "an image of " + std::to_string(image->Bands) + " bands is not grey, RGB or CMYK";
+        return false;
+    }
+    const VipsInterpretation target = grey ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB;
+    const bool palette = vips_image_get_typeof(image, "palette-bit-depth") != 0;
+    if (image->BandFmt == VIPS_FORMAT_UCHAR && source == target) {
+        if (palette)
+            note = "palette image recoloured as 8-bit RGB";
+        result.Reset(in.get());
+        g_object_ref(in.get());
+        return true;
+    }
+    // RGB16 and GREY16 are the same colours at another depth: their profile still holds. Other
+    // spaces are turned into sRGB values, which the old profile no longer describes.
+    const bool sameColours = source == target || source == VIPS_INTERPRETATION_RGB16 ||
+                             source == VIPS_INTERPRETATION_GREY16;
+    Ref converted, eightBit;
+    if (vips_colourspace(image, converted.out(), target, nullptr)) {
+        error = TakeVipsError();
+        return false;
+    }
+    if (converted.get()->BandFmt != VIPS_FORMAT_UCHAR) {
+        if (vips_cast_uchar(converted.get(), eightBit.out(), nullptr)) {
+            error = TakeVipsError();
+            return false;
+        }
+    } else {
+        eightBit.Reset(converted.get());
+        g_object_ref(converted.get());
+    }
+    if (!sameColours)
+        vips_image_remove(eightBit.get(), VIPS_META_ICC_NAME);
+    note = Describe(image->BandFmt, source) + " image converted to 8-bit " + (grey ? "grey" : "sRGB") + " for the filter";
+    result.Reset(eightBit.get());
+    g_object_ref(eightBit.get());
+    return true;
+}
+
+// libvips picks the loader by the file's content, never by its name.
+bool Load(const std::string& path, Ref& image, std::string& error)
+{
+    const char* loader = vips_foreign_find_load(path.c_str());
+    if (loader == nullptr) {
+        error = TakeVipsError();
+        return false;
+    }
+    // Sequential access streams the file through in strips; any decoding error fails the file.
+    if (vips_call(loader, path.c_str(), image.out(), "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
+                  VIPS_FAIL_ON_ERROR, nullptr)) {
+        error = TakeVipsError();
+        return false;
+    }
+    const uint64_t pixels = uint64_t(image.get()->Xsize) * uint64_t(image.get()->Ysize);
+    if (pixels > kMaxPixels) {
+        error = "image of " + std::to_string(image.get()->Xsize) + " x " + std::to_string(image.get()->Ysize) +
+                " pixels is too large (the limit is " + std::to_string(kMaxPixels) + " pixels)";
+        return false;
+    }
+    return true;
+}
+
+void KeepWarning(const gchar*, GLogLevelFlags, const gchar* message, gpointer)
+{
+    std::lock_guard<std::mutex> hold(warningLock);
+    lastWarning = message;
+}
+
+void ReportProgress(VipsImage*, VipsProgress* progress, const ProgressFunction* report)
+{
+    (*report)(progress->percent);
+}
+
+// Saves through a temporary file beside the target, renamed into place only when complete.
+// `output` may carry saver options: "out.jpg[Q=90]".
+bool Save(VipsImage* image, const std::string& output, const ProgressFunction& progress, std::string& error)
+{
+    char* file = vips_filename_get_filename(output.c_str());
+    char* options = vips_filename_get_options(output.c_str());
+    const std::string target = file;
+    const std::string extension = strrchr(file, '.') ? strrchr(file, '.') : "";
+    const std::string temporary = platform::TemporaryNameBeside(target) + extension;
+    const std::string spec = temporary + options;
+    g_free(file);
+    g_free(options);
+    if (progress) {
+        vips_image_set_progress(image, TRUE);
+        g_signal_connect(image, "eval", G_CALLBACK(ReportProgress), const_cast<ProgressFunction*>(&progress));
+    }
+    const bool saved = vips_image_write_to_file(image, spec.c_str(), nullptr) == 0;
+    if (progress)
+        g_signal_handlers_disconnect_by_func(image, reinterpret_cast<gpointer>(ReportProgress),
+                                             const_cast<ProgressFunction*>(&progress));
+    if (!saved) {
+        error = TakeVipsError();
+        // The temporary name means nothing to the user: say which file it stands for.
+        for (size_t at = error.find(temporary); at != std::string::npos; at = error.find(temporary, at))
+            error.replace(at, temporary.size(), target);
+        remove(temporary.c_str());
+        return false;
+    }
+    if (!platform::MoveIntoPlace(temporary, target)) {
+        error = std::string("cannot move the new file into place: ") + strerror(errno);
+        remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+const char kFormatsText[] =
+    "Reads every format libvips loads here\n"
+    "(PNG, JPEG, TIFF, WebP, GIF, HEIF, PNM and more); writes the format the output's extension\n"
+    "names, with libvips' saver options: out.jpg[Q=90], out.png[compression=9]. Metadata (ICC\n"
+    "profile, EXIF, XMP, resolution) is kept where the output format holds it.";
+const char kWritesText[] = "libvips has no saver for that name (try .jpg, .png, .tif or .webp)";
+const char kThreadsText[] = "worker threads for each image (default: libvips' own)";
+
+bool Start(const char* programName, std::string& error)
+{
+    if (VIPS_INIT(programName)) {
+        error = "cannot start libvips: " + TakeVipsError();
+        return false;
+    }
+    // Files come from anywhere: only the loaders libvips trusts with hostile input may run, which
+    // also keeps out its ImageMagick fallback. PNM is libvips' own small reader of a header and
+    // raw samples, and a format users expect.
+    vips_block_untrusted_set(TRUE);
+    // libvips' warnings are not printed: the reason for a failure reaches the user once, in the
+    // file's one error line.
+    g_log_set_handler("VIPS", GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE), KeepWarning, nullptr);
+    // Every file is read once: cached operations would only keep files and memory held.
+    vips_cache_set_max(0);
+    vips_operation_block_set("VipsForeignLoadPpm", FALSE);
+    return true;
+}
+
+void Stop() { vips_shutdown(); }
+
+void SetThreads(unsigned threads)
+{
+    if (threads > 0)
+        vips_concurrency_set(int(threads));
+}
+
+bool CanWrite(const std::string& output)
+{
+    const bool found = vips_foreign_find_save(output.c_str()) != nullptr;
+    vips_error_clear();
+    return found;
+}
+
+bool RecolourFile(FilterModule& module, const std::string& input, const std::string& output,
+                  const std::function<void(const std::string&)>& note, const ProgressFunction& progress,
+                  std::string& error)
+{
+    {
+        std::lock_guard<std::mutex> hold(warningLock);
+        lastWarning.clear();
+    }
+    Ref loaded, forFilter;
+    std::string reason, conversion;
+    if (!Load(input, loaded, reason) || !ForFilter(loaded.get(), forFilter, conversion, reason)) {
+        error = input + ": " + reason;
+        return false;
+    }
+    if (!conversion.empty())
+        note(input + ": " + conversion);
+    Ref recoloured(RecolourStep(forFilter.get(), module));
+    if (recoloured.get() == nullptr || !Save(recoloured.get(), output, progress, reason)) {
+        if (recoloured.get() == nullptr)
+            reason = TakeVipsError();
+        // A decoding error shows while saving, since the pixels stream through: name the input.
+        error = input + ": " + reason;
+        return false;
+    }
+    return true;
+}
+
+bool WritePng(FilterModule& module, const Image& image, bool recolour, const std::string& path, std::string& error)
+{
+    Ref pixels(vips_image_new_from_memory(image.pixels.data(), image.pixels.size(), image.width, image.height,
+                                          image.channels, VIPS_FORMAT_UCHAR));
+    if (pixels.get() == nullptr) {
+        error = path + ": " + TakeVipsError();
+        return false;
+    }
+    pixels.get()->Type = image.channels >= 3 ? VIPS_INTERPRETATION_sRGB : VIPS_INTERPRETATION_B_W;
+    Ref recoloured(recolour ? RecolourStep(pixels.get(), module) : nullptr);
+    if (recolour && recoloured.get() == nullptr) {
+        error = TakeVipsError();
+        return false;
+    }
+    std::string reason;
+    if (!Save(recolour ? recoloured.get() : pixels.get(), path, nullptr, reason)) {
+        error = path + ": " + reason;
+        return false;
+    }
+    return true;
+}
+
+} // namespace pipeline
