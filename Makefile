@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 
 VERSION := $(shell grep -o 'Tarnvik VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
 
-.PHONY: deps demo test $(addprefix test-,$(PRESETS)) bench dist clean
+.PHONY: deps demo test $(addprefix test-,$(PRESETS)) bench bench-host dist clean
 
 deps:
 	@tools/install_dependencies.sh
@@ -29,6 +29,13 @@ bench: deps
 	cmake --preset native
 	cmake --build --preset native -j $(JOBS) --target bench_process
 	build/native/bench/bench_process --benchmark_min_time=0.5
+
+# The tarnvik command against `vips copy` on a 24-megapixel image: time, peak memory, ratios.
+# HUGE=1 adds a 20000 x 20000 PNG to JPEG.
+bench-host: deps
+	cmake --preset native
+	cmake --build --preset native -j $(JOBS) --target Tarnvik tarnvik
+	bench/host_vs_vips.sh $(CURDIR)/build/native/tarnvik
 
 dist: deps
 	cmake --preset windows-x86

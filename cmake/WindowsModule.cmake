@@ -111,8 +111,7 @@ add_test(NAME windows_host_matches_native_host
   COMMAND ${PROJECT_SOURCE_DIR}/tests/windows/compare_hosts.sh ${TARNVIK_NATIVE_HOST}
           ${PROJECT_SOURCE_DIR}/tests/windows/run_in_wine.sh ${CMAKE_BINARY_DIR}/wineprefix
           ${CMAKE_BINARY_DIR}/tarnvik.exe ${CMAKE_BINARY_DIR}/host-comparison
-          ${PROJECT_SOURCE_DIR}/tests/fixtures/odd-width-alpha.png ${PROJECT_SOURCE_DIR}/tests/fixtures/grey.png
-          ${PROJECT_SOURCE_DIR}/tests/fixtures/photo.jpg)
+          ${PROJECT_SOURCE_DIR}/tests/fixtures/odd-width-alpha.png ${PROJECT_SOURCE_DIR}/tests/fixtures/grey.png)
 
 get_property(wine_tests DIRECTORY PROPERTY TESTS)
 list(REMOVE_ITEM wine_tests wine_prefix dll_tables)

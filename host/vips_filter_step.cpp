@@ -44,43 +44,70 @@ int StopWorker(void* state, void*, void*)
     return 0;
 }
 
+// The copies in and out, specialised for each band count so that the inner loops have no
+// branches: grey goes in as three equal channels and comes back as one.
+template <int kBands>
+void ToFilterRows(VipsRegion* input, const VipsRect& area, uint8_t* rows, size_t stride)
+{
+    const bool colour = kBands >= 3;
+    for (int y = 0; y < area.height; ++y) {
+        const VipsPel* in = VIPS_REGION_ADDR(input, area.left, area.top + y);
+        uint8_t* bgr = rows + size_t(y) * stride;
+        for (int x = 0; x < area.width; ++x, in += kBands, bgr += 3) {
+            bgr[0] = colour ? in[2] : in[0];
+            bgr[1] = colour ? in[1] : in[0];
+            bgr[2] = in[0];
+        }
+    }
+}
+
+template <int kBands>
+void FromFilterRows(const uint8_t* rows, size_t stride, VipsRegion* input, VipsRegion* out)
+{
+    const VipsRect& area = out->valid;
+    const bool colour = kBands >= 3, alpha = kBands == 2 || kBands == 4;
+    for (int y = 0; y < area.height; ++y) {
+        const VipsPel* in = VIPS_REGION_ADDR(input, area.left, area.top + y);
+        const uint8_t* bgr = rows + size_t(y) * stride;
+        VipsPel* to = VIPS_REGION_ADDR(out, area.left, area.top + y);
+        for (int x = 0; x < area.width; ++x, in += kBands, bgr += 3, to += kBands) {
+            if (colour) {
+                to[0] = bgr[2];
+                to[1] = bgr[1];
+                to[2] = bgr[0];
+            } else {
+                to[0] = bgr[0];  // the filter leaves grey's three channels equal
+            }
+            if (alpha)
+                to[kBands - 1] = in[kBands - 1];
+        }
+    }
+}
+
+template <int kBands>
+void RecolourRows(Worker& worker, VipsRegion* out, size_t stride)
+{
+    const VipsRect& area = out->valid;
+    ToFilterRows<kBands>(worker.input, area, worker.rows.data(), stride);
+    worker.filter->Process(area.width, area.height, worker.rows.data(), worker.rows.data());
+    FromFilterRows<kBands>(worker.rows.data(), stride, worker.input, out);
+}
+
 int RecolourRegion(VipsRegion* out, void* state, void*, void*, gboolean*)
 {
     Worker* worker = static_cast<Worker*>(state);
     const VipsRect& area = out->valid;
     if (vips_region_prepare(worker->input, &area))
         return -1;
-    const int bands = out->im->Bands;
-    const bool colour = bands >= 3, alpha = bands == 2 || bands == 4;
     const size_t stride = FilterStride(area.width);
     const size_t needed = stride * size_t(area.height);
     if (worker->rows.size() < needed)
         worker->rows.resize(needed);
-    for (int y = 0; y < area.height; ++y) {
-        const VipsPel* in = VIPS_REGION_ADDR(worker->input, area.left, area.top + y);
-        uint8_t* bgr = &worker->rows[size_t(y) * stride];
-        for (int x = 0; x < area.width; ++x, in += bands, bgr += 3) {
-            bgr[0] = colour ? in[2] : in[0];
-            bgr[1] = colour ? in[1] : in[0];
-            bgr[2] = in[0];
-        }
-    }
-    worker->filter->Process(area.width, area.height, worker->rows.data(), worker->rows.data());
-    for (int y = 0; y < area.height; ++y) {
-        const VipsPel* in = VIPS_REGION_ADDR(worker->input, area.left, area.top + y);
-        const uint8_t* bgr = &worker->rows[size_t(y) * stride];
-        VipsPel* to = VIPS_REGION_ADDR(out, area.left, area.top + y);
-        for (int x = 0; x < area.width; ++x, in += bands, bgr += 3, to += bands) {
-            if (colour) {
-                to[0] = bgr[2];
-                to[1] = bgr[1];
-                to[2] = bgr[0];
-            } else {
-                to[0] = bgr[0];  // grey in gives grey out: the filter leaves all three equal
-            }
-            if (alpha)
-                to[bands - 1] = in[bands - 1];
-        }
+    switch (out->im->Bands) {
+    case 1: RecolourRows<1>(*worker, out, stride); break;
+    case 2: RecolourRows<2>(*worker, out, stride); break;
+    case 3: RecolourRows<3>(*worker, out, stride); break;
+    default: RecolourRows<4>(*worker, out, stride); break;
     }
     return 0;
 }

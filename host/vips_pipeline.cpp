@@ -10,6 +10,7 @@
 
 #include "image_pipeline.h"
 #include "platform.h"
+#include "vips_buffer_pipeline.h"
 #include "vips_filter_step.h"
 
 namespace pipeline {
@@ -149,27 +150,28 @@ bool ForFilter(VipsImage* loaded, Ref& result, std::string& note, std::string& e
     return true;
 }
 
-// libvips picks the loader by the file's content, never by its name.
+// Refuses images larger than `maxPixels` from their header, before any pixel is decoded.
+bool WithinLimit(VipsImage* image, uint64_t maxPixels, std::string& error)
+{
+    const uint64_t pixels = uint64_t(image->Xsize) * uint64_t(image->Ysize);
+    if (pixels <= maxPixels)
+        return true;
+    error = "image of " + std::to_string(image->Xsize) + " x " + std::to_string(image->Ysize) +
+            " pixels is too large (the limit is " + std::to_string(maxPixels) + " pixels)";
+    return false;
+}
+
+// libvips picks the loader by the file's content, never by its name. Sequential access streams
+// the file through in strips; any decoding error fails the file.
 bool Load(const std::string& path, Ref& image, std::string& error)
 {
     const char* loader = vips_foreign_find_load(path.c_str());
-    if (loader == nullptr) {
+    if (loader == nullptr || vips_call(loader, path.c_str(), image.out(), "access", VIPS_ACCESS_SEQUENTIAL,
+                                       "fail_on", VIPS_FAIL_ON_ERROR, nullptr)) {
         error = TakeVipsError();
         return false;
     }
-    // Sequential access streams the file through in strips; any decoding error fails the file.
-    if (vips_call(loader, path.c_str(), image.out(), "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
-                  VIPS_FAIL_ON_ERROR, nullptr)) {
-        error = TakeVipsError();
-        return false;
-    }
-    const uint64_t pixels = uint64_t(image.get()->Xsize) * uint64_t(image.get()->Ysize);
-    if (pixels > kMaxPixels) {
-        error = "image of " + std::to_string(image.get()->Xsize) + " x " + std::to_string(image.get()->Ysize) +
-                " pixels is too large (the limit is " + std::to_string(kMaxPixels) + " pixels)";
-        return false;
-    }
-    return true;
+    return WithinLimit(image.get(), kMaxPixels, error);
 }
 
 void KeepWarning(const gchar*, GLogLevelFlags, const gchar* message, gpointer)
@@ -199,7 +201,11 @@ bool Save(VipsImage* image, const std::string& output, const ProgressFunction& p
         vips_image_set_progress(image, TRUE);
         g_signal_connect(image, "eval", G_CALLBACK(ReportProgress), const_cast<ProgressFunction*>(&progress));
     }
-    const bool saved = vips_image_write_to_file(image, spec.c_str(), nullptr) == 0;
+    vips_error_clear();
+    // libvips 8.14 can report success although a worker's strip failed (a race in its thread
+    // pool: seen on truncated PNGs, about one run in three under ASan). The failed strip always
+    // leaves its reason in the error buffer, so a save that leaves one there has failed.
+    const bool saved = vips_image_write_to_file(image, spec.c_str(), nullptr) == 0 && vips_error_buffer()[0] == '\0';
     if (progress)
         g_signal_handlers_disconnect_by_func(image, reinterpret_cast<gpointer>(ReportProgress),
                                              const_cast<ProgressFunction*>(&progress));
@@ -214,6 +220,20 @@ bool Save(VipsImage* image, const std::string& output, const ProgressFunction& p
     if (!platform::MoveIntoPlace(temporary, target)) {
         error = std::string("cannot move the new file into place: ") + strerror(errno);
         remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The pipeline between loading and saving: converted for the filter, then recoloured.
+bool Recolour(FilterModule& module, VipsImage* loaded, Ref& recoloured, std::string& note, std::string& error)
+{
+    Ref forFilter;
+    if (!ForFilter(loaded, forFilter, note, error))
+        return false;
+    recoloured.Reset(RecolourStep(forFilter.get(), module));
+    if (recoloured.get() == nullptr) {
+        error = TakeVipsError();
         return false;
     }
     return true;
@@ -271,22 +291,42 @@ bool RecolourFile(FilterModule& module, const std::string& input, const std::str
         std::lock_guard<std::mutex> hold(warningLock);
         lastWarning.clear();
     }
-    Ref loaded, forFilter;
+    Ref loaded, recoloured;
     std::string reason, conversion;
-    if (!Load(input, loaded, reason) || !ForFilter(loaded.get(), forFilter, conversion, reason)) {
-        error = input + ": " + reason;
-        return false;
-    }
+    const bool prepared = Load(input, loaded, reason) && Recolour(module, loaded.get(), recoloured, conversion, reason);
     if (!conversion.empty())
         note(input + ": " + conversion);
-    Ref recoloured(RecolourStep(forFilter.get(), module));
-    if (recoloured.get() == nullptr || !Save(recoloured.get(), output, progress, reason)) {
-        if (recoloured.get() == nullptr)
-            reason = TakeVipsError();
-        // A decoding error shows while saving, since the pixels stream through: name the input.
+    // A decoding error shows while saving, since the pixels stream through: name the input.
+    if (!prepared || !Save(recoloured.get(), output, progress, reason)) {
         error = input + ": " + reason;
         return false;
     }
+    return true;
+}
+
+bool RecolourBuffer(FilterModule& module, const void* data, size_t size, const char* format, uint64_t maxPixels,
+                    std::string& encoded, std::string& error)
+{
+    Ref loaded, recoloured;
+    std::string note;
+    *loaded.out() = vips_image_new_from_buffer(data, size, "", "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
+                                               VIPS_FAIL_ON_ERROR, nullptr);
+    if (loaded.get() == nullptr) {
+        error = TakeVipsError();
+        return false;
+    }
+    if (!WithinLimit(loaded.get(), maxPixels, error) || !Recolour(module, loaded.get(), recoloured, note, error))
+        return false;
+    void* bytes = nullptr;
+    size_t length = 0;
+    vips_error_clear();
+    if (vips_image_write_to_buffer(recoloured.get(), format, &bytes, &length, nullptr) || vips_error_buffer()[0]) {
+        g_free(bytes);  // set when only a strip failed (see Save)
+        error = TakeVipsError();
+        return false;
+    }
+    encoded.assign(static_cast<const char*>(bytes), length);
+    g_free(bytes);
     return true;
 }
 

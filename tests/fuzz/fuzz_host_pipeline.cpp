@@ -1,0 +1,83 @@
+// The command's own path from encoded bytes to encoded bytes: any format libvips loads, through
+// the conversions and the filter step, saved again. Nothing may crash, leak or run away, and
+// whatever decodes must come out as an image of the same size.
+#include <stddef.h>
+#include <stdint.h>
+
+#include <memory>
+#include <string>
+
+#include <vips/vips.h>
+
+#include "filter_interface.h"
+#include "filter_module.h"
+#include "image_pipeline.h"
+#include "vips_buffer_pipeline.h"
+
+extern "C" FilterInterface* CreateInstance();
+
+namespace {
+
+// The module's objects linked in: CreateInstance without loading a file.
+class LinkedObject : public FilterObject {
+public:
+    explicit LinkedObject(FilterInterface* object) : object_(object) {}
+    ~LinkedObject() override { delete object_; }
+    uint32_t Id() override { return object_->GetId(); }
+    void Process(int32_t width, int32_t height, const uint8_t* source, uint8_t* destination) override
+    {
+        object_->Process(width, height, source, destination, 0);
+    }
+    const char* IdList() override { return static_cast<FilterBase*>(object_)->GetIdList(); }
+    const char* NextIdInList(const char* position) override
+    {
+        return static_cast<FilterBase*>(object_)->NextIdInList(position);
+    }
+
+private:
+    FilterInterface* object_;
+};
+
+class LinkedModule : public FilterModule {
+public:
+    std::unique_ptr<FilterObject> Create() override
+    {
+        FilterInterface* object = CreateInstance();
+        return object ? std::unique_ptr<FilterObject>(new LinkedObject(object)) : nullptr;
+    }
+};
+
+// Small enough that every image the fuzzer makes up stays quick to encode.
+const uint64_t kFuzzMaxPixels = 1 << 20;
+const char* const kFormats[] = {".png", ".jpg", ".tif", ".webp"};
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    std::string error;
+    if (!pipeline::Start("fuzz_host_pipeline", error))
+        __builtin_trap();
+    pipeline::SetThreads(1);  // one worker: each input runs the same way every time
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static LinkedModule module;
+    std::string encoded, error;
+    const char* format = kFormats[size % 4];
+    if (!pipeline::RecolourBuffer(module, data, size, format, kFuzzMaxPixels, encoded, error)) {
+        if (error.empty())
+            __builtin_trap();  // a failure must always say why
+        return 0;
+    }
+    VipsImage* input = vips_image_new_from_buffer(data, size, "", nullptr);
+    VipsImage* output = vips_image_new_from_buffer(encoded.data(), encoded.size(), "", nullptr);
+    if (input == nullptr || output == nullptr || input->Xsize != output->Xsize || input->Ysize != output->Ysize)
+        __builtin_trap();
+    g_object_unref(input);
+    g_object_unref(output);
+    vips_error_clear();
+    return 0;
+}
