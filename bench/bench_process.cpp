@@ -147,10 +147,10 @@ void PrintRatios(const RatioReporter& reporter)
 
 int main(int argc, char** argv)
 {
-    const char* pathNames[] = {"Scalar", "Sse2", "Avx2", "Avx512"};
+    const char* pathNames[] = {"Scalar", "Table", "Avx2"};
     for (const Size& size : kSizes) {
         benchmark::RegisterBenchmark(("Process/" + std::string(size.name)).c_str(), BenchProcess, size);
-        for (int path = 0; path < 4; ++path)
+        for (int path = 0; path < 3; ++path)
             benchmark::RegisterBenchmark(
                 ("Path/" + std::string(pathNames[path]) + "/" + size.name).c_str(), BenchPath, size,
                 tarnvik::PixelPath(path));

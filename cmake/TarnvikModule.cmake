@@ -14,9 +14,9 @@ set(TARNVIK_MODULE_SOURCES
   ${PROJECT_SOURCE_DIR}/filter/recolour_image.cpp
   ${PROJECT_SOURCE_DIR}/filter/pixel_paths.cpp
   ${PROJECT_SOURCE_DIR}/filter/recolour_run_scalar.cpp
-  ${PROJECT_SOURCE_DIR}/filter/recolour_run_sse2.cpp
+  ${PROJECT_SOURCE_DIR}/filter/recolour_run_table.cpp
   ${PROJECT_SOURCE_DIR}/filter/recolour_run_avx2.cpp
-  ${PROJECT_SOURCE_DIR}/filter/recolour_run_avx512.cpp
+  ${CMAKE_BINARY_DIR}/green_table.cpp
   ${PROJECT_SOURCE_DIR}/platform/${TARNVIK_PLATFORM}/rounding_mode.cpp)
 if(WIN32)
   list(APPEND TARNVIK_MODULE_SOURCES ${PROJECT_SOURCE_DIR}/platform/windows/module_entry.cpp)
@@ -24,9 +24,28 @@ endif()
 
 set_source_files_properties(${PROJECT_SOURCE_DIR}/filter/recolour_run_avx2.cpp
   PROPERTIES COMPILE_OPTIONS "-mavx2")
-# GCC 12's own AVX-512 header trips its (maybe-)uninitialized warnings (known false positives; ASan builds show the second).
-set_source_files_properties(${PROJECT_SOURCE_DIR}/filter/recolour_run_avx512.cpp
-  PROPERTIES COMPILE_OPTIONS "-mavx512f;-mavx512bw;$<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>;$<$<CXX_COMPILER_ID:GNU>:-Wno-uninitialized>")
+
+# The green table, made by running the colour model's scalar path on this machine: a small
+# program built from the module's own sources with the module's floating-point flags, by the
+# machine's own compiler whatever the build's target (the arithmetic is IEEE on both).
+find_program(TARNVIK_BUILD_MACHINE_CXX NAMES g++ c++ REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+set(green_table_tool ${CMAKE_BINARY_DIR}/make_green_table)
+set(green_table_sources
+  ${PROJECT_SOURCE_DIR}/tools/make_green_table.cpp
+  ${PROJECT_SOURCE_DIR}/filter/recolour_run_scalar.cpp
+  ${PROJECT_SOURCE_DIR}/platform/linux/rounding_mode.cpp)
+add_custom_command(OUTPUT ${green_table_tool}
+  COMMAND ${TARNVIK_BUILD_MACHINE_CXX} -std=c++17 -O2 -frounding-math -ffp-contract=off
+          -I${PROJECT_SOURCE_DIR}/filter -I${PROJECT_SOURCE_DIR}/platform -I${PROJECT_SOURCE_DIR}/platform/linux
+          -o ${green_table_tool} ${green_table_sources}
+  DEPENDS ${green_table_sources} ${PROJECT_SOURCE_DIR}/filter/colour_model.h ${PROJECT_SOURCE_DIR}/filter/scalar_lanes.h
+          ${PROJECT_SOURCE_DIR}/filter/constants.h ${PROJECT_SOURCE_DIR}/filter/green_table.h
+          ${PROJECT_SOURCE_DIR}/filter/pixel_paths.h
+  COMMENT "Green table tool")
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/green_table.cpp
+  COMMAND ${green_table_tool} ${CMAKE_BINARY_DIR}/green_table.cpp
+  DEPENDS ${green_table_tool}
+  COMMENT "Green table from the colour model")
 
 # Applies to any target that compiles the module's sources.
 function(tarnvik_module_compile_options target)

@@ -1,5 +1,5 @@
 // The colour arithmetic of the blue filter, written once for every way of running it.
-// Each operation works on a "lane" type: plain float for the scalar path, vector types for the others.
+// Each operation works on a "lane" type (plain float on the scalar path, the source of the green table).
 #ifndef TARNVIK_COLOUR_MODEL_H
 #define TARNVIK_COLOUR_MODEL_H
 

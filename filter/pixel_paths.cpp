@@ -1,4 +1,4 @@
-// Chooses the widest pixel path this CPU and its operating system support.
+// Chooses the fastest pixel path this CPU and its operating system support.
 #include "pixel_paths.h"
 
 #include <cpuid.h>
@@ -37,30 +37,14 @@ bool CpuHasAvx2()
            (OsSavedState() & sseAndAvxState) == sseAndAvxState && (ExtendedFeatures() & (1u << 5)) != 0;
 }
 
-// AVX-512 F and BW, with the operating system saving the mask and all 512-bit registers.
-bool CpuHasAvx512()
-{
-    const unsigned foundation = 1u << 16, byteAndWord = 1u << 30;
-    const uint32_t avx512State = 0xE6;
-    return CpuHasAvx2() && (OsSavedState() & avx512State) == avx512State &&
-           (ExtendedFeatures() & (foundation | byteAndWord)) == (foundation | byteAndWord);
-}
-
-bool CpuHasSse2()
-{
-    unsigned a, b, c, d;
-    return __get_cpuid(1, &a, &b, &c, &d) && (d & (1u << 26)) != 0;
-}
-
 } // namespace
 
 bool CpuRunsPath(PixelPath path)
 {
     switch (path) {
     case kScalarPath: return true;
-    case kSse2Path: return CpuHasSse2();
+    case kTablePath: return true;
     case kAvx2Path: return CpuHasAvx2();
-    case kAvx512Path: return CpuHasAvx512();
     }
     return false;
 }
@@ -77,7 +61,7 @@ PixelPath BestPixelPath()
     static int known = -1;
     int path = __atomic_load_n(&known, __ATOMIC_RELAXED);
     if (path < 0) {
-        path = CpuHasAvx512() ? kAvx512Path : CpuHasAvx2() ? kAvx2Path : CpuHasSse2() ? kSse2Path : kScalarPath;
+        path = CpuHasAvx2() ? kAvx2Path : kTablePath;
         __atomic_store_n(&known, path, __ATOMIC_RELAXED);
     }
     return static_cast<PixelPath>(path);
@@ -87,9 +71,8 @@ PixelPath BestPixelPath()
 PixelRunFunction RunFunctionFor(PixelPath path)
 {
     switch (path) {
-    case kAvx512Path: return RecolourRunAvx512;
     case kAvx2Path: return RecolourRunAvx2;
-    case kSse2Path: return RecolourRunSse2;
+    case kTablePath: return RecolourRunTable;
     case kScalarPath: break;
     }
     return RecolourRunScalar;

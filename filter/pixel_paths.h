@@ -1,5 +1,6 @@
-// The ways of running the per-pixel arithmetic over a run of pixels, and the choice between them.
-// Every path writes the same bytes; they differ only in how many pixels one instruction carries.
+// The ways of recolouring a run of pixels, and the choice between them. Every path writes the
+// same bytes: the scalar path runs the colour model's arithmetic literally, the others look the
+// green byte up in the table that arithmetic made (green_table.h).
 #ifndef TARNVIK_PIXEL_PATHS_H
 #define TARNVIK_PIXEL_PATHS_H
 
@@ -8,20 +9,19 @@
 
 namespace tarnvik {
 
-enum PixelPath { kScalarPath, kSse2Path, kAvx2Path, kAvx512Path };
+enum PixelPath { kScalarPath, kTablePath, kAvx2Path };
 
 // Recolours `pixels` consecutive 24-bit pixels; `source` may equal `destination`.
 // Must run with rounding toward zero.
 typedef void (*PixelRunFunction)(const uint8_t* source, uint8_t* destination, size_t pixels);
 
 void RecolourRunScalar(const uint8_t* source, uint8_t* destination, size_t pixels);
-void RecolourRunSse2(const uint8_t* source, uint8_t* destination, size_t pixels);
+void RecolourRunTable(const uint8_t* source, uint8_t* destination, size_t pixels);
 void RecolourRunAvx2(const uint8_t* source, uint8_t* destination, size_t pixels);
-void RecolourRunAvx512(const uint8_t* source, uint8_t* destination, size_t pixels);
 
 // True when this CPU and its operating system can run `path`.
 bool CpuRunsPath(PixelPath path);
-// The widest path this CPU runs.
+// The fastest path this CPU runs.
 PixelPath BestPixelPath();
 PixelRunFunction RunFunctionFor(PixelPath path);
 

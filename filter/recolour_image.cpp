@@ -11,7 +11,7 @@ namespace {
 // Rows narrower than a vector step would run a pixel at a time on that path. Such images are
 // gathered a few rows at a time into a buffer on the stack, recoloured there as one run, and put
 // back: every pixel is still read before it is written, and padding is never touched.
-const int32_t kNarrowWidth = 16;  // the widest step, sixteen pixels of AVX-512
+const int32_t kNarrowWidth = 8;  // the AVX2 step
 const size_t kStagingPixels = 512;
 
 void CopyPixels(uint8_t* to, const uint8_t* from, size_t pixels)
@@ -57,7 +57,7 @@ void RecolourImage(int32_t width, int32_t height, const uint8_t* source, uint8_t
         run(source, destination, static_cast<size_t>(rowPixels * static_cast<uint64_t>(height)));
         return;
     }
-    if (width < kNarrowWidth && path != kScalarPath) {
+    if (width < kNarrowWidth && path == kAvx2Path) {
         RecolourNarrowRows(width, height, source, destination, stride, run);
         return;
     }

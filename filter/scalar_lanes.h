@@ -1,7 +1,6 @@
-// Lane operations for one pixel at a time: the scalar path and the reference for the vector paths.
-// Declared before the colour model templates, which find them by ordinary lookup. Internal
-// linkage throughout: the AVX2 and AVX-512 files compile the same inline code, and no copy may
-// replace another.
+// Lane operations for one pixel at a time, on which the colour model's templates run. Declared
+// before those templates, which find them by ordinary lookup. Internal linkage throughout, so
+// that no differently compiled copy can replace another.
 #ifndef TARNVIK_SCALAR_LANES_H
 #define TARNVIK_SCALAR_LANES_H
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "colour_model.h"
+#include "green_table.h"
+#include "test_images.h"
 #include "rounding_mode.h"
 
 namespace {
@@ -79,3 +81,21 @@ TEST(HsvToRgb, SectorPositionDependsOnTheRoundingMode)
 }
 
 } // namespace
+
+// The table the fast paths look green up in was made from the colour model at build time; it
+// must agree with the independent model on every (largest, smallest) pair.
+TEST(GreenTable, EveryPairMatchesTheExactModel)
+{
+    int wrong = 0;
+    for (uint32_t largest = 0; largest < 256; ++largest) {
+        for (uint32_t smallest = 0; smallest <= largest; ++smallest) {
+            const uint8_t bgr[3] = {uint8_t(smallest), uint8_t(largest), uint8_t(smallest)};
+            uint8_t expected[3];
+            ModelRecolour(bgr, expected);
+            if (tarnvik::GreenOf(largest, smallest) != expected[1] && ++wrong <= 5)
+                ADD_FAILURE() << "largest " << largest << ", smallest " << smallest;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(tarnvik::GreenIndex(255, 255) + 1, tarnvik::kGreenPairs);
+}

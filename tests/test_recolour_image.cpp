@@ -96,13 +96,12 @@ TEST_P(EveryPath, ZeroOrNegativeSizesTouchNothing)
 
 std::string PathName(const ::testing::TestParamInfo<PixelPath>& info)
 {
-    const char* names[] = {"Scalar", "Sse2", "Avx2", "Avx512"};
+    const char* names[] = {"Scalar", "Table", "Avx2"};
     return names[info.param];
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, EveryPath,
-                         ::testing::Values(tarnvik::kScalarPath, tarnvik::kSse2Path, tarnvik::kAvx2Path,
-                                           tarnvik::kAvx512Path),
+                         ::testing::Values(tarnvik::kScalarPath, tarnvik::kTablePath, tarnvik::kAvx2Path),
                          PathName);
 
 TEST(RowStride, IsThreeBytesAPixelRoundedUpToFour)
@@ -119,15 +118,10 @@ TEST(RowStride, IsThreeBytesAPixelRoundedUpToFour)
         EXPECT_EQ(tarnvik::RowStride(c.width), c.stride) << "width " << c.width;
 }
 
-TEST(Dispatch, PicksTheWidestPathTheCpuRuns)
+TEST(Dispatch, PicksAvx2WhereTheCpuRunsItAndTheTableElsewhere)
 {
     __builtin_cpu_init();
-    const PixelPath expected = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
-                                   ? tarnvik::kAvx512Path
-                               : __builtin_cpu_supports("avx2") ? tarnvik::kAvx2Path
-                               : __builtin_cpu_supports("sse2") ? tarnvik::kSse2Path
-                                                                : tarnvik::kScalarPath;
-    EXPECT_EQ(tarnvik::BestPixelPath(), expected);
+    EXPECT_EQ(tarnvik::BestPixelPath(), __builtin_cpu_supports("avx2") ? tarnvik::kAvx2Path : tarnvik::kTablePath);
 }
 
 } // namespace
