@@ -24,11 +24,16 @@ $(addprefix test-,$(PRESETS)): test-%:
 	cmake --build --preset $* -j $(JOBS)
 	ctest --preset $* -j $(JOBS)
 
-# Throughput figures and their ratios to memcpy, the scalar path and OpenCV (when installed).
+# Throughput figures and their ratios to memcpy, the scalar path and OpenCV (when installed),
+# then Tarnvik.dll under Wine against memcpy in the same process.
 bench: deps
 	cmake --preset native
 	cmake --build --preset native -j $(JOBS) --target bench_process
 	build/native/bench/bench_process --benchmark_min_time=0.5
+	cmake --preset windows-x86
+	cmake --build --preset windows-x86 -j $(JOBS) --target Tarnvik windows_test_programs
+	tests/windows/run_in_wine.sh $(CURDIR)/build/windows-x86/wineprefix \
+	  build/windows-x86/windows-test-programs/windows_timing_host.exe build/windows-x86/Tarnvik.dll
 
 # The tarnvik command against `vips copy` on a 24-megapixel image: time, peak memory, ratios.
 # HUGE=1 adds a 20000 x 20000 PNG to JPEG.

@@ -46,9 +46,13 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/green_table.cpp
   COMMAND ${green_table_tool} ${CMAKE_BINARY_DIR}/green_table.cpp
   DEPENDS ${green_table_tool}
   COMMENT "Green table from the colour model")
+# One target owns the generated file, so that builds that compile it more than once (the pinned
+# Windows DLLs) do not make it at the same time.
+add_custom_target(green_table DEPENDS ${CMAKE_BINARY_DIR}/green_table.cpp)
 
 # Applies to any target that compiles the module's sources.
 function(tarnvik_module_compile_options target)
+  add_dependencies(${target} green_table)
   target_include_directories(${target} PUBLIC
     ${PROJECT_SOURCE_DIR}/plugin
     ${PROJECT_SOURCE_DIR}/filter

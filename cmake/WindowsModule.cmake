@@ -17,7 +17,7 @@ set(import_libraries)
 foreach(dll msvcrt kernel32)
   set(lib ${CMAKE_BINARY_DIR}/${dll}.lib)
   add_custom_command(OUTPUT ${lib}
-    COMMAND llvm-dlltool-14 -m i386 -k -d ${windows_dir}/${dll}.def -l ${lib}
+    COMMAND llvm-dlltool-19 -m i386 -k -d ${windows_dir}/${dll}.def -l ${lib}
     DEPENDS ${windows_dir}/${dll}.def
     COMMENT "Import library for ${dll}.dll")
   list(APPEND import_libraries ${lib})
@@ -26,20 +26,11 @@ endforeach()
 configure_file(${windows_dir}/version.rc.in ${CMAKE_BINARY_DIR}/version.rc @ONLY)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/version.res
   # Relative names: llvm-rc reads an absolute path such as /check/... as its /C option.
-  COMMAND llvm-rc-14 -no-preprocess /fo version.res version.rc
+  COMMAND llvm-rc-19 -no-preprocess /fo version.res version.rc
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
   DEPENDS ${CMAKE_BINARY_DIR}/version.rc
   COMMENT "Version resource")
 add_custom_target(windows_link_inputs DEPENDS ${import_libraries} ${CMAKE_BINARY_DIR}/version.res)
-
-# A tool for this machine, not for Windows: puts the export table at ordinal base 1 after linking.
-find_program(HOST_C_COMPILER NAMES cc gcc REQUIRED)
-set(export_ordinal_base ${CMAKE_BINARY_DIR}/export_ordinal_base)
-add_custom_command(OUTPUT ${export_ordinal_base}
-  COMMAND ${HOST_C_COMPILER} -O2 -o ${export_ordinal_base} ${PROJECT_SOURCE_DIR}/tools/export_ordinal_base.c
-  DEPENDS ${PROJECT_SOURCE_DIR}/tools/export_ordinal_base.c
-  COMMENT "Export table tool")
-add_custom_target(export_ordinal_base_tool DEPENDS ${export_ordinal_base})
 
 # One DLL from the module's sources; a forced pixel path makes a test-only variant.
 function(add_tarnvik_dll name forced_path)
@@ -50,15 +41,14 @@ function(add_tarnvik_dll name forced_path)
   endif()
   set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".dll"
     LINK_DEPENDS "${import_libraries};${CMAKE_BINARY_DIR}/version.res")
-  add_dependencies(${name} windows_link_inputs export_ordinal_base_tool)
-  add_custom_command(TARGET ${name} POST_BUILD COMMAND ${export_ordinal_base} $<TARGET_FILE:${name}>)
+  add_dependencies(${name} windows_link_inputs)
   target_link_options(${name} PRIVATE -fuse-ld=lld -nostdlib -Wl,/nodefaultlib
     -Wl,/entry:ModuleEntry -Wl,/dynamicbase -Wl,/nxcompat)
   target_link_libraries(${name} PRIVATE ${import_libraries} ${CMAKE_BINARY_DIR}/version.res)
 endfunction()
 
 add_tarnvik_dll(Tarnvik "")
-foreach(path Scalar Sse2 Avx2 Avx512)
+foreach(path Scalar Table Avx2)
   add_tarnvik_dll(Tarnvik-${path} k${path}Path)
 endforeach()
 
@@ -97,12 +87,10 @@ add_test(NAME dll_tables
   COMMAND ${CMAKE_COMMAND} -DDLL=$<TARGET_FILE:Tarnvik> -P ${PROJECT_SOURCE_DIR}/tests/windows/check_dll_tables.cmake)
 
 add_test(NAME conformance_host COMMAND ${run_in_wine} ${conformance_host} $<TARGET_FILE:Tarnvik>)
-foreach(path Scalar Sse2 Avx2 Avx512)
+foreach(path Scalar Table Avx2)
   set(extra)
   if(path STREQUAL "Avx2")
     set(extra --needs-avx2)
-  elseif(path STREQUAL "Avx512")
-    set(extra --needs-avx512)
   endif()
   add_test(NAME conformance_host_${path}_path
     COMMAND ${run_in_wine} ${conformance_host} $<TARGET_FILE:Tarnvik-${path}> ${extra})

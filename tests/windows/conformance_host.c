@@ -1,6 +1,6 @@
 /* A foreign host for Tarnvik.dll: loads it with LoadLibrary, resolves CreateInstance, and drives
  * every slot by index through thiscall pointers, checking the pixels against the exact model.
- * Usage: conformance_host DLL [--needs-avx2 | --needs-avx512]. Prints "N passed, N failed"; exit 0
+ * Usage: conformance_host DLL [--needs-avx2]. Prints "N passed, N failed"; exit 0
  * when all pass, 77 when the DLL needs what this CPU lacks. */
 #include <cpuid.h>
 #include <malloc.h>
@@ -410,11 +410,10 @@ int main(int argc, char** argv)
     int passed = 0, failed = 0;
     size_t i;
     if (argc < 2) {
-        fprintf(stderr, "usage: %s DLL [--needs-avx2 | --needs-avx512]\n", argv[0]);
+        fprintf(stderr, "usage: %s DLL [--needs-avx2]\n", argv[0]);
         return 2;
     }
-    if (argc > 2 && ((strcmp(argv[2], "--needs-avx2") == 0 && !CpuHas(1u << 5, 0x6)) ||
-                     (strcmp(argv[2], "--needs-avx512") == 0 && !CpuHas(1u << 16 | 1u << 30, 0xE6)))) {
+    if (argc > 2 && strcmp(argv[2], "--needs-avx2") == 0 && !CpuHas(1u << 5, 0x6)) {
         printf("this CPU cannot run %s: skipped\n", argv[2] + 8);
         return 77;
     }
