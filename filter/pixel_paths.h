@@ -18,6 +18,8 @@ typedef void (*PixelRunFunction)(const uint8_t* source, uint8_t* destination, si
 void RecolourRunScalar(const uint8_t* source, uint8_t* destination, size_t pixels);
 void RecolourRunTable(const uint8_t* source, uint8_t* destination, size_t pixels);
 void RecolourRunAvx2(const uint8_t* source, uint8_t* destination, size_t pixels);
+// The table path over whole rows `stride` bytes apart, for images too narrow for the others.
+void RecolourRowsTable(const uint8_t* source, uint8_t* destination, size_t width, uint64_t height, uint64_t stride);
 
 // True when this CPU and its operating system can run `path`.
 bool CpuRunsPath(PixelPath path);
