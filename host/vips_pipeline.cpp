@@ -1,5 +1,6 @@
 // The command's file work on Linux, through libvips: any format it loads in, the saver the
 // output's name picks out, metadata carried along, and the image streamed through in strips.
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
