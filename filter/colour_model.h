@@ -46,34 +46,13 @@ inline void HsvToRgb(F h, F s, F v, F& r, F& g, F& b)
     b = v;
 }
 
-// The per-pixel recolouring in its two halves, for paths that run the halves of different
-// pixels side by side: what the first conversion keeps (the hue is replaced anyway), ...
-template <class F>
-struct SaturationValue {
-    F s, v;
-};
-
-template <class F, class C>
-inline SaturationValue<F> SaturationValueOf(C r, C g, C b)
-{
-    F h;
-    SaturationValue<F> kept;
-    RgbToHsv(r, g, b, h, kept.s, kept.v);
-    return kept;
-}
-
-// ... and the channel values at hue 210° with that saturation and value.
-template <class F>
-inline void BlueChannels(const SaturationValue<F>& kept, F& r, F& g, F& b)
-{
-    HsvToRgb(Splat<F>(kBlueHue), kept.s, kept.v, r, g, b);
-}
-
 // The whole per-pixel recolouring on channel values: hue 210°, same saturation and value.
 template <class C, class F>
 inline void RecolourChannels(C r, C g, C b, F& outR, F& outG, F& outB)
 {
-    BlueChannels(SaturationValueOf<F>(r, g, b), outR, outG, outB);
+    F h, s, v;
+    RgbToHsv(r, g, b, h, s, v);
+    HsvToRgb(Splat<F>(kBlueHue), s, v, outR, outG, outB);
 }
 
 } // namespace

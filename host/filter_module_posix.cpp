@@ -2,29 +2,10 @@
 // module shares with this program.
 #include <dlfcn.h>
 
-#include "filter_interface.h"
 #include "filter_module.h"
+#include "native_filter_object.h"
 
 namespace {
-
-class PosixFilterObject : public FilterObject {
-public:
-    explicit PosixFilterObject(FilterInterface* object) : object_(object) {}
-    ~PosixFilterObject() override { delete object_; }
-    uint32_t Id() override { return object_->GetId(); }
-    void Process(int32_t width, int32_t height, const uint8_t* source, uint8_t* destination) override
-    {
-        object_->Process(width, height, source, destination, 0);
-    }
-    const char* IdList() override { return static_cast<FilterBase*>(object_)->GetIdList(); }
-    const char* NextIdInList(const char* position) override
-    {
-        return static_cast<FilterBase*>(object_)->NextIdInList(position);
-    }
-
-private:
-    FilterInterface* object_;
-};
 
 class PosixFilterModule : public FilterModule {
 public:
@@ -35,7 +16,7 @@ public:
         FilterInterface* object = create_();
         if (object == nullptr)
             return nullptr;
-        return std::unique_ptr<FilterObject>(new PosixFilterObject(object));
+        return std::unique_ptr<FilterObject>(new NativeFilterObject(object));
     }
 
 private:

@@ -12,6 +12,8 @@ namespace {
 
 unsigned bandThreads = 0;
 
+unsigned BandThreads() { return bandThreads == 0 ? platform::ProcessorCount() : bandThreads; }
+
 std::string WithFile(const std::string& path, const std::string& reason) { return path + ": " + reason; }
 
 } // namespace
@@ -35,12 +37,11 @@ bool RecolourFile(FilterModule& module, const std::string& input, const std::str
 {
     Image image;
     std::string reason;
-    const unsigned threads = bandThreads == 0 ? platform::ProcessorCount() : bandThreads;
     if (!ReadImage(input, image, reason)) {
         error = WithFile(input, reason);
         return false;
     }
-    if (!RecolourImage(module, image, threads, reason)) {
+    if (!RecolourImage(module, image, BandThreads(), reason)) {
         error = WithFile(input, reason);
         return false;
     }
@@ -55,8 +56,7 @@ bool WritePng(FilterModule& module, const Image& image, bool recolour, const std
 {
     Image copy = image;
     std::string reason;
-    const unsigned threads = bandThreads == 0 ? platform::ProcessorCount() : bandThreads;
-    if (recolour && !RecolourImage(module, copy, threads, reason)) {
+    if (recolour && !RecolourImage(module, copy, BandThreads(), reason)) {
         error = reason;
         return false;
     }

@@ -9,41 +9,20 @@
 
 #include <vips/vips.h>
 
-#include "filter_interface.h"
 #include "filter_module.h"
 #include "image_pipeline.h"
+#include "native_filter_object.h"
 #include "vips_buffer_pipeline.h"
-
-extern "C" FilterInterface* CreateInstance();
 
 namespace {
 
 // The module's objects linked in: CreateInstance without loading a file.
-class LinkedObject : public FilterObject {
-public:
-    explicit LinkedObject(FilterInterface* object) : object_(object) {}
-    ~LinkedObject() override { delete object_; }
-    uint32_t Id() override { return object_->GetId(); }
-    void Process(int32_t width, int32_t height, const uint8_t* source, uint8_t* destination) override
-    {
-        object_->Process(width, height, source, destination, 0);
-    }
-    const char* IdList() override { return static_cast<FilterBase*>(object_)->GetIdList(); }
-    const char* NextIdInList(const char* position) override
-    {
-        return static_cast<FilterBase*>(object_)->NextIdInList(position);
-    }
-
-private:
-    FilterInterface* object_;
-};
-
 class LinkedModule : public FilterModule {
 public:
     std::unique_ptr<FilterObject> Create() override
     {
         FilterInterface* object = CreateInstance();
-        return object ? std::unique_ptr<FilterObject>(new LinkedObject(object)) : nullptr;
+        return object ? std::unique_ptr<FilterObject>(new NativeFilterObject(object)) : nullptr;
     }
 };
 
