@@ -20,6 +20,8 @@ void RecolourRunTable(const uint8_t* source, uint8_t* destination, size_t pixels
 void RecolourRunAvx2(const uint8_t* source, uint8_t* destination, size_t pixels);
 // The table path over whole rows `stride` bytes apart, for images too narrow for the others.
 void RecolourRowsTable(const uint8_t* source, uint8_t* destination, size_t width, uint64_t height, uint64_t stride);
+// The AVX2 path over an image one pixel wide (rows 4 bytes apart), eight rows at a time.
+void RecolourColumnAvx2(const uint8_t* source, uint8_t* destination, uint64_t height);
 
 // True when this CPU and its operating system can run `path`.
 bool CpuRunsPath(PixelPath path);
