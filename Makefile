@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 
 VERSION := $(shell grep -o 'Tarnvik VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
 
-.PHONY: deps demo test $(addprefix test-,$(PRESETS)) bench bench-host dist clean
+.PHONY: deps demo test $(addprefix test-,$(PRESETS)) bench bench-host dist gimp-install clean
 
 deps:
 	@tools/install_dependencies.sh
@@ -46,6 +46,15 @@ dist: deps
 	cmake --preset windows-x86
 	cmake --build --preset windows-x86 -j $(JOBS) --target Tarnvik windows_host
 	tools/make_dist.sh build/windows-x86 $(VERSION)
+
+# The GIMP 2.10 plug-in and Tarnvik.so beside it, into the user's GIMP plug-in folder
+# (GIMP_PLUGIN_DIR=... for another).
+GIMP_PLUGIN_DIR ?= $(or $(GIMP2_DIRECTORY),$(HOME)/.config/GIMP/2.10)/plug-ins
+gimp-install: deps
+	cmake --preset native
+	cmake --build --preset native -j $(JOBS) --target Tarnvik tarnvik-blue
+	cmake --install build/native --component gimp --prefix $(GIMP_PLUGIN_DIR)
+	@echo "Installed into $(GIMP_PLUGIN_DIR)/tarnvik-blue; start GIMP and use Colors > Tarnvik Blue."
 
 clean:
 	rm -rf build out dist

@@ -95,10 +95,10 @@ foreach(path Scalar Table Avx2)
   add_test(NAME conformance_host_${path}_path
     COMMAND ${run_in_wine} ${conformance_host} $<TARGET_FILE:Tarnvik-${path}> ${extra})
 endforeach()
-add_test(NAME windows_host_matches_native_host
-  COMMAND ${PROJECT_SOURCE_DIR}/tests/windows/compare_hosts.sh ${TARNVIK_NATIVE_HOST}
+add_test(NAME windows_host
+  COMMAND ${PROJECT_SOURCE_DIR}/tests/windows/check_windows_host.sh ${TARNVIK_NATIVE_HOST}
           ${PROJECT_SOURCE_DIR}/tests/windows/run_in_wine.sh ${CMAKE_BINARY_DIR}/wineprefix
-          ${CMAKE_BINARY_DIR}/tarnvik.exe ${CMAKE_BINARY_DIR}/host-comparison
+          ${CMAKE_BINARY_DIR}/tarnvik.exe ${CMAKE_BINARY_DIR}/windows-host-checks
           ${PROJECT_SOURCE_DIR}/tests/fixtures/odd-width-alpha.png ${PROJECT_SOURCE_DIR}/tests/fixtures/grey.png)
 
 get_property(wine_tests DIRECTORY PROPERTY TESTS)

@@ -1,5 +1,5 @@
 // What the command does with image files, behind one interface: libvips on Linux
-// (vips_pipeline.cpp), the bundled codec on Windows (stb_pipeline.cpp).
+// (vips_pipeline.cpp), the Windows Imaging Component on Windows (wic_pipeline.cpp).
 #ifndef TARNVIK_HOST_IMAGE_PIPELINE_H
 #define TARNVIK_HOST_IMAGE_PIPELINE_H
 

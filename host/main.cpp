@@ -31,7 +31,7 @@ const char kUsageText[] =
     "saturation and value. %s\n"
     "\n"
     "  --out-dir DIR   write each INPUT's result into DIR, under the input's name\n"
-    "  --format EXT    in --out-dir, write this format instead of the input's (jpg, png[compression=9])\n"
+    "  --format EXT    in --out-dir, write this format instead of the input's (png, jpg[Q=90])\n"
     "  --demo [DIR]    draw a test chart, recolour it, write both as PNG (default out/demo)\n"
     "  --info          show the module, its filter id and its id list\n"
     "  --module PATH   the filter module (default: the one beside this program)\n"

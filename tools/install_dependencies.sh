@@ -3,8 +3,8 @@
 # Debian 12, as root (or with sudo). Fails loudly, never silently skips a part.
 set -euo pipefail
 
-native_packages=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libvips-dev libvips-tools time clang-14 lld-14 llvm-14 libclang-rt-14-dev)
-windows_packages=(clang-19 lld-19 llvm-19 libstb-dev wine wine32:i386 libwine-dev:i386 g++-mingw-w64-i686-posix zip)
+native_packages=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libvips-dev libvips-tools gimp libgimp2.0-dev time clang-14 lld-14 llvm-14 libclang-rt-14-dev)
+windows_packages=(clang-19 lld-19 llvm-19 wine wine32:i386 libwine-dev:i386 g++-mingw-w64-i686-posix zip)
 
 missing=()
 for package in "${native_packages[@]}" "${windows_packages[@]}"; do

@@ -52,9 +52,11 @@ endforeach()
 if(NOT dump MATCHES "Type: VERSIONINFO")
   string(APPEND problems "no version resource\n")
 endif()
+# Searched as one text: bytes before the resource (the green table among them) can run into its
+# first string.
 file(STRINGS ${DLL} texts ENCODING UTF-16LE)
 foreach(expected "Tarnvik blue colour filter plug-in" "ProductName" "FileVersion")
-  list(FIND texts "${expected}" found)
+  string(FIND "${texts}" "${expected}" found)
   if(found LESS 0)
     string(APPEND problems "version resource lacks '${expected}'\n")
   endif()

@@ -1,0 +1,116 @@
+#!/bin/sh
+# tarnvik.exe under Wine against the native tarnvik: the same decoded pixels on lossless inputs,
+# JPEG results that are themselves the filter's, and the same handling of broken files, batches
+# and bad usage. Strips of a few rows put strip boundaries inside every fixture.
+# Usage: check_windows_host.sh NATIVE_TARNVIK WINE_RUNNER WINE_PREFIX TARNVIK_EXE WORK_DIR RGBA_PNG GREY_PNG
+set -eu
+native=$1 runner=$2 prefix=$3 exe=$4 work=$5 rgba=$6 grey=$7
+if [ ! -x "$native" ]; then
+  echo "the native tarnvik ($native) is missing: build the native preset first (make test does)" >&2
+  exit 1
+fi
+rm -rf "$work" && mkdir -p "$work/in"
+passed=0 failed=0
+check() {  # DESCRIPTION, then the outcome of the command before it
+  if [ "$2" -eq 0 ]; then passed=$((passed + 1)); else echo "FAILED: $1" >&2; failed=$((failed + 1)); fi
+}
+windows() { TARNVIK_STRIP_ROWS=${STRIP_ROWS:-7} "$runner" "$prefix" "$exe" "$@"; }
+pixels() {  # FILE: its size, bands and raw samples, as one line of hex
+  printf '%s %s %s ' "$(vipsheader -f width "$1")" "$(vipsheader -f height "$1")" "$(vipsheader -f bands "$1")"
+  vips rawsave "$1" "$1.raw" && od -An -v -tx1 "$1.raw" | tr -d ' \n'
+}
+same_pixels() { [ "$(pixels "$1")" = "$(pixels "$2")" ]; }
+
+# Fixtures made here by libvips: the demo chart (720 x 400 RGB) and the small RGBA and grey
+# images, each as PNG, TIFF and (RGB only) BMP.
+"$native" --demo "$work/demo" >/dev/null
+cp "$work/demo/chart.png" "$work/in/rgb.png"
+cp "$rgba" "$work/in/rgba.png"
+cp "$grey" "$work/in/grey.png"
+for kind in rgb rgba grey; do vips copy "$work/in/$kind.png" "$work/in/$kind.tif"; done
+vips copy "$work/in/rgb.png" "$work/in/rgb.bmp"
+
+# Lossless inputs: decoded results equal the native tarnvik's, written as PNG and as TIFF, in
+# strips of 2 rows, 7 rows and one strip for the whole image.
+for kind in rgb rgba grey; do
+  "$native" "$work/in/$kind.png" "$work/native-$kind.png"
+  for input in "$work/in/$kind".*; do
+    name=$(basename "$input")
+    for rows in 2 7 0; do
+      for ext in png tif; do
+        out="$work/windows-$name-$rows.$ext"
+        STRIP_ROWS=$rows windows "$input" "$out" && same_pixels "$work/native-$kind.png" "$out"
+        check "$name in strips of $rows rows to .$ext" $?
+      done
+    done
+  done
+done
+windows "$work/in/rgb.png" "$work/windows-rgb.bmp" && same_pixels "$work/native-rgb.png" "$work/windows-rgb.bmp"
+check "RGB to BMP" $?
+
+# Images the filter cannot take as they are: converted with a note, to the Linux command's pixels.
+vips linear "$work/in/rgb.png" "$work/in/scaled.v" 257 0 && vips cast "$work/in/scaled.v" "$work/in/rgb16.v" ushort
+vips copy "$work/in/rgb16.v" "$work/in/rgb16.png[bitdepth=16]"
+vips copy "$work/in/rgb.png" "$work/in/palette.png[palette]"
+for name in rgb16 palette; do
+  "$native" "$work/in/$name.png" "$work/native-$name.png" 2>/dev/null
+  windows "$work/in/$name.png" "$work/windows-$name.png" 2> "$work/windows-$name.err" &&
+    grep -q "$name.png: .*8-bit" "$work/windows-$name.err" && same_pixels "$work/native-$name.png" "$work/windows-$name.png"
+  check "$name.png converted for the filter, with a note" $?
+done
+
+# The output may be the input itself.
+cp "$work/in/rgb.png" "$work/in/self.png"
+windows "$work/in/self.png" "$work/in/self.png" && same_pixels "$work/native-rgb.png" "$work/in/self.png"
+check "output over its own input" $?
+
+# JPEG: decoders differ, so the result is checked to be the filter's own output (the filter
+# leaves its results unchanged) and to differ from the input.
+vips copy "$work/in/rgb.png" "$work/in/photo.jpg"
+windows "$work/in/photo.jpg" "$work/photo.png" && "$native" "$work/photo.png" "$work/photo-again.png" &&
+  same_pixels "$work/photo.png" "$work/photo-again.png" && ! same_pixels "$work/photo.png" "$work/in/rgb.png"
+check "JPEG in: pixels are the filter's results" $?
+windows "$work/in/rgba.png" "$work/rgba.jpg[Q=95]" &&
+  [ "$(vipsheader "$work/rgba.jpg")" = "$work/rgba.jpg: 37x5 uchar, 3 bands, srgb, jpegload" ]
+check "RGBA to JPEG with a quality" $?
+
+# Broken files: exit 1, one line naming the file, no output and no temporary file left.
+head -c 200 "$work/in/rgb.png" > "$work/in/truncated.png"
+for kind in png tif jpg; do  # cut off halfway through the pixels
+  input=$work/in/rgb.$kind
+  [ "$kind" = jpg ] && input=$work/in/photo.jpg
+  head -c $(($(wc -c < "$input") / 2)) "$input" > "$work/in/half.$kind"
+done
+echo "not an image" > "$work/in/text.png"
+for name in truncated.png half.png half.tif half.jpg text.png missing.png; do
+  mkdir "$work/broken-$name"
+  status=0
+  windows "$work/in/$name" "$work/broken-$name/out.png" 2> "$work/broken-$name.err" || status=$?
+  [ "$status" -eq 1 ] && [ "$(wc -l < "$work/broken-$name.err")" -eq 1 ] &&
+    grep -q "^tarnvik: .*$name: " "$work/broken-$name.err" && [ -z "$(ls "$work/broken-$name")" ]
+  check "broken input $name" $?
+done
+
+# A batch goes on past a bad file, then reports it.
+status=0
+windows "$work/in/rgb.png" "$work/in/truncated.png" "$work/in/grey.tif" --out-dir "$work/batch" \
+  --format png 2> "$work/batch.err" || status=$?
+[ "$status" -eq 1 ] && grep -q '1 of 3 files failed' "$work/batch.err" &&
+  same_pixels "$work/native-rgb.png" "$work/batch/rgb.png" && same_pixels "$work/native-grey.png" "$work/batch/grey.png" &&
+  [ ! -e "$work/batch/truncated.png" ]
+check "batch with a bad file" $?
+
+# Wrong usage exits 2: a format it cannot write, an option the saver does not take.
+for output in out.xyz 'out.jpg[Q=0]' 'out.png[compression=9]'; do
+  status=0
+  windows "$work/in/rgb.png" "$work/$output" 2>/dev/null || status=$?
+  [ "$status" -eq 2 ]
+  check "usage error for $output" $?
+done
+
+info=$(windows --info)
+printf '%s\n' "$info" | grep -q 'filter id: BLUE (0x45554C42)' && printf '%s\n' "$info" | grep -q 'id list: BLUE'
+check "--info" $?
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
