@@ -26,7 +26,8 @@ $(addprefix test-,$(PRESETS)): test-%:
 
 # Throughput figures and their ratios to memcpy, the scalar path and OpenCV (when installed),
 # then Tarnvik.dll under Wine against memcpy in the same process.
-bench: deps
+bench:
+	@tools/install_dependencies.sh bench
 	cmake --preset native
 	cmake --build --preset native -j $(JOBS) --target bench_process
 	build/native/bench/bench_process --benchmark_min_time=0.5

@@ -95,15 +95,31 @@ inline __m256i LoadEight(const uint8_t* in)
     return _mm256_shuffle_epi8(bytes, spread);
 }
 
-// Writes exactly the 24 bytes of eight recoloured lanes.
-inline void StoreEight(__m256i recoloured, uint8_t* out)
+// Each lane's 12 bytes of pixels, packed to the front of the lane.
+inline __m256i PackLanes(__m256i recoloured)
 {
     const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, z, z, z, z,
                                           0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, z, z, z, z);
+    return _mm256_shuffle_epi8(recoloured, pack);
+}
+
+// Writes exactly the 24 bytes of eight recoloured lanes.
+inline void StoreEight(__m256i recoloured, uint8_t* out)
+{
     const __m256i joinLanes = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
-    const __m256i joined = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(recoloured, pack), joinLanes);
+    const __m256i joined = _mm256_permutevar8x32_epi32(PackLanes(recoloured), joinLanes);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(joined));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(joined, 1));
+}
+
+// Writes the 24 bytes of eight recoloured lanes as two overlapping 16-byte stores, and four
+// bytes of zeros after them: for a step whose next eight pixels have been read already and will
+// be written after it. It saves the lane join, a tenth of the step (measured).
+inline void StoreEightSpilling(__m256i recoloured, uint8_t* out)
+{
+    const __m256i packed = PackLanes(recoloured);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12), _mm256_extracti128_si256(packed, 1));
 }
 
 } // namespace
@@ -114,12 +130,13 @@ void RecolourRunAvx2(const uint8_t* source, uint8_t* destination, size_t pixels)
     if (pixels >= 8) {
         // Software-pipelined: the next eight pixels are read and prepared before these eight
         // are finished, so that one step's table loads overlap the next step's arithmetic (a
-        // sixth faster measured). Each step reads and writes only its own 24 bytes, and reads
-        // them before writing them, so in place is safe.
+        // sixth faster measured). A step writes its own 24 bytes and the first four of the next
+        // step's, which were read before and are written again by the next step; the last step
+        // writes only its own. Nothing outside the run is written, and in place is safe.
         Prepared current = Prepare(LoadEight(source));
         for (; done + 16 <= pixels; done += 8) {
             const Prepared next = Prepare(LoadEight(source + 3 * (done + 8)));
-            StoreEight(Finish(current), destination + 3 * done);
+            StoreEightSpilling(Finish(current), destination + 3 * done);
             current = next;
         }
         StoreEight(Finish(current), destination + 3 * done);

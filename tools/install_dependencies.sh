@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Installs, through apt-get, whatever the builds and tests need and this machine lacks.
 # Debian 12, as root (or with sudo). Fails loudly, never silently skips a part.
+# `install_dependencies.sh bench` adds OpenCV, the benchmarks' third baseline.
 set -euo pipefail
 
 native_packages=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libvips-dev libvips-tools gimp libgimp2.0-dev time clang-14 lld-14 llvm-14 libclang-rt-14-dev)
 windows_packages=(clang-19 lld-19 llvm-19 wine wine32:i386 libwine-dev:i386 g++-mingw-w64-i686-posix zip)
+bench_packages=()
+[ "${1:-}" = bench ] && bench_packages=(libopencv-dev)
 
 missing=()
-for package in "${native_packages[@]}" "${windows_packages[@]}"; do
+for package in "${native_packages[@]}" "${windows_packages[@]}" "${bench_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
