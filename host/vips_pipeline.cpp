@@ -130,7 +130,16 @@ bool ForFilter(VipsImage* loaded, Ref& result, std::string& note, std::string& e
     const bool sameColours = source == target || source == VIPS_INTERPRETATION_RGB16 ||
                              source == VIPS_INTERPRETATION_GREY16;
     Ref converted, eightBit;
-    if (vips_colourspace(image, converted.out(), target, nullptr)) {
+    // 16-bit grey keeps the high byte of each sample, as libvips' RGB16 to sRGB does and as the
+    // Windows command does: libvips' own GREY16 to B_W route goes through float sRGB and back
+    // and lands one off on about a quarter of the samples.
+    const bool grey16 = source == VIPS_INTERPRETATION_GREY16 && image->BandFmt == VIPS_FORMAT_USHORT;
+    Ref shifted;
+    const bool failed = grey16 ? vips_rshift_const1(image, shifted.out(), 8, nullptr) ||
+                                     vips_copy(shifted.get(), converted.out(), "interpretation",
+                                               VIPS_INTERPRETATION_B_W, nullptr)
+                               : vips_colourspace(image, converted.out(), target, nullptr) != 0;
+    if (failed) {
         error = TakeVipsError();
         return false;
     }
@@ -162,11 +171,31 @@ bool WithinLimit(VipsImage* image, uint64_t maxPixels, std::string& error)
     return false;
 }
 
+// The short name of `loader` ("magickload") when Start keeps it out, else empty. libvips still
+// names it as the loader for the file, and its own error ("operation is blocked") says not why.
+std::string BlockedLoader(const char* loader)
+{
+    const GType type = vips_type_find("VipsOperation", loader);
+    if (type == 0)
+        return "";
+    gpointer operationClass = g_type_class_ref(type);
+    std::string name;
+    if (VIPS_OPERATION_CLASS(operationClass)->flags & VIPS_OPERATION_BLOCKED)
+        name = VIPS_OBJECT_CLASS(operationClass)->nickname;
+    g_type_class_unref(operationClass);
+    return name;
+}
+
 // libvips picks the loader by the file's content, never by its name. Sequential access streams
 // the file through in strips; any decoding error fails the file.
 bool Load(const std::string& path, Ref& image, std::string& error)
 {
     const char* loader = vips_foreign_find_load(path.c_str());
+    const std::string blocked = loader != nullptr ? BlockedLoader(loader) : "";
+    if (!blocked.empty()) {
+        error = "this format is read only by libvips' " + blocked + ", which is blocked as unsafe for untrusted files";
+        return false;
+    }
     if (loader == nullptr || vips_call(loader, path.c_str(), image.out(), "access", VIPS_ACCESS_SEQUENTIAL,
                                        "fail_on", VIPS_FAIL_ON_ERROR, nullptr)) {
         error = TakeVipsError();

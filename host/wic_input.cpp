@@ -1,6 +1,7 @@
 // Opening files through WIC and choosing the pixel format the filter gets them in.
 #include "wic_input.h"
 
+#include "wic_grey16.h"
 #include "wic_text.h"
 
 namespace {
@@ -52,6 +53,12 @@ std::string FormatName(IWICImagingFactory* factory, const GUID& format)
     return narrow;
 }
 
+bool IsGrey16(IWICBitmapSource* source)
+{
+    WICPixelFormatGUID format = {};
+    return SUCCEEDED(source->GetPixelFormat(&format)) && format == GUID_WICPixelFormat16bppGray;
+}
+
 Work ChooseWork(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, const GUID& format)
 {
     Work work;
@@ -99,18 +106,25 @@ Work ChooseWork(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, const
 }
 
 HRESULT ConvertTo(IWICImagingFactory* factory, IWICBitmapSource* source, const GUID& format,
-                  ComPtr<IWICFormatConverter>& converter)
+                  ComPtr<IWICBitmapSource>& pixels)
 {
+    if (format == GUID_WICPixelFormat8bppGray && IsGrey16(source)) {
+        pixels.Attach(NarrowGrey16(source));
+        return pixels ? S_OK : E_OUTOFMEMORY;
+    }
+    ComPtr<IWICFormatConverter> converter;
     HRESULT hr = factory->CreateFormatConverter(&converter);
     if (SUCCEEDED(hr))
         hr = converter->Initialize(source, format, WICBitmapDitherTypeNone, nullptr, 0, WICBitmapPaletteTypeCustom);
+    if (SUCCEEDED(hr))
+        pixels = converter;
     return hr;
 }
 
 } // namespace
 
 bool OpenInput(IWICImagingFactory* factory, const std::string& input, ComPtr<IWICBitmapFrameDecode>& frame,
-               ComPtr<IWICFormatConverter>& pixels, Work& work, FrameDescription& description, std::string& error)
+               ComPtr<IWICBitmapSource>& pixels, Work& work, FrameDescription& description, std::string& error)
 {
     ComPtr<IWICBitmapDecoder> decoder;
     HRESULT hr = factory->CreateDecoderFromFilename(Widen(input).c_str(), nullptr, GENERIC_READ,
@@ -143,7 +157,7 @@ bool OpenInput(IWICImagingFactory* factory, const std::string& input, ComPtr<IWI
     const WICRect first = {0, 0, 1, 1};
     if (SUCCEEDED(hr) && work.format != GUID_WICPixelFormat32bppBGRA &&
         pixels->CopyPixels(&first, sizeof probe, sizeof probe, probe) == WINCODEC_ERR_UNSUPPORTEDOPERATION) {
-        ComPtr<IWICFormatConverter> bgra;
+        ComPtr<IWICBitmapSource> bgra;
         hr = ConvertTo(factory, frame.Get(), GUID_WICPixelFormat32bppBGRA, bgra);
         if (SUCCEEDED(hr))
             hr = ConvertTo(factory, bgra.Get(), work.format, pixels);

@@ -24,6 +24,6 @@ struct Work {
 // the frame the encoder needs. False, with the reason, for a file WIC cannot read, an image
 // over the size limits, or pixels WIC cannot convert.
 bool OpenInput(IWICImagingFactory* factory, const std::string& input, ComPtr<IWICBitmapFrameDecode>& frame,
-               ComPtr<IWICFormatConverter>& pixels, Work& work, FrameDescription& description, std::string& error);
+               ComPtr<IWICBitmapSource>& pixels, Work& work, FrameDescription& description, std::string& error);
 
 #endif

@@ -150,7 +150,7 @@ bool RecolourFile(FilterModule& module, const std::string& input, const std::str
         output,
         [&](const OutputName& name, const std::string& temporary, std::string& failure) {
             ComPtr<IWICBitmapFrameDecode> frame;
-            ComPtr<IWICFormatConverter> pixels;
+            ComPtr<IWICBitmapSource> pixels;
             Work work;
             FrameDescription description;
             if (!OpenInput(factory.Get(), input, frame, pixels, work, description, failure))

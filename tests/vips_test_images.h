@@ -36,7 +36,17 @@ inline Decoded Decode(const std::string& path, bool toEightBit = false)
         vips_error_clear();
         return d;
     }
-    if (toEightBit) {
+    const bool sixteenBit = image->BandFmt == VIPS_FORMAT_USHORT &&
+                            (image->Type == VIPS_INTERPRETATION_RGB16 || image->Type == VIPS_INTERPRETATION_GREY16);
+    if (toEightBit && sixteenBit) {
+        // 16-bit samples narrow to their high byte.
+        VipsImage *shifted, *narrowed;
+        EXPECT_EQ(vips_rshift_const1(image, &shifted, 8, nullptr), 0);
+        EXPECT_EQ(vips_cast_uchar(shifted, &narrowed, nullptr), 0);
+        g_object_unref(shifted);
+        g_object_unref(image);
+        image = narrowed;
+    } else if (toEightBit) {
         const int colour = image->Bands - (vips_image_hasalpha(image) ? 1 : 0);
         VipsImage* converted;
         EXPECT_EQ(vips_colourspace(image, &converted, colour == 1 ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB,

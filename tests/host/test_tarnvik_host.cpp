@@ -249,6 +249,11 @@ TEST_F(TarnvikHost, BadInputsFailWithOneLineAndLeaveTheOutputAlone)
     WriteFile(Path("checksum.png"), badChecksum);
     WriteFile(Path("text.png"), "hello, not an image\n");
     WriteFile(Path("huge.png"), HugePngHeader(png));
+    // A valid one-pixel BMP: libvips reads BMP only through ImageMagick, which stays blocked.
+    const unsigned char bmp[] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0,
+                                 1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                 10, 20, 30, 0};
+    WriteFile(Path("picture.bmp"), std::string(reinterpret_cast<const char*>(bmp), sizeof bmp));
     ASSERT_EQ(mkdir(Path("folder.png").c_str(), 0755), 0);
     WriteFile(Path("existing.png"), "keep me");
     const std::string existing = " '" + Path("existing.png") + "'";
@@ -261,6 +266,7 @@ TEST_F(TarnvikHost, BadInputsFailWithOneLineAndLeaveTheOutputAlone)
         {"'" + Path("checksum.png") + "'" + existing, "checksum.png", 1},
         {"'" + Path("text.png") + "'" + existing, "text.png", 1},
         {"'" + Path("huge.png") + "'" + existing, "too large", 1},
+        {"'" + Path("picture.bmp") + "'" + existing, "blocked as unsafe for untrusted files", 1},
         {"'" + Path("folder.png") + "'" + existing, "is a directory", 1},
         {"'" + good + "' '" + Path("out.xyz") + "'", "no saver", 2},
         {"--module /nonexistent/Tarnvik.so '" + good + "'" + existing, "/nonexistent", 1},
@@ -283,7 +289,7 @@ TEST_F(TarnvikHost, BadInputsFailWithOneLineAndLeaveTheOutputAlone)
         EXPECT_EQ(ReadFile(Path("existing.png")), "keep me") << c.arguments;
     }
     const std::vector<std::string> expected = {"checksum.png", "existing.png", "folder.png", "good.png",
-                                               "huge.png", "text.png", "truncated.png"};
+                                               "huge.png", "picture.bmp", "text.png", "truncated.png"};
     EXPECT_EQ(Files(), expected) << "a temporary or partial file was left behind";
 }
 

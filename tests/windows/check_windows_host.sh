@@ -51,13 +51,17 @@ check "RGB to BMP" $?
 # Images the filter cannot take as they are: converted with a note, to the Linux command's pixels.
 vips linear "$work/in/rgb.png" "$work/in/scaled.v" 257 0 && vips cast "$work/in/scaled.v" "$work/in/rgb16.v" ushort
 vips copy "$work/in/rgb16.v" "$work/in/rgb16.png[bitdepth=16]"
+vips linear "$work/in/grey.png" "$work/in/scaled-grey.v" 256 100 && vips cast "$work/in/scaled-grey.v" "$work/in/grey16.v" ushort
+vips copy "$work/in/grey16.v" "$work/in/grey16.png[bitdepth=16]"
 vips copy "$work/in/rgb.png" "$work/in/palette.png[palette]"
-for name in rgb16 palette; do
+for name in rgb16 grey16 palette; do
   "$native" "$work/in/$name.png" "$work/native-$name.png" 2>/dev/null
   windows "$work/in/$name.png" "$work/windows-$name.png" 2> "$work/windows-$name.err" &&
     grep -q "$name.png: .*8-bit" "$work/windows-$name.err" && same_pixels "$work/native-$name.png" "$work/windows-$name.png"
   check "$name.png converted for the filter, with a note" $?
 done
+same_pixels "$work/in/grey.png" "$work/windows-grey16.png"
+check "grey16.png narrowed to the high byte of each sample" $?
 
 # The output may be the input itself.
 cp "$work/in/rgb.png" "$work/in/self.png"
