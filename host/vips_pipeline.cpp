@@ -224,7 +224,7 @@ bool Save(VipsImage* image, const std::string& output, const ProgressFunction& p
     const std::string target = file;
     const std::string extension = strrchr(file, '.') ? strrchr(file, '.') : "";
     const std::string temporary = platform::TemporaryNameBeside(target) + extension;
-    const std::string spec = temporary + options;
+    const std::string temporaryWithOptions = temporary + options;
     g_free(file);
     g_free(options);
     if (progress) {
@@ -235,7 +235,7 @@ bool Save(VipsImage* image, const std::string& output, const ProgressFunction& p
     // libvips 8.14 can report success although a worker's strip failed (a race in its thread
     // pool: seen on truncated PNGs, about one run in three under ASan). The failed strip always
     // leaves its reason in the error buffer, so a save that leaves one there has failed.
-    const bool saved = vips_image_write_to_file(image, spec.c_str(), nullptr) == 0 && vips_error_buffer()[0] == '\0';
+    const bool saved = vips_image_write_to_file(image, temporaryWithOptions.c_str(), nullptr) == 0 && vips_error_buffer()[0] == '\0';
     if (progress)
         g_signal_handlers_disconnect_by_func(image, reinterpret_cast<gpointer>(ReportProgress),
                                              const_cast<ProgressFunction*>(&progress));
