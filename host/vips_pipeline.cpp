@@ -193,7 +193,8 @@ bool Load(const std::string& path, Ref& image, std::string& error)
     const char* loader = vips_foreign_find_load(path.c_str());
     const std::string blocked = loader != nullptr ? BlockedLoader(loader) : "";
     if (!blocked.empty()) {
-        error = "this format is read only by libvips' " + blocked + ", which is blocked as unsafe for untrusted files";
+        error = "this format is read only by libvips' " + blocked +
+                ", which is blocked as unsafe for untrusted files";
         return false;
     }
     if (loader == nullptr || vips_call(loader, path.c_str(), image.out(), "access", VIPS_ACCESS_SEQUENTIAL,
@@ -235,7 +236,8 @@ bool Save(VipsImage* image, const std::string& output, const ProgressFunction& p
     // libvips 8.14 can report success although a worker's strip failed (a race in its thread
     // pool: seen on truncated PNGs, about one run in three under ASan). The failed strip always
     // leaves its reason in the error buffer, so a save that leaves one there has failed.
-    const bool saved = vips_image_write_to_file(image, temporaryWithOptions.c_str(), nullptr) == 0 && vips_error_buffer()[0] == '\0';
+    const bool saved =
+        vips_image_write_to_file(image, temporaryWithOptions.c_str(), nullptr) == 0 && vips_error_buffer()[0] == '\0';
     if (progress)
         g_signal_handlers_disconnect_by_func(image, reinterpret_cast<gpointer>(ReportProgress),
                                              const_cast<ProgressFunction*>(&progress));
