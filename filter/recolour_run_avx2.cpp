@@ -95,6 +95,16 @@ inline __m256i LoadEight(const uint8_t* in)
     return _mm256_shuffle_epi8(bytes, spread);
 }
 
+// The same from one 32-byte load that starts four bytes before the pixels: lane 0 holds bytes
+// -4 to 11 (pixels 0-3 at 4-15), lane 1 bytes 12-27 (pixels 4-7 at 0-11). For steps with bytes
+// of the run on both sides; it saves a load and a lane insert (a twentieth of the step).
+inline __m256i LoadEightReachingBack(const uint8_t* in)
+{
+    const __m256i spread = _mm256_setr_epi8(4, 5, 6, z, 7, 8, 9, z, 10, 11, 12, z, 13, 14, 15, z,
+                                            0, 1, 2, z, 3, 4, 5, z, 6, 7, 8, z, 9, 10, 11, z);
+    return _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in - 4)), spread);
+}
+
 // Each lane's 12 bytes of pixels, packed to the front of the lane.
 inline __m256i PackLanes(__m256i recoloured)
 {
@@ -132,10 +142,11 @@ void RecolourRunAvx2(const uint8_t* source, uint8_t* destination, size_t pixels)
         // are finished, so that one step's table loads overlap the next step's arithmetic (a
         // sixth faster measured). A step writes its own 24 bytes and the first four of the next
         // step's, which were read before and are written again by the next step; the last step
-        // writes only its own. Nothing outside the run is written, and in place is safe.
+        // writes only its own. The next step's load also reads the last four bytes of this
+        // one, which it ignores. Nothing outside the run is read or written, and in place is safe.
         Prepared current = Prepare(LoadEight(source));
         for (; done + 16 <= pixels; done += 8) {
-            const Prepared next = Prepare(LoadEight(source + 3 * (done + 8)));
+            const Prepared next = Prepare(LoadEightReachingBack(source + 3 * (done + 8)));
             StoreEightSpilling(Finish(current), destination + 3 * done);
             current = next;
         }
