@@ -95,9 +95,10 @@ inline __m256i LoadEight(const uint8_t* in)
     return _mm256_shuffle_epi8(bytes, spread);
 }
 
-// The same from one 32-byte load that starts four bytes before the pixels: lane 0 holds bytes
-// -4 to 11 (pixels 0-3 at 4-15), lane 1 bytes 12-27 (pixels 4-7 at 0-11). For steps with bytes
-// of the run on both sides; it saves a load and a lane insert (a twentieth of the step).
+// The same from one 32-byte load that starts four bytes before the pixels and ends four bytes
+// after them: lane 0 holds bytes -4 to 11 (pixels 0-3 at 4-15), lane 1 bytes 12-27 (pixels 4-7
+// at 0-11). For steps with bytes of the run on both sides; it saves a load and a lane insert (a
+// twentieth of the step).
 inline __m256i LoadEightReachingBack(const uint8_t* in)
 {
     const __m256i spread = _mm256_setr_epi8(4, 5, 6, z, 7, 8, 9, z, 10, 11, 12, z, 13, 14, 15, z,
@@ -142,11 +143,17 @@ void RecolourRunAvx2(const uint8_t* source, uint8_t* destination, size_t pixels)
         // are finished, so that one step's table loads overlap the next step's arithmetic (a
         // sixth faster measured). A step writes its own 24 bytes and the first four of the next
         // step's, which were read before and are written again by the next step; the last step
-        // writes only its own. The next step's load also reads the last four bytes of this
-        // one, which it ignores. Nothing outside the run is read or written, and in place is safe.
+        // writes only its own. Nothing outside the run is read or written, and in place is safe.
         Prepared current = Prepare(LoadEight(source));
-        for (; done + 16 <= pixels; done += 8) {
+        // The next step's 32-byte load also reads this step's last four bytes and four bytes
+        // after its own, inside the run while ten more pixels follow it; it ignores them.
+        for (; done + 18 <= pixels; done += 8) {
             const Prepared next = Prepare(LoadEightReachingBack(source + 3 * (done + 8)));
+            StoreEightSpilling(Finish(current), destination + 3 * done);
+            current = next;
+        }
+        for (; done + 16 <= pixels; done += 8) {
+            const Prepared next = Prepare(LoadEight(source + 3 * (done + 8)));
             StoreEightSpilling(Finish(current), destination + 3 * done);
             current = next;
         }

@@ -2,6 +2,8 @@
 // (stride, padding, in place, sizes) and the rounding regime.
 #include <fenv.h>
 #include <string.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -80,6 +82,61 @@ TEST_P(EveryPath, EveryWidthAndTailKeepsPaddingSourceAndGuards)
             for (size_t i = 0; i < inPlace.bytes.size(); ++i) {
                 const uint8_t expected = inPlace.IsPixelByte(i) ? destination.bytes[i] : source.bytes[i];
                 ASSERT_EQ(inPlace.bytes[i], expected) << "in place, width " << width << " byte " << i;
+            }
+        }
+    }
+}
+
+// An image's bytes against an inaccessible page, after its last byte or before its first, so
+// that any read or write outside the image faults, in every build.
+class FencedImage {
+public:
+    FencedImage(size_t size, bool fenceAfter) : page_(size_t(sysconf(_SC_PAGESIZE)))
+    {
+        span_ = (size + page_ - 1) / page_ * page_;
+        void* mapping = mmap(nullptr, span_ + 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        EXPECT_NE(mapping, MAP_FAILED);
+        mapping_ = static_cast<uint8_t*>(mapping);
+        EXPECT_EQ(mprotect(mapping_, page_, PROT_NONE), 0);
+        EXPECT_EQ(mprotect(mapping_ + page_ + span_, page_, PROT_NONE), 0);
+        data_ = fenceAfter ? mapping_ + page_ + span_ - size : mapping_ + page_;
+    }
+    ~FencedImage() { munmap(mapping_, span_ + 2 * page_); }
+    FencedImage(const FencedImage&) = delete;
+    FencedImage& operator=(const FencedImage&) = delete;
+    uint8_t* data() { return data_; }
+
+private:
+    size_t page_, span_ = 0;
+    uint8_t* mapping_ = nullptr;
+    uint8_t* data_ = nullptr;
+};
+
+TEST_P(EveryPath, ReadsAndWritesNothingOutsideTheImage)
+{
+    for (int width = 1; width <= 80; ++width) {
+        for (int height : {1, 2, 5}) {
+            const uint64_t stride = tarnvik::RowStride(width);
+            const size_t size = size_t(stride) * size_t(height);
+            for (bool fenceAfter : {true, false}) {
+                FencedImage source(size, fenceAfter), destination(size, fenceAfter);
+                uint32_t seed = uint32_t(width * 131 + height);
+                for (size_t i = 0; i < size; ++i) {
+                    seed = seed * 1664525u + 1013904223u;
+                    source.data()[i] = uint8_t(seed >> 24);
+                }
+                Recolour(width, height, source.data(), destination.data());
+                for (int row = 0; row < height; ++row) {
+                    const size_t offset = size_t(stride) * size_t(row);
+                    ASSERT_EQ(FirstWrongPixel(source.data() + offset, destination.data() + offset, size_t(width)), -1)
+                        << "width " << width << " row " << row;
+                }
+                Recolour(width, height, source.data(), source.data());
+                for (int row = 0; row < height; ++row) {
+                    const size_t offset = size_t(stride) * size_t(row);
+                    ASSERT_EQ(memcmp(source.data() + offset, destination.data() + offset, 3 * size_t(width)), 0)
+                        << "in place, width " << width << " row " << row;
+                }
             }
         }
     }
