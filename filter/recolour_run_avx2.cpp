@@ -145,18 +145,17 @@ void RecolourRunAvx2(const uint8_t* source, uint8_t* destination, size_t pixels)
         // step's, which were read before and are written again by the next step; the last step
         // writes only its own. Nothing outside the run is read or written, and in place is safe.
         Prepared current = Prepare(LoadEight(source));
+        const auto step = [&](__m256i nextEight) {
+            const Prepared next = Prepare(nextEight);
+            StoreEightSpilling(Finish(current), destination + 3 * done);
+            current = next;
+        };
         // The next step's 32-byte load also reads this step's last four bytes and four bytes
         // after its own, inside the run while ten more pixels follow it; it ignores them.
-        for (; done + 18 <= pixels; done += 8) {
-            const Prepared next = Prepare(LoadEightReachingBack(source + 3 * (done + 8)));
-            StoreEightSpilling(Finish(current), destination + 3 * done);
-            current = next;
-        }
-        for (; done + 16 <= pixels; done += 8) {
-            const Prepared next = Prepare(LoadEight(source + 3 * (done + 8)));
-            StoreEightSpilling(Finish(current), destination + 3 * done);
-            current = next;
-        }
+        for (; done + 18 <= pixels; done += 8)
+            step(LoadEightReachingBack(source + 3 * (done + 8)));
+        for (; done + 16 <= pixels; done += 8)
+            step(LoadEight(source + 3 * (done + 8)));
         StoreEight(Finish(current), destination + 3 * done);
         done += 8;
     }

@@ -3,6 +3,7 @@
 #ifndef TARNVIK_HOST_FILTER_MODULE_H
 #define TARNVIK_HOST_FILTER_MODULE_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <memory>
@@ -16,6 +17,9 @@ public:
     virtual const char* IdList() = 0;  // null when the module could not make it
     virtual const char* NextIdInList(const char* position) = 0;
 };
+
+// The row stride Process takes for `width` pixels: 3 bytes each, padded to 4 bytes.
+inline size_t FilterStride(int width) { return (size_t(width) * 3 + 3) / 4 * 4; }
 
 class FilterModule {
 public:

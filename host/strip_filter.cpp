@@ -40,8 +40,6 @@ void FromFilterRows(const uint8_t* bgr, int width, int rows, int channels, uint8
 
 } // namespace
 
-size_t FilterStride(int width) { return (size_t(width) * 3 + 3) / 4 * 4; }
-
 size_t StripRows(size_t stride, size_t height)
 {
     const size_t stripBytes = size_t(4) << 20;

@@ -13,9 +13,6 @@
 
 #include "filter_module.h"
 
-// The filter's row stride for `width` pixels: 3 bytes each, padded to 4 bytes.
-size_t FilterStride(int width);
-
 // Rows per strip for rows `stride` bytes apart: about 4 MB, at most `height`, at least one. The
 // environment variable TARNVIK_STRIP_ROWS sets a height instead (the tests use it to put strip
 // boundaries inside small images).

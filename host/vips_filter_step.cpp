@@ -16,8 +16,6 @@ struct Worker {
     std::vector<uint8_t> rows;  // the filter's rows, grown to the largest region seen
 };
 
-size_t FilterStride(int width) { return (size_t(width) * 3 + 3) / 4 * 4; }
-
 void* StartWorker(VipsImage*, void* in, void* module)
 {
     Worker* worker = new (std::nothrow) Worker;

@@ -51,15 +51,16 @@ public:
 
     HRESULT STDMETHODCALLTYPE CopyPixels(const WICRect* rect, UINT stride, UINT size, BYTE* out) override
     {
-        WICRect area = {0, 0, 0, 0};
-        UINT width = 0, height = 0;
-        HRESULT hr = source_->GetSize(&width, &height);
-        if (FAILED(hr))
-            return hr;
-        if (rect != nullptr)
+        WICRect area;
+        if (rect != nullptr) {
             area = *rect;
-        else
+        } else {
+            UINT width = 0, height = 0;
+            const HRESULT hr = source_->GetSize(&width, &height);
+            if (FAILED(hr))
+                return hr;
             area = {0, 0, INT(width), INT(height)};
+        }
         if (out == nullptr)
             return E_INVALIDARG;
         if (area.Width <= 0 || area.Height <= 0)
@@ -75,7 +76,7 @@ public:
             return E_OUTOFMEMORY;
         }
         // The source checks the rectangle against the image.
-        hr = source_->CopyPixels(&area, UINT(wideStride), UINT(wide_.size()), wide_.data());
+        const HRESULT hr = source_->CopyPixels(&area, UINT(wideStride), UINT(wide_.size()), wide_.data());
         if (FAILED(hr))
             return hr;
         // WIC's 16-bit samples are little-endian: the high byte is the second.
