@@ -14,7 +14,7 @@ deps:
 # The main job: draw the test chart, recolour it through the module, print the two PNG paths.
 demo: deps
 	cmake --preset native
-	cmake --build --preset native -j $(JOBS) --target Tarnvik tarnvik
+	cmake --build --preset native -j $(JOBS) --target filter_module tarnvik_command
 	build/native/tarnvik --demo out/demo
 
 test: deps $(addprefix test-,$(PRESETS))
@@ -32,7 +32,7 @@ bench:
 	cmake --build --preset native -j $(JOBS) --target bench_process
 	build/native/bench/bench_process --benchmark_min_time=0.5
 	cmake --preset windows-x86
-	cmake --build --preset windows-x86 -j $(JOBS) --target Tarnvik windows_test_programs
+	cmake --build --preset windows-x86 -j $(JOBS) --target filter_module windows_test_programs
 	tests/windows/run_in_wine.sh $(CURDIR)/build/windows-x86/wineprefix \
 	  build/windows-x86/windows-test-programs/windows_timing_host.exe build/windows-x86/Tarnvik.dll
 
@@ -40,12 +40,12 @@ bench:
 # HUGE=1 adds a 20000 x 20000 PNG to JPEG.
 bench-host: deps
 	cmake --preset native
-	cmake --build --preset native -j $(JOBS) --target Tarnvik tarnvik
+	cmake --build --preset native -j $(JOBS) --target filter_module tarnvik_command
 	bench/host_vs_vips.sh $(CURDIR)/build/native/tarnvik
 
 dist: deps
 	cmake --preset windows-x86
-	cmake --build --preset windows-x86 -j $(JOBS) --target Tarnvik windows_host
+	cmake --build --preset windows-x86 -j $(JOBS) --target filter_module windows_command
 	tools/make_dist.sh build/windows-x86 $(VERSION)
 
 # The GIMP 2.10 plug-in and Tarnvik.so beside it, into the user's GIMP plug-in folder
@@ -53,7 +53,7 @@ dist: deps
 GIMP_PLUGIN_DIR ?= $(or $(GIMP2_DIRECTORY),$(HOME)/.config/GIMP/2.10)/plug-ins
 gimp-install: deps
 	cmake --preset native
-	cmake --build --preset native -j $(JOBS) --target Tarnvik tarnvik-blue
+	cmake --build --preset native -j $(JOBS) --target filter_module gimp_plugin
 	cmake --install build/native --component gimp --prefix $(GIMP_PLUGIN_DIR)
 	@echo "Installed into $(GIMP_PLUGIN_DIR)/tarnvik-blue; start GIMP and use Colors > Tarnvik Blue."
 

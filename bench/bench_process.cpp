@@ -31,7 +31,7 @@ const Size kSizes[] = {{64, 64, "64x64"}, {1024, 1024, "1024x1024"}, {4096, 4096
 // A buffer of the image's layout filled with varied colours.
 std::vector<uint8_t> MakeImage(const Size& size)
 {
-    const size_t stride = size_t(tarnvik::RowStride(size.width));
+    const size_t stride = size_t(FilterRowStride(size.width));
     std::vector<uint8_t> image(stride * size_t(size.height));
     uint32_t seed = 1;
     for (uint8_t& byte : image) {
@@ -88,7 +88,7 @@ void BenchOpenCv(benchmark::State& state, Size size)
 {
     cv::setNumThreads(1);
     std::vector<uint8_t> source = MakeImage(size), destination(source.size());
-    const size_t stride = size_t(tarnvik::RowStride(size.width));
+    const size_t stride = size_t(FilterRowStride(size.width));
     cv::Mat in(size.height, size.width, CV_8UC3, source.data(), stride);
     cv::Mat out(size.height, size.width, CV_8UC3, destination.data(), stride);
     cv::Mat hsv;

@@ -14,11 +14,6 @@ const int32_t kNarrowWidth = 8;
 
 } // namespace
 
-uint64_t RowStride(int32_t width)
-{
-    return (static_cast<uint64_t>(static_cast<uint32_t>(width)) * 24 + 31) / 32 * 4;
-}
-
 void RecolourImage(int32_t width, int32_t height, const uint8_t* source, uint8_t* destination,
                    PixelPath path)
 {
@@ -26,7 +21,7 @@ void RecolourImage(int32_t width, int32_t height, const uint8_t* source, uint8_t
     if (width <= 0 || height <= 0)
         return;
     const PixelRunFunction run = RunFunctionFor(path);
-    const uint64_t stride = RowStride(width);
+    const uint64_t stride = FilterRowStride(width);
     const uint64_t rowPixels = static_cast<uint64_t>(width);
     if (stride == 3 * rowPixels) {
         // No padding: the rows form one run, which keeps narrow images on the vector path.

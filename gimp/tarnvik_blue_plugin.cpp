@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "band_filter.h"
 #include "filter_module.h"
-#include "strip_filter.h"
 
 namespace {
 
@@ -36,21 +36,6 @@ void Query()
     gimp_plugin_menu_register(kProcedure, "<Image>/Colors");
 }
 
-std::string ModulePath()
-{
-    const char* chosen = getenv("TARNVIK_MODULE");
-    if (chosen != nullptr && *chosen != '\0')
-        return chosen;
-    gchar* self = g_file_read_link("/proc/self/exe", nullptr);
-    gchar* folder = g_path_get_dirname(self != nullptr ? self : ".");
-    gchar* path = g_build_filename(folder, "Tarnvik.so", nullptr);
-    std::string result = path;
-    g_free(path);
-    g_free(folder);
-    g_free(self);
-    return result;
-}
-
 // GEGL hands out blue, green, red order directly, in the drawable's own colour space, so the
 // filter sees the stored 8-bit values.
 const Babl* FilterFormat(gint32 drawable, bool alpha)
@@ -68,8 +53,8 @@ const Babl* FilterFormat(gint32 drawable, bool alpha)
 // module cannot be used.
 bool Recolour(gint32 drawable, std::string& error)
 {
-    const std::string path = ModulePath();
-    std::unique_ptr<FilterModule> module = FilterModule::Load(path, error);
+    const std::string path = kit::ModulePath(kit::BinaryFolder(reinterpret_cast<const void*>(&Query)));
+    std::unique_ptr<kit::FilterModule> module = kit::FilterModule::Load(path, error);
     if (!module) {
         error = "cannot load the filter module " + path + ": " + error;
         return false;
@@ -77,16 +62,16 @@ bool Recolour(gint32 drawable, std::string& error)
     gint x, y, width, height;
     if (!gimp_drawable_mask_intersect(drawable, &x, &y, &width, &height))
         return true;  // the selection misses this drawable: nothing to do
-    StripFilter filter;
+    kit::BandFilter filter;
     if (!filter.Start(*module, std::max(1u, g_get_num_processors()), error)) {
         error = path + ": " + error;
         return false;
     }
     const bool alpha = gimp_drawable_has_alpha(drawable);
-    const int channels = alpha ? 4 : 3;
+    const kit::PixelLayout layout = alpha ? kit::PixelLayout::kBgra : kit::PixelLayout::kBgr;
     const Babl* format = FilterFormat(drawable, alpha);
-    const size_t stride = alpha ? size_t(width) * 4 : FilterStride(width);
-    const int rows = int(StripRows(stride, size_t(height)));
+    const size_t stride = alpha ? size_t(width) * 4 : kit::FilterStride(width);
+    const int rows = int(kit::StripRows(stride, size_t(height)));
     std::vector<uint8_t> strip(stride * size_t(rows));
 
     GeglBuffer* source = gimp_drawable_get_buffer(drawable);
@@ -96,12 +81,17 @@ bool Recolour(gint32 drawable, std::string& error)
         const int count = std::min(rows, height - row);
         const GeglRectangle rect = {x, y + row, width, count};
         gegl_buffer_get(source, &rect, 1.0, format, strip.data(), gint(stride), GEGL_ABYSS_NONE);
-        filter.Recolour(strip.data(), stride, width, count, channels);
+        if (!filter.Recolour(strip.data(), stride, layout, width, count, error))
+            break;
         gegl_buffer_set(shadow, &rect, 0, format, strip.data(), gint(stride));
         gimp_progress_update(double(row + count) / height);
     }
     g_object_unref(source);
     g_object_unref(shadow);  // flushes the shadow buffer to GIMP
+    if (!error.empty()) {
+        gimp_progress_end();
+        return false;
+    }
     // One undo step, limited to the selection (and blended by it where it is partial).
     gimp_drawable_merge_shadow(drawable, TRUE);
     gimp_drawable_update(drawable, x, y, width, height);

@@ -9,6 +9,7 @@
 
 extern "C" {
 #include "exact_model.h"
+#include "filter_rows.h"
 }
 
 namespace testimages {
@@ -53,7 +54,7 @@ inline std::vector<uint8_t> ExtremesRow()
     return row;
 }
 
-inline size_t StrideOf(int width) { return (size_t(3) * size_t(width) + 3) / 4 * 4; }
+inline size_t StrideOf(int width) { return size_t(FilterRowStride(width)); }
 
 // A filled padded image with guard bytes after it; pixel bytes pseudo-random, padding and
 // guard bytes a known pattern that a well-behaved routine never changes.

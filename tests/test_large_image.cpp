@@ -23,7 +23,7 @@ TEST(LargeImage, RowsPastFourGibibytesAreProcessedInPlace)
         GTEST_SKIP() << "needs a plain 64-bit build (4.6 GB of memory touched)";
     // An odd width, so that rows are padded and walked one by one at r * stride.
     const int32_t width = 458753, height = 3357;
-    const uint64_t stride = tarnvik::RowStride(width);
+    const uint64_t stride = FilterRowStride(width);
     const uint64_t size = stride * uint64_t(height);
     ASSERT_GT(size, uint64_t(1) << 32);
     void* mapping = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);

@@ -116,7 +116,7 @@ TEST_P(EveryPath, ReadsAndWritesNothingOutsideTheImage)
 {
     for (int width = 1; width <= 80; ++width) {
         for (int height : {1, 2, 5}) {
-            const uint64_t stride = tarnvik::RowStride(width);
+            const uint64_t stride = FilterRowStride(width);
             const size_t size = size_t(stride) * size_t(height);
             for (bool fenceAfter : {true, false}) {
                 FencedImage source(size, fenceAfter), destination(size, fenceAfter);
@@ -172,7 +172,7 @@ TEST(RowStride, IsThreeBytesAPixelRoundedUpToFour)
         {178956969, 536870908}, {178956970, 536870912}, {INT32_MAX, 6442450944ull},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(tarnvik::RowStride(c.width), c.stride) << "width " << c.width;
+        EXPECT_EQ(FilterRowStride(c.width), c.stride) << "width " << c.width;
 }
 
 TEST(Dispatch, PicksAvx2WhereTheCpuRunsItAndTheTableElsewhere)

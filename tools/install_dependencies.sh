@@ -4,13 +4,15 @@
 # `install_dependencies.sh bench` adds OpenCV, the benchmarks' third baseline.
 set -euo pipefail
 
-native_packages=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libvips-dev libvips-tools gimp libgimp2.0-dev time clang-14 lld-14 llvm-14 libclang-rt-14-dev)
-windows_packages=(clang-19 lld-19 llvm-19 wine wine32:i386 libwine-dev:i386 g++-mingw-w64-i686-posix zip)
+native_packages=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libvips-dev libvips-tools gimp libgimp2.0-dev time)
+# The video plug-in and its hosts, the GEGL operation, the Debian package.
+host_packages=(ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad frei0r-plugins-dev frei0r-plugins libgegl-dev gegl dpkg-dev fakeroot)
+windows_packages=(clang-19 lld-19 llvm-19 libclang-rt-19-dev wine wine32:i386 libwine-dev:i386 g++-mingw-w64-i686-posix zip)
 bench_packages=()
 [ "${1:-}" = bench ] && bench_packages=(libopencv-dev)
 
 missing=()
-for package in "${native_packages[@]}" "${windows_packages[@]}" "${bench_packages[@]}"; do
+for package in "${native_packages[@]}" "${host_packages[@]}" "${windows_packages[@]}" "${bench_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0

@@ -9,7 +9,7 @@ stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 folder="$stage/Tarnvik-$version-win32"
 mkdir -p "$folder" "$root/dist"
-cp "$build_dir/Tarnvik.dll" "$build_dir/tarnvik.exe" "$root/plugin/filter_interface.h" "$root/plugin/filter_slots.h" "$root/README.md" "$folder/"
+cp "$build_dir/Tarnvik.dll" "$build_dir/tarnvik.exe" "$root/plugin/filter_interface.h" "$root/plugin/filter_rows.h" "$root/plugin/filter_slots.h" "$root/README.md" "$folder/"
 archive="$root/dist/Tarnvik-$version-win32.zip"
 rm -f "$archive"
 (cd "$stage" && zip -qr "$archive" "Tarnvik-$version-win32")

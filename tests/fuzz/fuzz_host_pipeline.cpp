@@ -9,20 +9,20 @@
 
 #include <vips/vips.h>
 
+#include "buffer_pipeline.h"
 #include "filter_module.h"
 #include "image_pipeline.h"
 #include "native_filter_object.h"
-#include "vips_buffer_pipeline.h"
 
 namespace {
 
 // The module's objects linked in: CreateInstance without loading a file.
-class LinkedModule : public FilterModule {
+class LinkedModule : public kit::FilterModule {
 public:
-    std::unique_ptr<FilterObject> Create() override
+    std::unique_ptr<kit::FilterObject> Create() override
     {
         FilterInterface* object = CreateInstance();
-        return object ? std::unique_ptr<FilterObject>(new NativeFilterObject(object)) : nullptr;
+        return object ? kit::MakeNativeFilterObject(object) : nullptr;
     }
 };
 

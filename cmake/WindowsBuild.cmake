@@ -1,0 +1,116 @@
+# The Windows build: Tarnvik.dll with no C++ runtime, importing only msvcrt.dll and kernel32.dll,
+# and the Windows-side tests that run it under Wine.
+
+# CMake's Windows platform would link kernel32.lib, user32.lib and more into everything.
+set(CMAKE_C_STANDARD_LIBRARIES "")
+set(CMAKE_CXX_STANDARD_LIBRARIES "")
+
+set(TARNVIK_WINE_INCLUDE_DIR /usr/include/wine/wine CACHE PATH "Wine's headers (libwine-dev:i386)")
+if(NOT EXISTS ${TARNVIK_WINE_INCLUDE_DIR}/msvcrt/stdlib.h)
+  message(FATAL_ERROR "Wine's msvcrt headers are missing from ${TARNVIK_WINE_INCLUDE_DIR}: install libwine-dev:i386 (make deps)")
+endif()
+
+set(windows_dir ${PROJECT_SOURCE_DIR}/platform/windows)
+
+# Import libraries from our own lists of the few functions the module calls.
+set(import_libraries)
+foreach(dll msvcrt kernel32)
+  set(lib ${CMAKE_BINARY_DIR}/${dll}.lib)
+  add_custom_command(OUTPUT ${lib}
+    COMMAND llvm-dlltool-19 -m i386 -k -d ${windows_dir}/${dll}.def -l ${lib}
+    DEPENDS ${windows_dir}/${dll}.def
+    COMMENT "Import library for ${dll}.dll")
+  list(APPEND import_libraries ${lib})
+endforeach()
+
+configure_file(${windows_dir}/version.rc.in ${CMAKE_BINARY_DIR}/version.rc @ONLY)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/version.res
+  # Relative names: llvm-rc reads an absolute path such as /check/... as its /C option.
+  COMMAND llvm-rc-19 -no-preprocess /fo version.res version.rc
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+  DEPENDS ${CMAKE_BINARY_DIR}/version.rc
+  COMMENT "Version resource")
+add_custom_target(windows_link_inputs DEPENDS ${import_libraries} ${CMAKE_BINARY_DIR}/version.res)
+
+# One Tarnvik.dll from the module's sources; a forced pixel path makes a test-only variant.
+function(add_tarnvik_dll name output forced_path)
+  add_library(${name} MODULE ${TARNVIK_MODULE_SOURCES} ${windows_dir}/exports.def)
+  tarnvik_module_compile_options(${name})
+  if(forced_path)
+    target_compile_definitions(${name} PRIVATE TARNVIK_FORCED_PIXEL_PATH=${forced_path})
+  endif()
+  set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".dll" OUTPUT_NAME ${output}
+    LINK_DEPENDS "${import_libraries};${CMAKE_BINARY_DIR}/version.res")
+  add_dependencies(${name} windows_link_inputs)
+  target_link_options(${name} PRIVATE -fuse-ld=lld -nostdlib -Wl,/nodefaultlib
+    -Wl,/entry:ModuleEntry -Wl,/dynamicbase -Wl,/nxcompat)
+  target_link_libraries(${name} PRIVATE ${import_libraries} ${CMAKE_BINARY_DIR}/version.res)
+endfunction()
+
+add_tarnvik_dll(filter_module Tarnvik "")
+foreach(path Scalar Table Avx2)
+  string(TOLOWER ${path} lower)
+  add_tarnvik_dll(filter_module_${lower} Tarnvik-${path} k${path}Path)
+endforeach()
+
+# ---- tests, run under Wine ----
+include(ExternalProject)
+ExternalProject_Add(windows_test_programs
+  SOURCE_DIR ${PROJECT_SOURCE_DIR}/tests/windows
+  BINARY_DIR ${CMAKE_BINARY_DIR}/windows-test-programs
+  CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release
+  BUILD_ALWAYS ON
+  INSTALL_COMMAND "")
+set(conformance_host ${CMAKE_BINARY_DIR}/windows-test-programs/conformance_host.exe)
+
+# tarnvik.exe, the command, beside Tarnvik.dll where it looks for it.
+ExternalProject_Add(windows_command
+  SOURCE_DIR ${PROJECT_SOURCE_DIR}/command
+  BINARY_DIR ${CMAKE_BINARY_DIR}/windows-command
+  CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release
+             -DTARNVIK_VERSION=${PROJECT_VERSION} -DCMAKE_RUNTIME_OUTPUT_DIRECTORY=${CMAKE_BINARY_DIR}
+  BUILD_ALWAYS ON
+  INSTALL_COMMAND "")
+# The native tarnvik that tarnvik.exe is compared with, built here with the machine's own
+# compiler so that this tree is tested on its own.
+ExternalProject_Add(native_command
+  SOURCE_DIR ${PROJECT_SOURCE_DIR}
+  BINARY_DIR ${CMAKE_BINARY_DIR}/native-command
+  CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DTARNVIK_COMMAND_ONLY=ON
+  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target tarnvik_command filter_module
+  BUILD_ALWAYS ON
+  INSTALL_COMMAND "")
+set(native_command ${CMAKE_BINARY_DIR}/native-command/tarnvik)
+
+enable_testing()
+find_program(WINE wine)
+if(NOT WINE)
+  message(FATAL_ERROR "wine is not installed: the Windows tests cannot run (make deps installs it)")
+endif()
+set(run_in_wine ${PROJECT_SOURCE_DIR}/tests/windows/run_in_wine.sh ${CMAKE_BINARY_DIR}/wineprefix)
+
+add_test(NAME wine_prefix COMMAND ${run_in_wine})
+set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
+
+add_test(NAME dll_tables
+  COMMAND ${CMAKE_COMMAND} -DDLL=$<TARGET_FILE:filter_module> -P ${PROJECT_SOURCE_DIR}/tests/windows/check_dll_tables.cmake)
+
+add_test(NAME conformance_host COMMAND ${run_in_wine} ${conformance_host} $<TARGET_FILE:filter_module>)
+foreach(path Scalar Table Avx2)
+  set(extra)
+  if(path STREQUAL "Avx2")
+    set(extra --needs-avx2)
+  endif()
+  string(TOLOWER ${path} lower)
+  add_test(NAME conformance_host_${path}_path
+    COMMAND ${run_in_wine} ${conformance_host} $<TARGET_FILE:filter_module_${lower}> ${extra})
+endforeach()
+add_test(NAME windows_command
+  COMMAND ${PROJECT_SOURCE_DIR}/tests/windows/check_windows_host.sh ${native_command}
+          ${PROJECT_SOURCE_DIR}/tests/windows/run_in_wine.sh ${CMAKE_BINARY_DIR}/wineprefix
+          ${CMAKE_BINARY_DIR}/tarnvik.exe ${CMAKE_BINARY_DIR}/windows-host-checks
+          ${PROJECT_SOURCE_DIR}/tests/fixtures/odd-width-alpha.png ${PROJECT_SOURCE_DIR}/tests/fixtures/grey.png)
+
+get_property(wine_tests DIRECTORY PROPERTY TESTS)
+list(REMOVE_ITEM wine_tests wine_prefix dll_tables)
+set_tests_properties(${wine_tests} PROPERTIES FIXTURES_REQUIRED wine SKIP_RETURN_CODE 77 TIMEOUT 900)

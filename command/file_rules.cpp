@@ -1,0 +1,44 @@
+// The command's shared rules, for both pipelines.
+#include "file_rules.h"
+
+#include <stdio.h>
+
+#include "platform.h"
+
+namespace rules {
+
+const char kPaletteNote[] = "palette image recoloured as 8-bit RGB";
+
+bool WithinSizeLimit(uint64_t width, uint64_t height, std::string& error, uint64_t maxPixels)
+{
+    const uint64_t pixels = width * height;
+    if (pixels > 0 && pixels <= maxPixels && width <= kMaxWidth)
+        return true;
+    error = "image of " + std::to_string(width) + " x " + std::to_string(height) + " pixels is " +
+            (pixels == 0 ? "empty" : "too large") + " (the limit is " + std::to_string(maxPixels) + " pixels, " +
+            std::to_string(kMaxWidth) + " wide)";
+    return false;
+}
+
+std::string ConversionNote(const std::string& kind, bool grey)
+{
+    return kind + " image converted to 8-bit " + (grey ? "grey" : "sRGB") + " for the filter";
+}
+
+bool WriteThroughTemporary(const std::string& target, const std::string& extension, const WriteFunction& write,
+                           std::string& error)
+{
+    const std::string temporary = platform::TemporaryNameBeside(target) + extension;
+    if (!write(temporary, error)) {
+        remove(temporary.c_str());
+        return false;
+    }
+    if (!platform::MoveIntoPlace(temporary, target)) {
+        error = "cannot move the new file into place: " + platform::LastErrorText();
+        remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace rules

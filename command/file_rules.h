@@ -1,0 +1,41 @@
+// The command's rules that hold whatever library does the file work: the size limit and its
+// line, the wording of conversion notes, and output written through a temporary file.
+#ifndef TARNVIK_COMMAND_FILE_RULES_H
+#define TARNVIK_COMMAND_FILE_RULES_H
+
+#include <stdint.h>
+
+#include <functional>
+#include <string>
+
+namespace rules {
+
+// Refused from the header, before any pixel is decoded: about 32768 x 32768, and no row wider
+// than the filter's rows can be counted in 32 bits.
+const uint64_t kMaxPixels = uint64_t(1) << 30;
+const uint64_t kMaxWidth = uint64_t(1) << 24;
+
+// True when a `width` x `height` image is within the limits (`maxPixels` lower for tests and
+// fuzzing); else false with the size-limit line (or the empty-image line) in `error`.
+bool WithinSizeLimit(uint64_t width, uint64_t height, std::string& error, uint64_t maxPixels = kMaxPixels);
+
+// "16-bit RGB image converted to 8-bit sRGB for the filter": what a note says of an image of
+// `kind` that was converted to the filter's grey (`grey`) or sRGB.
+std::string ConversionNote(const std::string& kind, bool grey);
+// A palette image: its colours are recoloured as they are.
+extern const char kPaletteNote[];
+
+// The function that fills a temporary file: false, with the reason, when any part of writing
+// failed. It must have closed the file by the time it returns.
+typedef std::function<bool(const std::string& temporary, std::string& error)> WriteFunction;
+
+// Writes `target` through a temporary file beside it (named with `extension` at the end, for
+// libraries that pick the format by name): `write` fills the temporary, which is then moved
+// over the target in one step. On any failure the temporary is removed, the target is left as
+// it was, and `error` says why.
+bool WriteThroughTemporary(const std::string& target, const std::string& extension, const WriteFunction& write,
+                           std::string& error);
+
+} // namespace rules
+
+#endif

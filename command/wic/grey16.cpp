@@ -1,0 +1,100 @@
+// 16-bit grey narrowed to 8 bits by the high byte of each sample, as libvips, and so the Linux
+// command, does. Wine's converters read 16bppGray as linear light and re-encode it as sRGB,
+// which lifts every mid-tone (a sample of 41695 comes out 209, not 162), so the pipeline does
+// not hand this one format to them.
+#include "grey16.h"
+
+#include <wrl/client.h>
+
+#include <stdint.h>
+
+#include <new>
+#include <vector>
+
+namespace {
+
+class Grey16ToGrey8 final : public IWICBitmapSource {
+public:
+    explicit Grey16ToGrey8(IWICBitmapSource* source) : source_(source) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
+    {
+        if (object == nullptr)
+            return E_POINTER;
+        if (iid == __uuidof(IUnknown) || iid == __uuidof(IWICBitmapSource)) {
+            *object = static_cast<IWICBitmapSource*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(InterlockedIncrement(&references_)); }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        const LONG left = InterlockedDecrement(&references_);
+        if (left == 0)
+            delete this;
+        return ULONG(left);
+    }
+
+    HRESULT STDMETHODCALLTYPE GetSize(UINT* width, UINT* height) override { return source_->GetSize(width, height); }
+    HRESULT STDMETHODCALLTYPE GetPixelFormat(WICPixelFormatGUID* format) override
+    {
+        if (format == nullptr)
+            return E_POINTER;
+        *format = GUID_WICPixelFormat8bppGray;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetResolution(double* x, double* y) override { return source_->GetResolution(x, y); }
+    HRESULT STDMETHODCALLTYPE CopyPalette(IWICPalette*) override { return WINCODEC_ERR_PALETTEUNAVAILABLE; }
+
+    HRESULT STDMETHODCALLTYPE CopyPixels(const WICRect* rect, UINT stride, UINT size, BYTE* out) override
+    {
+        WICRect area;
+        if (rect != nullptr) {
+            area = *rect;
+        } else {
+            UINT width = 0, height = 0;
+            const HRESULT hr = source_->GetSize(&width, &height);
+            if (FAILED(hr))
+                return hr;
+            area = {0, 0, INT(width), INT(height)};
+        }
+        if (out == nullptr)
+            return E_INVALIDARG;
+        if (area.Width <= 0 || area.Height <= 0)
+            return S_OK;
+        const uint64_t rowBytes = uint64_t(area.Width), wideBytes = 2 * rowBytes * uint64_t(area.Height);
+        if (stride < rowBytes || size < uint64_t(stride) * uint64_t(area.Height - 1) + rowBytes ||
+            wideBytes > UINT32_MAX)
+            return E_INVALIDARG;
+        const size_t wideStride = size_t(2 * rowBytes);
+        try {
+            wide_.resize(size_t(wideBytes));
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        }
+        // The source checks the rectangle against the image.
+        const HRESULT hr = source_->CopyPixels(&area, UINT(wideStride), UINT(wide_.size()), wide_.data());
+        if (FAILED(hr))
+            return hr;
+        // WIC's 16-bit samples are little-endian: the high byte is the second.
+        for (INT y = 0; y < area.Height; ++y) {
+            const uint8_t* in = &wide_[size_t(y) * wideStride];
+            BYTE* row = out + size_t(y) * stride;
+            for (size_t x = 0; x < size_t(rowBytes); ++x)
+                row[x] = in[2 * x + 1];
+        }
+        return S_OK;
+    }
+
+private:
+    Microsoft::WRL::ComPtr<IWICBitmapSource> source_;
+    std::vector<uint8_t> wide_;
+    LONG references_ = 1;
+};
+
+} // namespace
+
+IWICBitmapSource* NarrowGrey16(IWICBitmapSource* source) { return new (std::nothrow) Grey16ToGrey8(source); }

@@ -1,0 +1,166 @@
+// Opening files through WIC and choosing the pixel format the filter gets them in.
+#include "input.h"
+
+#include "file_rules.h"
+#include "grey16.h"
+#include "text.h"
+
+namespace {
+
+bool IsOneOf(const GUID& format, std::initializer_list<const GUID*> formats)
+{
+    for (const GUID* candidate : formats)
+        if (format == *candidate)
+            return true;
+    return false;
+}
+
+bool HasAlpha(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, const GUID& format)
+{
+    if (IsOneOf(format, {&GUID_WICPixelFormat1bppIndexed, &GUID_WICPixelFormat2bppIndexed,
+                         &GUID_WICPixelFormat4bppIndexed, &GUID_WICPixelFormat8bppIndexed})) {
+        ComPtr<IWICPalette> palette;
+        BOOL alpha = FALSE;
+        return SUCCEEDED(factory->CreatePalette(&palette)) && SUCCEEDED(frame->CopyPalette(palette.Get())) &&
+               SUCCEEDED(palette->HasAlpha(&alpha)) && alpha;
+    }
+    ComPtr<IWICComponentInfo> component;
+    ComPtr<IWICPixelFormatInfo2> info;
+    BOOL alpha = FALSE;
+    return SUCCEEDED(factory->CreateComponentInfo(format, &component)) && SUCCEEDED(component.As(&info)) &&
+           SUCCEEDED(info->SupportsTransparency(&alpha)) && alpha;
+}
+
+// The pixel format's own name ("128bppRGBAFloat"), for notes about formats not listed here.
+std::string FormatName(IWICImagingFactory* factory, const GUID& format)
+{
+    ComPtr<IWICComponentInfo> component;
+    UINT length = 0;
+    if (FAILED(factory->CreateComponentInfo(format, &component)) ||
+        FAILED(component->GetFriendlyName(0, nullptr, &length)) || length == 0)
+        return "unusual";
+    std::wstring name(length, L'\0');
+    if (FAILED(component->GetFriendlyName(length, &name[0], &length)))
+        return "unusual";
+    std::string narrow;
+    for (wchar_t c : name)
+        if (c != L'\0')
+            narrow += c < 128 ? char(c) : '?';
+    return narrow;
+}
+
+bool IsGrey16(IWICBitmapSource* source)
+{
+    WICPixelFormatGUID format = {};
+    return SUCCEEDED(source->GetPixelFormat(&format)) && format == GUID_WICPixelFormat16bppGray;
+}
+
+Work ChooseWork(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, const GUID& format)
+{
+    Work work;
+    const bool grey = IsOneOf(format, {&GUID_WICPixelFormatBlackWhite, &GUID_WICPixelFormat2bppGray,
+                                       &GUID_WICPixelFormat4bppGray, &GUID_WICPixelFormat8bppGray,
+                                       &GUID_WICPixelFormat16bppGray, &GUID_WICPixelFormat16bppGrayFixedPoint,
+                                       &GUID_WICPixelFormat16bppGrayHalf, &GUID_WICPixelFormat32bppGrayFloat,
+                                       &GUID_WICPixelFormat32bppGrayFixedPoint});
+    if (grey) {
+        work.format = GUID_WICPixelFormat8bppGray;
+        work.channels = 1;
+    } else if (HasAlpha(factory, frame, format)) {
+        work.format = GUID_WICPixelFormat32bppBGRA;
+        work.channels = 4;
+    }
+    if (IsOneOf(format, {&GUID_WICPixelFormat1bppIndexed, &GUID_WICPixelFormat2bppIndexed,
+                         &GUID_WICPixelFormat4bppIndexed, &GUID_WICPixelFormat8bppIndexed})) {
+        work.note = rules::kPaletteNote;
+    } else if (IsOneOf(format, {&GUID_WICPixelFormat16bppGray})) {
+        work.note = rules::ConversionNote("16-bit grey", grey);
+    } else if (IsOneOf(format, {&GUID_WICPixelFormat48bppRGB, &GUID_WICPixelFormat48bppBGR,
+                                &GUID_WICPixelFormat64bppRGB, &GUID_WICPixelFormat64bppRGBA,
+                                &GUID_WICPixelFormat64bppBGRA, &GUID_WICPixelFormat64bppPRGBA,
+                                &GUID_WICPixelFormat64bppPBGRA})) {
+        work.note = rules::ConversionNote("16-bit RGB", grey);
+    } else if (IsOneOf(format, {&GUID_WICPixelFormat32bppCMYK, &GUID_WICPixelFormat40bppCMYKAlpha})) {
+        work.note = rules::ConversionNote("8-bit CMYK", false);
+        work.keepProfile = false;
+    } else if (IsOneOf(format, {&GUID_WICPixelFormat64bppCMYK, &GUID_WICPixelFormat80bppCMYKAlpha})) {
+        work.note = rules::ConversionNote("16-bit CMYK", false);
+        work.keepProfile = false;
+    } else if (!grey && !IsOneOf(format, {&GUID_WICPixelFormat24bppBGR, &GUID_WICPixelFormat24bppRGB,
+                                          &GUID_WICPixelFormat32bppBGR, &GUID_WICPixelFormat32bppRGB,
+                                          &GUID_WICPixelFormat32bppBGRA, &GUID_WICPixelFormat32bppRGBA,
+                                          &GUID_WICPixelFormat32bppPBGRA, &GUID_WICPixelFormat32bppPRGBA,
+                                          &GUID_WICPixelFormat16bppBGR555, &GUID_WICPixelFormat16bppBGR565,
+                                          &GUID_WICPixelFormat16bppBGRA5551})) {
+        work.note = rules::ConversionNote(FormatName(factory, format), grey);
+    } else if (grey && format != GUID_WICPixelFormat8bppGray && format != GUID_WICPixelFormatBlackWhite &&
+               format != GUID_WICPixelFormat2bppGray && format != GUID_WICPixelFormat4bppGray) {
+        work.note = rules::ConversionNote(FormatName(factory, format), grey);
+    }
+    return work;
+}
+
+HRESULT ConvertTo(IWICImagingFactory* factory, IWICBitmapSource* source, const GUID& format,
+                  ComPtr<IWICBitmapSource>& pixels)
+{
+    if (format == GUID_WICPixelFormat8bppGray && IsGrey16(source)) {
+        pixels.Attach(NarrowGrey16(source));
+        return pixels ? S_OK : E_OUTOFMEMORY;
+    }
+    ComPtr<IWICFormatConverter> converter;
+    HRESULT hr = factory->CreateFormatConverter(&converter);
+    if (SUCCEEDED(hr))
+        hr = converter->Initialize(source, format, WICBitmapDitherTypeNone, nullptr, 0, WICBitmapPaletteTypeCustom);
+    if (SUCCEEDED(hr))
+        pixels = converter;
+    return hr;
+}
+
+} // namespace
+
+bool OpenInput(IWICImagingFactory* factory, const std::string& input, ComPtr<IWICBitmapFrameDecode>& frame,
+               ComPtr<IWICBitmapSource>& pixels, Work& work, FrameDescription& description, std::string& error)
+{
+    ComPtr<IWICBitmapDecoder> decoder;
+    HRESULT hr = factory->CreateDecoderFromFilename(Widen(input).c_str(), nullptr, GENERIC_READ,
+                                                    WICDecodeMetadataCacheOnDemand, &decoder);
+    if (SUCCEEDED(hr))
+        hr = decoder->GetFrame(0, &frame);
+    if (SUCCEEDED(hr))
+        hr = decoder->GetContainerFormat(&description.originalContainer);
+    if (SUCCEEDED(hr))
+        hr = frame->GetSize(&description.width, &description.height);
+    WICPixelFormatGUID format = {};
+    if (SUCCEEDED(hr))
+        hr = frame->GetPixelFormat(&format);
+    if (FAILED(hr)) {
+        error = DescribeWicError(hr, true);
+        return false;
+    }
+    if (!rules::WithinSizeLimit(description.width, description.height, error))
+        return false;
+    work = ChooseWork(factory, frame.Get(), format);
+    hr = ConvertTo(factory, frame.Get(), work.format, pixels);
+    // Converters differ in which pairs of formats they handle (Wine's turns palette images into
+    // BGRA but not into BGR); a one-pixel read shows whether the direct way works.
+    uint8_t probe[16];
+    const WICRect first = {0, 0, 1, 1};
+    if (SUCCEEDED(hr) && work.format != GUID_WICPixelFormat32bppBGRA &&
+        pixels->CopyPixels(&first, sizeof probe, sizeof probe, probe) == WINCODEC_ERR_UNSUPPORTEDOPERATION) {
+        ComPtr<IWICBitmapSource> bgra;
+        hr = ConvertTo(factory, frame.Get(), GUID_WICPixelFormat32bppBGRA, bgra);
+        if (SUCCEEDED(hr))
+            hr = ConvertTo(factory, bgra.Get(), work.format, pixels);
+    }
+    if (FAILED(hr)) {
+        error = "cannot turn its " + FormatName(factory, format) + " pixels into the filter's: " + DescribeWicError(hr);
+        return false;
+    }
+    if (FAILED(frame->GetResolution(&description.dpiX, &description.dpiY)) || description.dpiX <= 0 ||
+        description.dpiY <= 0)
+        description.dpiX = description.dpiY = 96;
+    description.format = work.format;
+    description.original = frame.Get();
+    description.keepProfile = work.keepProfile;
+    return true;
+}

@@ -1,0 +1,62 @@
+// The output side of the Windows pipeline: the format an output name asks for, and a WIC
+// encoder that takes the image strip by strip.
+#ifndef TARNVIK_COMMAND_WIC_OUTPUT_H
+#define TARNVIK_COMMAND_WIC_OUTPUT_H
+
+#include <stdint.h>
+#include <wincodec.h>
+#include <wrl/client.h>
+
+#include <string>
+#include <vector>
+
+using Microsoft::WRL::ComPtr;
+
+// "out.jpg[Q=90]": the file, its container and its saver options.
+struct OutputName {
+    std::string file;
+    GUID container = {};
+    float quality = 0;  // JPEG only; 0 keeps the encoder's default
+};
+
+// False, with the reason, when the name is no format this build writes or has an option the
+// format does not take.
+bool ParseOutputName(const std::string& output, OutputName& name, std::string& error);
+
+// What the encoder is given: pixels in `format` (8bppGray, 24bppBGR or 32bppBGRA), and the
+// source frame's profile and metadata to carry over where WIC can.
+struct FrameDescription {
+    UINT width = 0, height = 0;
+    double dpiX = 96, dpiY = 96;
+    WICPixelFormatGUID format = {};
+    IWICBitmapFrameDecode* original = nullptr;  // null for pixels made here
+    GUID originalContainer = {};
+    bool keepProfile = true;  // false when the pixels are no longer in the profile's space
+};
+
+class StripEncoder {
+public:
+    explicit StripEncoder(IWICImagingFactory* factory) : factory_(factory) {}
+    // Opens `path` for writing and sets up one frame; the HRESULT of the first failure.
+    HRESULT Open(const std::wstring& path, const OutputName& name, const FrameDescription& frame);
+    // Appends `rows` rows in the frame's format, `stride` bytes apart.
+    HRESULT Write(UINT rows, UINT stride, uint8_t* pixels);
+    HRESULT Commit();
+    // Drops everything, closing the file.
+    void Close();
+    ~StripEncoder() { Close(); }
+
+private:
+    void CarryMetadata(const FrameDescription& frame);
+
+    IWICImagingFactory* factory_;
+    ComPtr<IWICStream> stream_;
+    ComPtr<IWICBitmapEncoder> encoder_;
+    ComPtr<IWICBitmapFrameEncode> frame_;
+    GUID container_ = {};
+    UINT width_ = 0;
+    WICPixelFormatGUID given_ = {}, taken_ = {};
+    std::vector<uint8_t> converted_;  // a strip in 24-bit BGR, when the encoder took that instead
+};
+
+#endif

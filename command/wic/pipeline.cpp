@@ -1,0 +1,211 @@
+// The command's file work on Windows, through the Windows Imaging Component: the system's own
+// decoders and encoders, with the image streamed through in strips of rows.
+#include <initguid.h>  // the WIC GUIDs are defined here, once
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <wincodec.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <new>
+
+#include "band_filter.h"
+#include "file_rules.h"
+#include "image_pipeline.h"
+#include "input.h"
+#include "output.h"
+#include "platform.h"
+#include "text.h"
+
+namespace pipeline {
+namespace {
+
+ComPtr<IWICImagingFactory> factory;
+bool comStarted = false;
+unsigned bandThreads = 0;
+
+unsigned Bands() { return bandThreads == 0 ? platform::ProcessorCount() : bandThreads; }
+
+// Rows of `width` pixels in the work format, padded to 4 bytes as WIC's rows are (the filter's
+// own rows for BGR).
+size_t StrideOf(const Work& work, UINT width)
+{
+    return work.channels == 3 ? kit::FilterStride(int(width)) : (size_t(width) * size_t(work.channels) + 3) / 4 * 4;
+}
+
+kit::PixelLayout LayoutOf(const Work& work)
+{
+    return work.channels == 1 ? kit::PixelLayout::kGrey
+                              : work.channels == 4 ? kit::PixelLayout::kBgra : kit::PixelLayout::kBgr;
+}
+
+// Takes `pixels` (in work.format) strip by strip, recolours each through `module` unless it is
+// null, and writes them as `name` says to `temporary`.
+bool WriteStrips(kit::FilterModule* module, IWICBitmapSource* pixels, const Work& work, const FrameDescription& frame,
+                 const OutputName& name, const std::string& temporary, const ProgressFunction& progress,
+                 std::string& error)
+{
+    kit::BandFilter filter;
+    if (module != nullptr && !filter.Start(*module, Bands(), error))
+        return false;
+    const size_t stride = StrideOf(work, frame.width);
+    const UINT rows = UINT(kit::StripRows(stride, frame.height));
+    std::vector<uint8_t> strip;
+    try {
+        strip.resize(stride * rows);
+    } catch (const std::bad_alloc&) {
+        error = "not enough memory for a strip of " + std::to_string(rows) + " rows";
+        return false;
+    }
+    StripEncoder encoder(factory.Get());
+    HRESULT hr = encoder.Open(Widen(temporary), name, frame);
+    if (FAILED(hr))
+        error = "cannot write " + name.file + ": " + DescribeWicError(hr);
+    for (UINT y = 0; SUCCEEDED(hr) && y < frame.height; y += rows) {
+        const UINT count = std::min(rows, frame.height - y);
+        const WICRect rect = {0, INT(y), INT(frame.width), INT(count)};
+        hr = pixels->CopyPixels(&rect, UINT(stride), UINT(stride * count), strip.data());
+        if (FAILED(hr)) {
+            error = DescribeWicError(hr, true);
+            break;
+        }
+        if (module != nullptr &&
+            !filter.Recolour(strip.data(), stride, LayoutOf(work), int(frame.width), int(count), error)) {
+            hr = E_OUTOFMEMORY;
+            break;
+        }
+        hr = encoder.Write(count, UINT(stride), strip.data());
+        if (FAILED(hr))
+            error = "cannot write " + name.file + ": " + DescribeWicError(hr);
+        else if (progress)
+            progress(int(uint64_t(y + count) * 100 / frame.height));
+    }
+    if (SUCCEEDED(hr)) {
+        hr = encoder.Commit();
+        if (FAILED(hr))
+            error = "cannot write " + name.file + ": " + DescribeWicError(hr);
+    }
+    encoder.Close();  // the file is closed before it is removed or moved
+    return SUCCEEDED(hr);
+}
+
+// Writes `output` through a temporary file beside it: `write` fills the temporary, and anything
+// it opened is closed by the time it returns, since Windows does not replace a file that is open
+// and the output may be the input itself.
+bool WriteOutput(const std::string& output,
+                 const std::function<bool(const OutputName& name, const std::string& temporary, std::string& error)>& write,
+                 std::string& error)
+{
+    OutputName name;
+    if (!ParseOutputName(output, name, error))
+        return false;
+    return rules::WriteThroughTemporary(
+        name.file, "", [&](const std::string& temporary, std::string& failure) { return write(name, temporary, failure); },
+        error);
+}
+
+} // namespace
+
+const char kFormatsText[] =
+    "Reads every format the system's codecs\n"
+    "(the Windows Imaging Component) read: PNG, JPEG, BMP, TIFF and GIF, and HEIF, WebP and\n"
+    "others where installed. Writes PNG, JPEG (out.jpg[Q=90]), BMP or TIFF, chosen by the\n"
+    "output's extension. The colour profile is kept, and other metadata where WIC carries it.";
+const char kWritesText[] = "write .png, .jpg (with [Q=1..100]), .bmp or .tif";
+const char kThreadsText[] = "split each strip of rows into N bands, one thread each (default: all cores)";
+
+bool Start(const char*, std::string& error)
+{
+    HRESULT hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    comStarted = SUCCEEDED(hr);
+    if (SUCCEEDED(hr))
+        hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory));
+    if (FAILED(hr)) {
+        error = "cannot start the Windows Imaging Component: " + DescribeWicError(hr);
+        return false;
+    }
+    return true;
+}
+
+void Stop()
+{
+    factory.Reset();
+    if (comStarted)
+        CoUninitialize();
+    comStarted = false;
+}
+
+void SetThreads(unsigned threads) { bandThreads = threads; }
+
+bool CanWrite(const std::string& output)
+{
+    OutputName name;
+    std::string error;
+    return ParseOutputName(output, name, error);
+}
+
+bool RecolourFile(kit::FilterModule& module, const std::string& input, const std::string& output,
+                  const std::function<void(const std::string&)>& note, const ProgressFunction& progress,
+                  std::string& error)
+{
+    std::string reason;
+    const bool done = WriteOutput(
+        output,
+        [&](const OutputName& name, const std::string& temporary, std::string& failure) {
+            ComPtr<IWICBitmapFrameDecode> frame;
+            ComPtr<IWICBitmapSource> pixels;
+            Work work;
+            FrameDescription description;
+            if (!OpenInput(factory.Get(), input, frame, pixels, work, description, failure))
+                return false;
+            if (!work.note.empty())
+                note(input + ": " + work.note);
+            return WriteStrips(&module, pixels.Get(), work, description, name, temporary, progress, failure);
+        },
+        reason);
+    if (!done)
+        error = input + ": " + reason;
+    return done;
+}
+
+bool WritePng(const Image& image, const std::string& path, std::string& error)
+{
+    // The chart's RGB (or grey) rows, as BGR (or grey) in a bitmap of its own.
+    Work work;
+    work.channels = image.channels >= 3 ? 3 : 1;
+    work.format = work.channels == 3 ? GUID_WICPixelFormat24bppBGR : GUID_WICPixelFormat8bppGray;
+    const size_t stride = StrideOf(work, UINT(image.width));
+    std::vector<uint8_t> rows(stride * size_t(image.height));
+    if (work.channels == 3)
+        kit::PackRows(image.pixels.data(), size_t(image.width) * 3, kit::PixelLayout::kRgb, image.width, image.height,
+                      rows.data());
+    else
+        for (int y = 0; y < image.height; ++y)
+            memcpy(&rows[size_t(y) * stride], &image.pixels[size_t(y) * image.width], size_t(image.width));
+    ComPtr<IWICBitmap> bitmap;
+    HRESULT hr = factory->CreateBitmapFromMemory(UINT(image.width), UINT(image.height), work.format, UINT(stride),
+                                                 UINT(rows.size()), rows.data(), &bitmap);
+    if (FAILED(hr)) {
+        error = path + ": " + DescribeWicError(hr);
+        return false;
+    }
+    FrameDescription description;
+    description.width = UINT(image.width);
+    description.height = UINT(image.height);
+    description.format = work.format;
+    std::string reason;
+    if (!WriteOutput(
+            path,
+            [&](const OutputName& name, const std::string& temporary, std::string& failure) {
+                return WriteStrips(nullptr, bitmap.Get(), work, description, name, temporary, nullptr, failure);
+            },
+            reason)) {
+        error = path + ": " + reason;
+        return false;
+    }
+    return true;
+}
+
+} // namespace pipeline

@@ -1,0 +1,53 @@
+// WIC's failures in words, and wide file names.
+#include "text.h"
+
+#include <stdio.h>
+#include <string.h>
+#include <wincodec.h>
+
+std::string DescribeWicError(HRESULT hr, bool decoding)
+{
+    std::string words;
+    switch (decoding && hr == E_FAIL ? WINCODEC_ERR_BADIMAGE : hr) {
+    case WINCODEC_ERR_COMPONENTNOTFOUND: words = "not an image format the system's codecs read"; break;
+    case WINCODEC_ERR_UNKNOWNIMAGEFORMAT: words = "unknown image format, or a truncated or corrupt file"; break;
+    case WINCODEC_ERR_BADHEADER:
+    case WINCODEC_ERR_BADIMAGE:
+    case WINCODEC_ERR_BADSTREAMDATA:
+    case WINCODEC_ERR_BADMETADATAHEADER:
+    case WINCODEC_ERR_STREAMREAD:
+    case WINCODEC_ERR_FRAMEMISSING:
+    case WINCODEC_ERR_IMAGESIZEOUTOFRANGE: words = "truncated or corrupt image"; break;
+    case WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT:
+    case WINCODEC_ERR_UNSUPPORTEDOPERATION: words = "the system's codecs cannot convert these pixels"; break;
+    case E_OUTOFMEMORY: words = "not enough memory"; break;
+    default: {
+        char* text = nullptr;
+        if (FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, DWORD(hr), 0, reinterpret_cast<char*>(&text), 0, nullptr) &&
+            text != nullptr) {
+            words = text;
+            while (!words.empty() && strchr(" .\r\n", words.back()))
+                words.pop_back();
+        }
+        LocalFree(text);
+        if (words.empty())
+            words = "failed";
+    }
+    }
+    char code[32];
+    snprintf(code, sizeof code, " (error 0x%08lX)", static_cast<unsigned long>(hr));
+    return words + code;
+}
+
+std::wstring Widen(const std::string& text)
+{
+    const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+    if (length <= 0)
+        return std::wstring();
+    std::wstring wide(size_t(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], length);
+    wide.resize(size_t(length) - 1);
+    return wide;
+}
+

@@ -1,0 +1,44 @@
+// Recolours strips of rows in place through filter objects of a module: one object per band of
+// rows, each band on its own thread. For hosts that hand out whole strips (WIC, GEGL, frei0r).
+#ifndef TARNVIK_KIT_BAND_FILTER_H
+#define TARNVIK_KIT_BAND_FILTER_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "filter_module.h"
+#include "filter_rows_buffer.h"
+#include "row_packing.h"
+
+namespace kit {
+
+// Rows per strip for rows `stride` bytes apart: about 4 MB, at most `height`, at least one. The
+// environment variable TARNVIK_STRIP_ROWS sets a height instead (the tests use it to put strip
+// boundaries inside small images).
+size_t StripRows(size_t stride, size_t height);
+
+class BandFilter {
+public:
+    // Makes `bands` filter objects (at least one); false, with `error` set, when the module
+    // gives none.
+    bool Start(FilterModule& module, unsigned bands, std::string& error);
+
+    // Recolours `rows` rows of `width` pixels in `layout` in place, `stride` bytes apart. Rows
+    // that already are the filter's go to it as they are; others through a packed copy. Alpha is
+    // kept and grey stays grey. False, with `error` set, when memory for the copy is short.
+    bool Recolour(uint8_t* pixels, size_t stride, PixelLayout layout, int width, int rows, std::string& error);
+
+    size_t Bands() const { return filters_.size(); }
+
+private:
+    std::vector<std::unique_ptr<FilterObject>> filters_;
+    std::vector<FilterRowsBuffer> scratch_;  // one packed copy per band
+};
+
+} // namespace kit
+
+#endif

@@ -1,0 +1,46 @@
+// A filter module loaded at run time, and the filter objects it makes: what every program that
+// drives the module shares. kit/posix and kit/windows implement it over each platform's loader
+// and calling convention.
+#ifndef TARNVIK_KIT_FILTER_MODULE_H
+#define TARNVIK_KIT_FILTER_MODULE_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <memory>
+#include <string>
+
+namespace kit {
+
+class FilterObject {
+public:
+    virtual ~FilterObject() {}  // deletes the module's object through its destructor slot
+    virtual uint32_t Id() = 0;
+    virtual void Process(int32_t width, int32_t height, const uint8_t* source, uint8_t* destination) = 0;
+    virtual const char* IdList() = 0;  // null when the module could not make it
+    virtual const char* NextIdInList(const char* position) = 0;
+};
+
+class FilterModule {
+public:
+    // Loads the module and resolves CreateInstance; on failure says why in `error`.
+    static std::unique_ptr<FilterModule> Load(const std::string& path, std::string& error);
+    virtual ~FilterModule() {}
+    // A new filter object, or null when CreateInstance gives none (or memory is short).
+    virtual std::unique_ptr<FilterObject> Create() = 0;
+};
+
+// The module file name on this platform: "Tarnvik.so" or "Tarnvik.dll".
+extern const char kModuleFileName[];
+
+// The folder, with a trailing separator, of the program or plug-in file whose code holds
+// `anchor` (the address of any of its functions).
+std::string BinaryFolder(const void* anchor);
+
+// The module a program or plug-in drives: the file TARNVIK_MODULE names when it is set, else
+// kModuleFileName in `folder`.
+std::string ModulePath(const std::string& folder);
+
+} // namespace kit
+
+#endif

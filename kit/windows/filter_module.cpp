@@ -1,0 +1,93 @@
+// Filter modules on Windows: LoadLibrary, and the object's slot table called through
+// filter_slots.h, since this compiler's C++ ABI is not the module's.
+#include <windows.h>
+
+
+#include <new>
+
+#include "filter_module.h"
+
+extern "C" {
+#include "filter_slots.h"
+}
+
+namespace kit {
+namespace {
+
+class SlotFilterObject : public FilterObject {
+public:
+    explicit SlotFilterObject(TarnvikObject object) : object_(object) {}
+    ~SlotFilterObject() override { CallDelete(object_); }
+    uint32_t Id() override { return CallGetId(object_); }
+    void Process(int32_t width, int32_t height, const uint8_t* source, uint8_t* destination) override
+    {
+        CallProcess(object_, width, height, source, destination, 0);
+    }
+    const char* IdList() override { return CallGetIdList(object_); }
+    const char* NextIdInList(const char* position) override { return CallNextIdInList(object_, position); }
+
+private:
+    TarnvikObject object_;
+};
+
+class WindowsFilterModule : public FilterModule {
+public:
+    WindowsFilterModule(HMODULE module, CreateInstanceProc create) : module_(module), create_(create) {}
+    ~WindowsFilterModule() override { FreeLibrary(module_); }
+    std::unique_ptr<FilterObject> Create() override
+    {
+        TarnvikObject object = create_();
+        if (object == nullptr)
+            return nullptr;
+        std::unique_ptr<FilterObject> wrapped(new (std::nothrow) SlotFilterObject(object));
+        if (!wrapped)
+            CallDelete(object);
+        return wrapped;
+    }
+
+private:
+    HMODULE module_;
+    CreateInstanceProc create_;
+};
+
+} // namespace
+
+const char kModuleFileName[] = "Tarnvik.dll";
+
+std::unique_ptr<FilterModule> FilterModule::Load(const std::string& path, std::string& error)
+{
+    HMODULE module = LoadLibraryA(path.c_str());
+    if (module == nullptr) {
+        error = "cannot load it (Windows error " + std::to_string(GetLastError()) + ")";
+        return nullptr;
+    }
+    FARPROC create = GetProcAddress(module, "CreateInstance");
+    if (create == nullptr) {
+        FreeLibrary(module);
+        error = "it has no CreateInstance";
+        return nullptr;
+    }
+    std::unique_ptr<FilterModule> loaded(new (std::nothrow) WindowsFilterModule(
+        module, reinterpret_cast<CreateInstanceProc>(reinterpret_cast<void*>(create))));
+    if (!loaded) {
+        FreeLibrary(module);
+        error = "not enough memory";
+    }
+    return loaded;
+}
+
+std::string BinaryFolder(const void* anchor)
+{
+    HMODULE self = nullptr;
+    char path[MAX_PATH];
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            static_cast<LPCSTR>(anchor), &self))
+        return ".\\";
+    const DWORD length = GetModuleFileNameA(self, path, MAX_PATH);
+    if (length == 0 || length == MAX_PATH)
+        return ".\\";
+    const std::string file(path, length);
+    return file.substr(0, file.find_last_of("\\/") + 1);
+}
+
+} // namespace kit

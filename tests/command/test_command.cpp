@@ -1,0 +1,322 @@
+// The tarnvik program end to end, through the real module, on files libvips writes and reads.
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <vips/vips.h>
+
+#include "vips_test_images.h"
+
+namespace {
+
+struct Result {
+    int status;
+    std::string output;  // stdout and stderr together
+};
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+bool Exists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+// A profile libvips itself makes, so that the fixture carries a real ICC block.
+VipsImage* WithSrgbProfile(VipsImage* image)
+{
+    VipsImage* tagged;
+    EXPECT_EQ(vips_icc_transform(image, &tagged, "srgb", "input_profile", "srgb", "embedded", FALSE, nullptr), 0);
+    g_object_unref(image);
+    return tagged;
+}
+
+class TarnvikHost : public ::testing::Test {
+protected:
+    std::string dir;
+
+    static void SetUpTestSuite()
+    {
+        ASSERT_EQ(VIPS_INIT("host_tests"), 0);
+        vips_cache_set_max(0);  // the tests rewrite files under the same names
+    }
+
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/tarnvik-host-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0); }
+
+    std::string Path(const std::string& name) const { return dir + "/" + name; }
+
+    Result Run(const std::string& arguments) const
+    {
+        const std::string log = Path("log.txt");
+        const std::string command = std::string(TARNVIK_COMMAND) + " " + arguments + " >'" + log + "' 2>&1 </dev/null";
+        const int raw = system(command.c_str());
+        Result result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(log)};
+        remove(log.c_str());
+        return result;
+    }
+
+    std::string WriteRgb(const std::string& name, int width, int height, int bands, uint32_t seed) const
+    {
+        const VipsInterpretation type = bands >= 3 ? VIPS_INTERPRETATION_sRGB : VIPS_INTERPRETATION_B_W;
+        Save(RandomImage(width, height, bands, VIPS_FORMAT_UCHAR, type, seed), Path(name));
+        return Path(name);
+    }
+
+    // Only the files the test itself made remain (no temporary files left behind).
+    std::vector<std::string> Files() const
+    {
+        std::vector<std::string> names;
+        FILE* ls = popen(("ls -A '" + dir + "'").c_str(), "r");
+        char line[512];
+        while (fgets(line, sizeof line, ls)) {
+            std::string name(line);
+            name.erase(name.find_last_not_of('\n') + 1);
+            names.push_back(name);
+        }
+        pclose(ls);
+        return names;
+    }
+};
+
+TEST_F(TarnvikHost, RecoloursEveryKindOfImageAndKeepsItsMetadata)
+{
+    // A JPEG as cameras write them: a colour profile, an EXIF block saying "rotate 90°", XMP.
+    const auto cameraJpeg = [](const std::string& path) {
+        VipsImage* image = WithSrgbProfile(RandomImage(40, 24, 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, 3));
+        VipsImage* tagged;
+        ASSERT_EQ(vips_copy(image, &tagged, "xres", 11.811, "yres", 11.811, nullptr), 0);  // 300 dpi
+        g_object_unref(image);
+        vips_image_set_int(tagged, VIPS_META_ORIENTATION, 6);
+        const char xmp[] = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                           "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'/></x:xmpmeta>";
+        vips_image_set_blob_copy(tagged, VIPS_META_XMP_NAME, xmp, sizeof xmp - 1);
+        Save(tagged, path + "[Q=95]");
+    };
+    const auto plain = [](int bands, VipsBandFormat format, VipsInterpretation type) {
+        return [=](const std::string& path) { Save(RandomImage(37, 9, bands, format, type, 7), path); };
+    };
+    const auto cmykJpeg = [](const std::string& path) {
+        VipsImage* cmyk;
+        VipsImage* rgb = RandomImage(16, 8, 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, 5);
+        ASSERT_EQ(vips_colourspace(rgb, &cmyk, VIPS_INTERPRETATION_CMYK, nullptr), 0);
+        g_object_unref(rgb);
+        Save(cmyk, path);
+    };
+    const auto palettePng = [](const std::string& path) {
+        Save(RandomImage(20, 6, 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, 9), path + "[palette]");
+    };
+    const struct {
+        const char* input;
+        const char* output;
+        std::function<void(const std::string&)> make;
+        const char* note;  // the conversion line expected on stderr, or ""
+        bool checkPixels, metadata, resolution;
+    } cases[] = {
+        {"rgb.png", "out.png", plain(3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB), "", true, false, false},
+        {"rgba.png", "out.png", plain(4, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB), "", true, false, false},
+        {"grey.png", "out.png", plain(1, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_B_W), "", true, false, false},
+        {"grey-alpha.png", "out.png", plain(2, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_B_W), "", true, false, false},
+        {"rgb16.png", "out.png", plain(3, VIPS_FORMAT_USHORT, VIPS_INTERPRETATION_RGB16), "16-bit RGB image converted", true, false, false},
+        {"grey16.tif", "out.tif", plain(1, VIPS_FORMAT_USHORT, VIPS_INTERPRETATION_GREY16), "16-bit grey image converted", true, false, false},
+        {"rgb.tif", "out.tif", plain(3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB), "", true, false, false},
+        {"rgb.webp", "out.webp[lossless]", plain(3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB), "", true, false, false},
+        {"palette.png", "out.png", palettePng, "palette image", true, false, false},
+        {"cmyk.jpg", "out.png", cmykJpeg, "CMYK image converted to 8-bit sRGB", true, false, false},
+        {"camera.jpg", "out.png", cameraJpeg, "", true, true, true},
+        {"camera.jpg", "out.jpg", cameraJpeg, "", false, true, true},
+        {"camera.jpg", "out.tif", cameraJpeg, "", true, true, true},
+        {"camera.jpg", "out.webp", cameraJpeg, "", false, true, false},  // WebP has no resolution
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.input) + " to " + c.output;
+        const std::string input = Path(c.input);
+        if (!Exists(input))
+            c.make(input);
+        const Result result = Run("'" + input + "' '" + Path(c.output) + "'");
+        ASSERT_EQ(result.status, 0) << what << ": " << result.output;
+        if (*c.note)
+            EXPECT_NE(result.output.find(c.note), std::string::npos) << what << ": " << result.output;
+        else
+            EXPECT_EQ(result.output, "") << what;
+        char* outputFile = vips_filename_get_filename(Path(c.output).c_str());
+        const Decoded in = Decode(input, true), out = Decode(outputFile);
+        g_free(outputFile);
+        if (c.checkPixels)
+            ExpectRecoloured(in, out, what);
+        if (c.metadata) {
+            EXPECT_FALSE(in.icc.empty()) << what;
+            EXPECT_TRUE(out.icc == in.icc) << what << ": the ICC profile, " << out.icc.size() << " bytes";
+            EXPECT_EQ(out.orientation, 6) << what << ": the EXIF orientation";
+            EXPECT_TRUE(out.hasXmp) << what;
+            if (c.resolution)
+                EXPECT_NEAR(out.xres, 11.811, 0.01) << what << ": the resolution";
+        }
+    }
+}
+
+TEST_F(TarnvikHost, SameBytesForOneAndSevenThreadsAndSaverOptionsApply)
+{
+    const std::string input = WriteRgb("big.png", 301, 197, 3, 11);
+    ASSERT_EQ(Run("--threads 1 '" + input + "' '" + Path("one.png") + "'").status, 0);
+    ASSERT_EQ(Run("--threads 7 '" + input + "' '" + Path("seven.png") + "'").status, 0);
+    EXPECT_EQ(ReadFile(Path("one.png")), ReadFile(Path("seven.png")));
+    ExpectRecoloured(Decode(input), Decode(Path("seven.png")), "seven threads");
+
+    ASSERT_EQ(Run("'" + input + "' '" + Path("small.jpg[Q=20]") + "'").status, 0);
+    ASSERT_EQ(Run("'" + input + "' '" + Path("fine.jpg[Q=98]") + "'").status, 0);
+    EXPECT_LT(ReadFile(Path("small.jpg")).size(), ReadFile(Path("fine.jpg")).size() / 2);
+}
+
+TEST_F(TarnvikHost, BatchKeepsNamesGoesOnPastABadFileAndRefusesClashes)
+{
+    const std::string good1 = WriteRgb("a.png", 8, 8, 3, 1), good2 = WriteRgb("b.tif", 5, 3, 4, 2);
+    const std::string bad = Path("broken.png");
+    WriteFile(bad, "not an image at all");
+    const Result result = Run("'" + good1 + "' '" + bad + "' '" + good2 + "' --out-dir '" + Path("out") + "'");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.output.find("broken.png"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("1 of 3 files failed"), std::string::npos) << result.output;
+    ExpectRecoloured(Decode(good1), Decode(Path("out/a.png")), "a.png");
+    ExpectRecoloured(Decode(good2), Decode(Path("out/b.tif")), "b.tif");
+    EXPECT_FALSE(Exists(Path("out/broken.png")));
+    EXPECT_EQ(result.output.find("files done"), std::string::npos) << "progress shown off a terminal";
+
+    const Result converted = Run("'" + good1 + "' '" + good2 + "' --format webp[lossless] --out-dir '" + Path("webp") + "'");
+    EXPECT_EQ(converted.status, 0) << converted.output;
+    ExpectRecoloured(Decode(good2), Decode(Path("webp/b.webp")), "b.tif as webp");
+
+    // Two inputs that would write the same output: the second is refused, not silently lost.
+    ASSERT_EQ(system(("mkdir '" + Path("other") + "' && cp '" + good2 + "' '" + Path("other/a.png") + "'").c_str()), 0);
+    const Result clash = Run("'" + good1 + "' '" + Path("other/a.png") + "' --out-dir '" + Path("clash") + "'");
+    EXPECT_EQ(clash.status, 1);
+    EXPECT_NE(clash.output.find("already writes"), std::string::npos) << clash.output;
+    ExpectRecoloured(Decode(good1), Decode(Path("clash/a.png")), "first of the clash");
+}
+
+uint32_t Crc32(const std::string& bytes)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+// An RGB PNG whose header, checksum and all, claims 40000 x 40000 pixels: beyond what the host
+// takes.
+std::string HugePngHeader(const std::string& png)
+{
+    std::string header = png.substr(0, 33);
+    const unsigned char size[8] = {0, 0, 0x9c, 0x40, 0, 0, 0x9c, 0x40};
+    header.replace(16, 8, reinterpret_cast<const char*>(size), 8);
+    const uint32_t crc = Crc32(header.substr(12, 17));
+    for (int i = 0; i < 4; ++i)
+        header[29 + i] = char(crc >> (24 - 8 * i));
+    return header + png.substr(33);  // the small image's own data follows
+}
+
+TEST_F(TarnvikHost, BadInputsFailWithOneLineAndLeaveTheOutputAlone)
+{
+    const std::string good = WriteRgb("good.png", 64, 64, 3, 5);
+    const std::string png = ReadFile(good);
+    WriteFile(Path("truncated.png"), png.substr(0, png.size() / 2));
+    std::string badChecksum = png;
+    badChecksum[40] ^= 0x55;  // inside the first data chunk
+    WriteFile(Path("checksum.png"), badChecksum);
+    WriteFile(Path("text.png"), "hello, not an image\n");
+    WriteFile(Path("huge.png"), HugePngHeader(png));
+    // A valid one-pixel BMP: libvips reads BMP only through ImageMagick, which stays blocked.
+    const unsigned char bmp[] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0,
+                                 1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                 10, 20, 30, 0};
+    WriteFile(Path("picture.bmp"), std::string(reinterpret_cast<const char*>(bmp), sizeof bmp));
+    ASSERT_EQ(mkdir(Path("folder.png").c_str(), 0755), 0);
+    WriteFile(Path("existing.png"), "keep me");
+    const std::string existing = " '" + Path("existing.png") + "'";
+    const struct {
+        std::string arguments, mention;
+        int status;
+    } cases[] = {
+        {"'" + Path("missing.png") + "'" + existing, "missing.png", 1},
+        {"'" + Path("truncated.png") + "'" + existing, "truncated.png", 1},
+        {"'" + Path("checksum.png") + "'" + existing, "checksum.png", 1},
+        {"'" + Path("text.png") + "'" + existing, "text.png", 1},
+        {"'" + Path("huge.png") + "'" + existing, "too large", 1},
+        {"'" + Path("picture.bmp") + "'" + existing, "blocked as unsafe for untrusted files", 1},
+        {"'" + Path("folder.png") + "'" + existing, "is a directory", 1},
+        {"'" + good + "' '" + Path("out.xyz") + "'", "no saver", 2},
+        {"--module /nonexistent/Tarnvik.so '" + good + "'" + existing, "/nonexistent", 1},
+        {"--module " TARNVIK_NO_FACTORY_MODULE " '" + good + "'" + existing, "no CreateInstance", 1},
+        {"--module " TARNVIK_NULL_MODULE " '" + good + "'" + existing, "no filter object", 1},
+        {"--bogus", "unknown option", 2},
+        {"--threads", "needs a value", 2},
+        {"", "nothing to do", 2},
+        {"--threads 0 '" + good + "' '" + Path("x.png") + "'", "--threads", 2},
+        {"'" + good + "'", "one INPUT and one OUTPUT", 2},
+        {"--format png '" + good + "'" + existing, "--format goes with --out-dir", 2},
+    };
+    for (const auto& c : cases) {
+        const Result result = Run(c.arguments);
+        EXPECT_EQ(result.status, c.status) << c.arguments << "\n" << result.output;
+        EXPECT_NE(result.output.find(c.mention), std::string::npos) << c.arguments << "\n" << result.output;
+        EXPECT_EQ(result.output.rfind("tarnvik: ", 0), 0u) << result.output;
+        if (c.status == 1)
+            EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
+        EXPECT_EQ(ReadFile(Path("existing.png")), "keep me") << c.arguments;
+    }
+    const std::vector<std::string> expected = {"checksum.png", "existing.png", "folder.png", "good.png",
+                                               "huge.png", "picture.bmp", "text.png", "truncated.png"};
+    EXPECT_EQ(Files(), expected) << "a temporary or partial file was left behind";
+}
+
+TEST_F(TarnvikHost, ReplacesAnExistingOutputOnSuccess)
+{
+    const std::string input = WriteRgb("in.png", 6, 6, 3, 9);
+    WriteFile(Path("existing.png"), "old contents");
+    ASSERT_EQ(Run("'" + input + "' '" + Path("existing.png") + "'").status, 0);
+    ExpectRecoloured(Decode(input), Decode(Path("existing.png")), "replaced");
+}
+
+TEST_F(TarnvikHost, InfoDemoHelpAndVersion)
+{
+    Result info = Run("--info");
+    EXPECT_EQ(info.status, 0) << info.output;
+    EXPECT_NE(info.output.find("filter id: BLUE (0x45554C42)"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("id list: BLUE\n"), std::string::npos) << info.output;
+
+    Result demo = Run("--demo '" + Path("demo/nested") + "'");  // parents made too
+    ASSERT_EQ(demo.status, 0) << demo.output;
+    EXPECT_NE(demo.output.find(Path("demo/nested/chart.png")), std::string::npos);
+    ExpectRecoloured(Decode(Path("demo/nested/chart.png")), Decode(Path("demo/nested/chart-blue.png")), "demo");
+
+    EXPECT_EQ(Run("--help").status, 0);
+    Result version = Run("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output, "tarnvik " TARNVIK_VERSION_TEXT "\n");
+}
+
+} // namespace
