@@ -3,20 +3,25 @@
 
 #include <stdio.h>
 
+#include "live_temporaries.h"
 #include "platform.h"
 
 namespace rules {
 
 const char kPaletteNote[] = "palette image recoloured as 8-bit RGB";
 
-bool WithinSizeLimit(uint64_t width, uint64_t height, std::string& error, uint64_t maxPixels)
+bool WithinSizeLimit(uint64_t width, uint64_t height, std::string& error, uint64_t maxPixels, uint64_t maxWidth,
+                     uint64_t maxHeight)
 {
+    // Each side is checked before the product, which may not fit in 64 bits.
+    const bool sidesFit = width <= maxWidth && (maxHeight == 0 || height <= maxHeight) && height <= UINT32_MAX;
     const uint64_t pixels = width * height;
-    if (pixels > 0 && pixels <= maxPixels && width <= kMaxWidth)
+    if (sidesFit && pixels > 0 && pixels <= maxPixels)
         return true;
     error = "image of " + std::to_string(width) + " x " + std::to_string(height) + " pixels is " +
-            (pixels == 0 ? "empty" : "too large") + " (the limit is " + std::to_string(maxPixels) + " pixels, " +
-            std::to_string(kMaxWidth) + " wide)";
+            (width == 0 || height == 0 ? "empty" : "too large") + " (the limit is " + std::to_string(maxPixels) +
+            " pixels, " + std::to_string(maxWidth) + " wide" +
+            (maxHeight == 0 ? "" : " and " + std::to_string(maxHeight) + " tall") + ")";
     return false;
 }
 
@@ -29,6 +34,8 @@ bool WriteThroughTemporary(const std::string& target, const std::string& extensi
                            std::string& error)
 {
     const std::string temporary = platform::TemporaryNameBeside(target) + extension;
+    // Registered before it exists and until it is gone or moved, so that an interrupt removes it.
+    const temporaries::LiveTemporary live(temporary);
     if (!write(temporary, error)) {
         remove(temporary.c_str());
         return false;

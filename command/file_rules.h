@@ -16,8 +16,10 @@ const uint64_t kMaxPixels = uint64_t(1) << 30;
 const uint64_t kMaxWidth = uint64_t(1) << 24;
 
 // True when a `width` x `height` image is within the limits (`maxPixels` lower for tests and
-// fuzzing); else false with the size-limit line (or the empty-image line) in `error`.
-bool WithinSizeLimit(uint64_t width, uint64_t height, std::string& error, uint64_t maxPixels = kMaxPixels);
+// fuzzing; `maxWidth` and `maxHeight` lower where the image library holds less, 0 for no height
+// limit); else false with the size-limit line (or the empty-image line) in `error`.
+bool WithinSizeLimit(uint64_t width, uint64_t height, std::string& error, uint64_t maxPixels = kMaxPixels,
+                     uint64_t maxWidth = kMaxWidth, uint64_t maxHeight = 0);
 
 // "16-bit RGB image converted to 8-bit sRGB for the filter": what a note says of an image of
 // `kind` that was converted to the filter's grey (`grey`) or sRGB.

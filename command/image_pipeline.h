@@ -3,6 +3,8 @@
 #ifndef TARNVIK_COMMAND_IMAGE_PIPELINE_H
 #define TARNVIK_COMMAND_IMAGE_PIPELINE_H
 
+#include <stdint.h>
+
 #include <functional>
 #include <string>
 
@@ -22,6 +24,9 @@ void Stop();
 
 // Worker threads for one image; 0 keeps the library's default.
 void SetThreads(unsigned threads);
+
+// Images whose decoder holds more than `bytes` at once are refused from their header.
+void SetMemoryBudget(uint64_t bytes);
 
 // True when `output` (a file name, perhaps with saver options such as "out.jpg[Q=90]")
 // names a format this build can write.

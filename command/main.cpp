@@ -7,6 +7,8 @@
 #include "batch.h"
 #include "filter_module.h"
 #include "image_pipeline.h"
+#include "live_temporaries.h"
+#include "memory_budget.h"
 #include "options.h"
 #include "platform.h"
 #include "test_chart.h"
@@ -81,6 +83,7 @@ int Run(const Options& options)
         return 0;
     }
     pipeline::SetThreads(options.threads);
+    pipeline::SetMemoryBudget(options.maxMemory == 0 ? budget::kDefaultBytes : options.maxMemory);
     // The module beside the program, found from the address of its own code.
     const std::string modulePath =
         options.module.empty() ? kit::ModulePath(kit::BinaryFolder(reinterpret_cast<const void*>(&UsageError)))
@@ -113,6 +116,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "tarnvik: %s\n", error.c_str());
         return command::kFailure;
     }
+    temporaries::InstallInterruptHandlers();
     command::Options options;
     int status = command::ParseOptions(argc, argv, options);
     if (status == 0)

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include "image_pipeline.h"
+#include "memory_budget.h"
 
 namespace command {
 
@@ -24,6 +25,8 @@ const char kUsageText[] =
     "  --info          show the module, its filter id and its id list\n"
     "  --module PATH   the filter module (default: the one beside this program)\n"
     "  --threads N     %s\n"
+    "  --max-memory SIZE  refuse images whose decoder would hold more than SIZE at once\n"
+    "                  (default 1G; K, M and G suffixes)\n"
     "  --help          this text\n"
     "  --version       the version\n";
 
@@ -35,11 +38,12 @@ int UsageError(const std::string& message)
 
 int ParseOptions(int argc, char** argv, Options& options)
 {
-    enum { kOutDir = 256, kFormat, kDemo, kInfo, kModule, kThreads, kVersion };
+    enum { kOutDir = 256, kFormat, kDemo, kInfo, kModule, kThreads, kVersion, kMaxMemory };
     static const option longOptions[] = {
         {"out-dir", required_argument, nullptr, kOutDir}, {"format", required_argument, nullptr, kFormat},
         {"demo", no_argument, nullptr, kDemo},            {"info", no_argument, nullptr, kInfo},
         {"module", required_argument, nullptr, kModule},  {"threads", required_argument, nullptr, kThreads},
+        {"max-memory", required_argument, nullptr, kMaxMemory},
         {"help", no_argument, nullptr, 'h'},              {"version", no_argument, nullptr, kVersion},
         {nullptr, 0, nullptr, 0}};
     opterr = 0;  // its messages are not in this program's style
@@ -61,6 +65,11 @@ int ParseOptions(int argc, char** argv, Options& options)
             options.threads = unsigned(n);
             break;
         }
+        case kMaxMemory:
+            if (!budget::ParseSize(optarg, options.maxMemory))
+                return UsageError(std::string("--max-memory takes a size of at least 1M, such as 512M or 2G, not '") +
+                                  optarg + "'");
+            break;
         case ':': return UsageError(std::string(argv[optind - 1]) + " needs a value");
         default: return UsageError(std::string("unknown option '") + argv[optind - 1] + "'");
         }

@@ -3,6 +3,8 @@
 #ifndef TARNVIK_COMMAND_OPTIONS_H
 #define TARNVIK_COMMAND_OPTIONS_H
 
+#include <stdint.h>
+
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@ struct Options {
     std::string outDir, format, module, demoDir;
     bool demo = false, info = false, help = false, version = false;
     unsigned threads = 0;
+    uint64_t maxMemory = 0;  // 0: the default budget
 };
 
 // Prints `message` as a usage error; returns kUsage.

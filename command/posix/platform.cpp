@@ -28,7 +28,12 @@ unsigned ProcessorCount()
 std::string TemporaryNameBeside(const std::string& path)
 {
     static std::atomic<unsigned> counter(0);
-    return path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    // A hidden name: it ends in the target's extension (libvips picks the saver by it), and a
+    // glob such as *.png must not pick up a file still being written.
+    const size_t slash = path.find_last_of('/');
+    const size_t base = slash == std::string::npos ? 0 : slash + 1;
+    return path.substr(0, base) + "." + path.substr(base) + ".tmp-" + std::to_string(getpid()) + "-" +
+           std::to_string(counter++);
 }
 
 bool MakeFolder(const std::string& path)

@@ -1,7 +1,13 @@
 // Loading through libvips' trusted loaders, and the conversions the filter needs.
 #include "load.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "decoder_memory.h"
 #include "file_rules.h"
+#include "memory_budget.h"
 
 namespace pipeline {
 namespace {
@@ -115,21 +121,45 @@ bool ForFilter(VipsImage* loaded, Ref& result, std::string& note, std::string& e
     return true;
 }
 
-bool Load(const std::string& path, Ref& image, std::string& error)
+bool WithinLimits(VipsImage* header, uint64_t maxPixels, uint64_t budgetBytes, std::string& error)
 {
-    const char* loader = vips_foreign_find_load(path.c_str());
+    uint64_t width = 0, height = 0;
+    DroppedSides(width, height);
+    width = width != 0 ? width : uint64_t(header->Xsize);
+    height = height != 0 ? height : uint64_t(header->Ysize);
+    const uint64_t side = VIPS_MAX_COORD;
+    return rules::WithinSizeLimit(width, height, error, maxPixels, std::min(side, rules::kMaxWidth), side) &&
+           budget::WithinBudget(width, height, DecoderHolds(header), budgetBytes, error);
+}
+
+bool Load(const std::string& path, uint64_t budgetBytes, Ref& image, std::string& error)
+{
+    // libvips reads "name[options]" as a file name with loader options; a file of that very
+    // name is opened as itself, through a source that takes the name as it is.
+    struct stat info;
+    const bool literal = !path.empty() && path.back() == ']' && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    VipsSource* source = literal ? vips_source_new_from_file(path.c_str()) : nullptr;
+    const char* loader = literal ? (source ? vips_foreign_find_load_source(source) : nullptr)
+                                 : vips_foreign_find_load(path.c_str());
     const std::string blocked = loader != nullptr ? BlockedLoader(loader) : "";
+    bool failed = !blocked.empty() || loader == nullptr;
+    if (!failed)
+        failed = literal ? vips_call(loader, source, image.out(), "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
+                                     VIPS_FAIL_ON_ERROR, nullptr) != 0
+                         : vips_call(loader, path.c_str(), image.out(), "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
+                                     VIPS_FAIL_ON_ERROR, nullptr) != 0;
+    if (source != nullptr)
+        g_object_unref(source);
     if (!blocked.empty()) {
         error = "this format is read only by libvips' " + blocked +
                 ", which is blocked as unsafe for untrusted files";
         return false;
     }
-    if (loader == nullptr || vips_call(loader, path.c_str(), image.out(), "access", VIPS_ACCESS_SEQUENTIAL,
-                                       "fail_on", VIPS_FAIL_ON_ERROR, nullptr)) {
+    if (failed) {
         error = TakeVipsError();
         return false;
     }
-    return rules::WithinSizeLimit(uint64_t(image.get()->Xsize), uint64_t(image.get()->Ysize), error);
+    return WithinLimits(image.get(), rules::kMaxPixels, budgetBytes, error);
 }
 
 } // namespace pipeline

@@ -3,6 +3,8 @@
 #ifndef TARNVIK_COMMAND_VIPS_LOAD_H
 #define TARNVIK_COMMAND_VIPS_LOAD_H
 
+#include <stdint.h>
+
 #include <string>
 
 #include "vips_support.h"
@@ -10,9 +12,13 @@
 namespace pipeline {
 
 // libvips picks the loader by the file's content, never by its name. Sequential access streams
-// the file through in strips; any decoding error fails the file. Images over the size limit are
-// refused from the header.
-bool Load(const std::string& path, Ref& image, std::string& error);
+// the file through in strips; any decoding error fails the file. Images over the size limit, or
+// whose loader would hold more than `budgetBytes`, are refused from the header.
+bool Load(const std::string& path, uint64_t budgetBytes, Ref& image, std::string& error);
+
+// The header checks of Load, for images loaded another way: false, with the size-limit line,
+// for an image of more than `maxPixels`, a side libvips dropped, or a loader past the budget.
+bool WithinLimits(VipsImage* header, uint64_t maxPixels, uint64_t budgetBytes, std::string& error);
 
 // The image as the filter takes it: 8-bit grey or sRGB, each with or without alpha. Images that
 // need converting first get a line in `note`; images that cannot be are refused.

@@ -9,11 +9,14 @@
 #include "filter_step.h"
 #include "image_pipeline.h"
 #include "load.h"
+#include "memory_budget.h"
 #include "save.h"
 #include "vips_support.h"
 
 namespace pipeline {
 namespace {
+
+uint64_t memoryBudget = budget::kDefaultBytes;
 
 // The pipeline between loading and saving: converted for the filter, then recoloured.
 bool Recolour(kit::FilterModule& module, VipsImage* loaded, Ref& recoloured, std::string& note, std::string& error)
@@ -52,6 +55,7 @@ bool Start(const char* programName, std::string& error)
     // libvips' warnings are not printed: the reason for a failure reaches the user once, in the
     // file's one error line.
     g_log_set_handler("VIPS", GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE), KeepWarning, nullptr);
+    g_log_set_handler("GLib-GObject", G_LOG_LEVEL_WARNING, KeepDroppedSide, nullptr);
     // Every file is read once: cached operations would only keep files and memory held.
     vips_cache_set_max(0);
     vips_operation_block_set("VipsForeignLoadPpm", FALSE);
@@ -65,6 +69,8 @@ void SetThreads(unsigned threads)
     if (threads > 0)
         vips_concurrency_set(int(threads));
 }
+
+void SetMemoryBudget(uint64_t bytes) { memoryBudget = bytes; }
 
 bool CanWrite(const std::string& output)
 {
@@ -80,7 +86,7 @@ bool RecolourFile(kit::FilterModule& module, const std::string& input, const std
     ForgetWarnings();
     Ref loaded, recoloured;
     std::string reason, conversion;
-    const bool prepared = Load(input, loaded, reason) && Recolour(module, loaded.get(), recoloured, conversion, reason);
+    const bool prepared = Load(input, memoryBudget, loaded, reason) && Recolour(module, loaded.get(), recoloured, conversion, reason);
     if (!conversion.empty())
         note(input + ": " + conversion);
     // A decoding error shows while saving, since the pixels stream through: name the input.
@@ -96,13 +102,15 @@ bool RecolourBuffer(kit::FilterModule& module, const void* data, size_t size, co
 {
     Ref loaded, recoloured;
     std::string note;
+    ForgetWarnings();
     *loaded.out() = vips_image_new_from_buffer(data, size, "", "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
                                                VIPS_FAIL_ON_ERROR, nullptr);
     if (loaded.get() == nullptr) {
         error = TakeVipsError();
         return false;
     }
-    if (!rules::WithinSizeLimit(uint64_t(loaded.get()->Xsize), uint64_t(loaded.get()->Ysize), error, maxPixels) || !Recolour(module, loaded.get(), recoloured, note, error))
+    if (!WithinLimits(loaded.get(), maxPixels, memoryBudget, error) ||
+        !Recolour(module, loaded.get(), recoloured, note, error))
         return false;
     void* bytes = nullptr;
     size_t length = 0;

@@ -1,6 +1,7 @@
 // libvips' errors and warnings, gathered into the one line a failed file gets.
 #include "vips_support.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include <mutex>
@@ -12,6 +13,8 @@ namespace {
 // bad chunk only as a warning).
 std::mutex warningLock;
 std::string lastWarning;
+
+thread_local uint64_t droppedWidth = 0, droppedHeight = 0;
 
 } // namespace
 
@@ -42,8 +45,34 @@ void KeepWarning(const gchar*, GLogLevelFlags, const gchar* message, gpointer)
 
 void ForgetWarnings()
 {
+    droppedWidth = droppedHeight = 0;
     std::lock_guard<std::mutex> hold(warningLock);
     lastWarning.clear();
+}
+
+void KeepDroppedSide(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer data)
+{
+    unsigned long long value = 0;
+    char property[16] = "";
+    if (sscanf(message, "value \"%llu\" of type 'gint' is invalid or out of range for property '%15[^']'", &value,
+               property) == 2) {
+        if (strcmp(property, "width") == 0) {
+            droppedWidth = value;
+            return;
+        }
+        if (strcmp(property, "height") == 0) {
+            droppedHeight = value;
+            return;
+        }
+    }
+    g_log_default_handler(domain, level, message, data);
+}
+
+void DroppedSides(uint64_t& width, uint64_t& height)
+{
+    width = droppedWidth;
+    height = droppedHeight;
+    droppedWidth = droppedHeight = 0;
 }
 
 } // namespace pipeline

@@ -3,6 +3,8 @@
 #ifndef TARNVIK_COMMAND_VIPS_SUPPORT_H
 #define TARNVIK_COMMAND_VIPS_SUPPORT_H
 
+#include <stdint.h>
+
 #include <string>
 
 #include <vips/vips.h>
@@ -33,9 +35,17 @@ private:
 // nothing else (libpng reports a bad chunk only as a warning).
 std::string TakeVipsError();
 
-// Keeps libvips' warnings for TakeVipsError instead of printing them; ForgetWarnings clears.
+// Keeps libvips' warnings for TakeVipsError instead of printing them; ForgetWarnings clears
+// them, and the sides DroppedSides would give.
 void KeepWarning(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer data);
 void ForgetWarnings();
+
+// A width or height past libvips' coordinate limit is dropped as the header is read (GLib warns
+// that the property is out of range, and the image comes out 1 pixel on that side).
+// KeepDroppedSide, as GLib's warning handler, notes such sides on the thread that reads the
+// header; DroppedSides gives the sides noted since its last call (0 for a side kept).
+void KeepDroppedSide(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer data);
+void DroppedSides(uint64_t& width, uint64_t& height);
 
 } // namespace pipeline
 

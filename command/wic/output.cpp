@@ -1,6 +1,7 @@
 // Output names and the strip-by-strip encoder over WIC.
 #include "output.h"
 
+#include "file_stream.h"
 #include "row_packing.h"
 
 #include <ctype.h>
@@ -85,9 +86,8 @@ HRESULT StripEncoder::Open(const std::wstring& path, const OutputName& name, con
 {
     container_ = name.container;
     width_ = frame.width;
-    HRESULT hr = factory_->CreateStream(&stream_);
-    if (SUCCEEDED(hr))
-        hr = stream_->InitializeFromFilename(path.c_str(), GENERIC_WRITE);
+    HRESULT hr = S_OK;
+    stream_.Attach(CreateFileStream(path, hr));
     if (SUCCEEDED(hr))
         hr = factory_->CreateEncoder(name.container, nullptr, &encoder_);
     if (SUCCEEDED(hr))
@@ -177,9 +177,11 @@ HRESULT StripEncoder::Commit()
     return hr;
 }
 
-void StripEncoder::Close()
+HRESULT StripEncoder::Close()
 {
     frame_.Reset();
     encoder_.Reset();
+    const HRESULT hr = stream_ ? CloseFileStream(stream_.Get()) : S_OK;
     stream_.Reset();
+    return hr;
 }

@@ -42,15 +42,16 @@ public:
     // Appends `rows` rows in the frame's format, `stride` bytes apart.
     HRESULT Write(UINT rows, UINT stride, uint8_t* pixels);
     HRESULT Commit();
-    // Drops everything, closing the file.
-    void Close();
+    // Drops everything, closing the file; the first failure the file saw, of a write, a seek or
+    // the close. An encoder may commit without error after its writes failed.
+    HRESULT Close();
     ~StripEncoder() { Close(); }
 
 private:
     void CarryMetadata(const FrameDescription& frame);
 
     IWICImagingFactory* factory_;
-    ComPtr<IWICStream> stream_;
+    ComPtr<IStream> stream_;
     ComPtr<IWICBitmapEncoder> encoder_;
     ComPtr<IWICBitmapFrameEncode> frame_;
     GUID container_ = {};

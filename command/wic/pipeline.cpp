@@ -87,7 +87,13 @@ bool WriteStrips(kit::FilterModule* module, IWICBitmapSource* pixels, const Work
         if (FAILED(hr))
             error = "cannot write " + name.file + ": " + DescribeWicError(hr);
     }
-    encoder.Close();  // the file is closed before it is removed or moved
+    // The file is closed before it is removed or moved. A write the encoder let pass (Wine's
+    // TIFF encoder commits a file cut short by a full disk) fails the file here.
+    const HRESULT closed = encoder.Close();
+    if (SUCCEEDED(hr) && FAILED(closed)) {
+        hr = closed;
+        error = "cannot write " + name.file + ": " + DescribeWicError(hr);
+    }
     return SUCCEEDED(hr);
 }
 

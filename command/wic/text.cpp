@@ -21,6 +21,9 @@ std::string DescribeWicError(HRESULT hr, bool decoding)
     case WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT:
     case WINCODEC_ERR_UNSUPPORTEDOPERATION: words = "the system's codecs cannot convert these pixels"; break;
     case E_OUTOFMEMORY: words = "not enough memory"; break;
+    case STG_E_MEDIUMFULL:
+    case HRESULT_FROM_WIN32(ERROR_DISK_FULL):
+    case HRESULT_FROM_WIN32(ERROR_HANDLE_DISK_FULL): words = "no space left on the disk"; break;
     default: {
         char* text = nullptr;
         if (FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,

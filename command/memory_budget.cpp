@@ -1,0 +1,45 @@
+// Sizes as users write them, and the refusal of images whose decoder would go past the budget.
+#include "memory_budget.h"
+
+#include <stdlib.h>
+
+namespace budget {
+namespace {
+
+std::string Megabytes(uint64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB"; }
+
+} // namespace
+
+bool ParseSize(const std::string& text, uint64_t& bytes)
+{
+    if (text.empty() || text[0] < '0' || text[0] > '9')
+        return false;
+    char* end = nullptr;
+    const unsigned long long number = strtoull(text.c_str(), &end, 10);
+    int shift = 0;
+    const std::string unit = end;
+    if (unit == "K" || unit == "k")
+        shift = 10;
+    else if (unit == "M" || unit == "m")
+        shift = 20;
+    else if (unit == "G" || unit == "g")
+        shift = 30;
+    else if (!unit.empty())
+        return false;
+    if (number == 0 || number > (UINT64_MAX >> 30))
+        return false;
+    bytes = uint64_t(number) << shift;
+    return bytes >= (uint64_t(1) << 20);
+}
+
+bool WithinBudget(uint64_t width, uint64_t height, uint64_t decoderBytes, uint64_t budgetBytes, std::string& error)
+{
+    if (decoderBytes <= budgetBytes)
+        return true;
+    error = "image of " + std::to_string(width) + " x " + std::to_string(height) +
+            " pixels is too large: its decoder holds the whole image, about " + Megabytes(decoderBytes) +
+            ", past the memory budget of " + Megabytes(budgetBytes) + " (--max-memory sets it)";
+    return false;
+}
+
+} // namespace budget

@@ -1,0 +1,24 @@
+// The command's memory budget: what a decoder may hold at once, set with --max-memory, and the
+// line an image that needs more is refused with.
+#ifndef TARNVIK_COMMAND_MEMORY_BUDGET_H
+#define TARNVIK_COMMAND_MEMORY_BUDGET_H
+
+#include <stdint.h>
+
+#include <string>
+
+namespace budget {
+
+const uint64_t kDefaultBytes = uint64_t(1) << 30;
+
+// "512M", "2G", "65536K" or a number of bytes; false when `text` is none of these or names
+// less than a megabyte.
+bool ParseSize(const std::string& text, uint64_t& bytes);
+
+// True when a decoder that holds `decoderBytes` for a `width` x `height` image stays within
+// `budgetBytes`; else false with the size-limit line for it in `error`.
+bool WithinBudget(uint64_t width, uint64_t height, uint64_t decoderBytes, uint64_t budgetBytes, std::string& error);
+
+} // namespace budget
+
+#endif

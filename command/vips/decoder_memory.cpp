@@ -1,0 +1,56 @@
+// Estimates, from the header alone, of the memory a libvips loader holds for the whole image.
+// They err high, so that an image refused for its memory would have needed it.
+#include "decoder_memory.h"
+
+#include <string.h>
+
+namespace pipeline {
+namespace {
+
+// Loaders whose libraries decode the whole image into a buffer of their own.
+const char* const kWholeImageLoaders[] = {"webpload", "heifload", "jxlload", "jp2kload"};
+
+bool StartsWith(const char* text, const char* start) { return strncmp(text, start, strlen(start)) == 0; }
+
+bool Flag(VipsImage* header, const char* name)
+{
+    int value = 0;
+    return vips_image_get_typeof(header, name) != 0 && vips_image_get_int(header, name, &value) == 0 && value != 0;
+}
+
+// Whole 8 x 8 blocks, as JPEG stores them (one 16-pixel MCU more, at most, for subsampling).
+uint64_t Blocks(uint64_t side) { return (side + 15) / 16 * 2; }
+
+} // namespace
+
+uint64_t DecoderHolds(VipsImage* header)
+{
+    const char* loader = nullptr;
+    if (!vips_image_get_typeof(header, VIPS_META_LOADER) || vips_image_get_string(header, VIPS_META_LOADER, &loader))
+        return 0;
+    const uint64_t width = uint64_t(header->Xsize), height = uint64_t(header->Ysize);
+    const uint64_t wholeImage = width * height * uint64_t(header->Bands) * uint64_t(vips_format_sizeof(header->BandFmt));
+    if (StartsWith(loader, "jpegload")) {
+        if (!Flag(header, "interlaced"))
+            return 0;
+        // libjpeg keeps 64 two-byte coefficients per block of each component for a progressive
+        // file; a subsampled chroma component has at most half the blocks of the first.
+        const char* subsampling = nullptr;
+        const bool subsampled = vips_image_get_typeof(header, "jpeg-chroma-subsample") &&
+                                vips_image_get_string(header, "jpeg-chroma-subsample", &subsampling) == 0 &&
+                                strcmp(subsampling, "4:4:4") != 0;
+        const uint64_t fullComponent = Blocks(width) * Blocks(height) * 64 * 2;
+        const uint64_t others = uint64_t(header->Bands > 1 ? header->Bands - 1 : 0);
+        return fullComponent + others * (subsampled ? fullComponent / 2 : fullComponent);
+    }
+    if (StartsWith(loader, "pngload"))
+        return Flag(header, "interlaced") ? wholeImage : 0;
+    if (StartsWith(loader, "gifload"))
+        return width * height * 4;  // the frame, composited as RGBA
+    for (const char* whole : kWholeImageLoaders)
+        if (StartsWith(loader, whole))
+            return wholeImage;
+    return 0;
+}
+
+} // namespace pipeline

@@ -1,0 +1,19 @@
+// What libvips' loaders hold at once for an image, told from its header: most stream their rows
+// through, a few must hold the whole image first.
+#ifndef TARNVIK_COMMAND_VIPS_DECODER_MEMORY_H
+#define TARNVIK_COMMAND_VIPS_DECODER_MEMORY_H
+
+#include <stdint.h>
+
+#include <vips/vips.h>
+
+namespace pipeline {
+
+// Bytes the loader of `header` holds beyond the rows it streams: the coefficients of every
+// block for a progressive JPEG, the decoded image for an interlaced PNG, a GIF frame, or a
+// WebP, HEIF, JPEG XL or JPEG 2000 image. 0 for loaders that stream.
+uint64_t DecoderHolds(VipsImage* header);
+
+} // namespace pipeline
+
+#endif
