@@ -32,12 +32,12 @@ bool ParseSize(const std::string& text, uint64_t& bytes)
     return bytes >= (uint64_t(1) << 20);
 }
 
-bool WithinBudget(uint64_t width, uint64_t height, uint64_t decoderBytes, uint64_t budgetBytes, std::string& error)
+bool WithinBudget(uint64_t width, uint64_t height, uint64_t heldBytes, uint64_t budgetBytes, std::string& error)
 {
-    if (decoderBytes <= budgetBytes)
+    if (heldBytes <= budgetBytes)
         return true;
     error = "image of " + std::to_string(width) + " x " + std::to_string(height) +
-            " pixels is too large: its decoder holds the whole image, about " + Megabytes(decoderBytes) +
+            " pixels is too large: its codecs would hold about " + Megabytes(heldBytes) + " at once" +
             ", past the memory budget of " + Megabytes(budgetBytes) + " (--max-memory sets it)";
     return false;
 }

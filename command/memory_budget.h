@@ -1,4 +1,4 @@
-// The command's memory budget: what a decoder may hold at once, set with --max-memory, and the
+// The command's memory budget: what the codecs may hold at once, set with --max-memory, and the
 // line an image that needs more is refused with.
 #ifndef TARNVIK_COMMAND_MEMORY_BUDGET_H
 #define TARNVIK_COMMAND_MEMORY_BUDGET_H
@@ -15,9 +15,9 @@ const uint64_t kDefaultBytes = uint64_t(1) << 30;
 // less than a megabyte.
 bool ParseSize(const std::string& text, uint64_t& bytes);
 
-// True when a decoder that holds `decoderBytes` for a `width` x `height` image stays within
+// True when codecs that hold `heldBytes` at once for a `width` x `height` image stay within
 // `budgetBytes`; else false with the size-limit line for it in `error`.
-bool WithinBudget(uint64_t width, uint64_t height, uint64_t decoderBytes, uint64_t budgetBytes, std::string& error);
+bool WithinBudget(uint64_t width, uint64_t height, uint64_t heldBytes, uint64_t budgetBytes, std::string& error);
 
 } // namespace budget
 

@@ -3,6 +3,7 @@
 
 #include "file_rules.h"
 #include "grey16.h"
+#include "header_size.h"
 #include "text.h"
 
 namespace {
@@ -100,6 +101,22 @@ Work ChooseWork(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, const
     return work;
 }
 
+// What the frame's decoder holds: the whole frame in its own pixel format, since Wine's JPEG,
+// PNG, BMP and GIF decoders decode it all on the first read, except TIFF's, which reads a strip
+// or tile at a time.
+uint64_t DecoderHolds(IWICImagingFactory* factory, const FrameDescription& frame, const GUID& format)
+{
+    if (frame.originalContainer == GUID_ContainerFormatTiff)
+        return 0;
+    ComPtr<IWICComponentInfo> component;
+    ComPtr<IWICPixelFormatInfo> info;
+    UINT bits = 0;
+    if (FAILED(factory->CreateComponentInfo(format, &component)) || FAILED(component.As(&info)) ||
+        FAILED(info->GetBitsPerPixel(&bits)) || bits == 0)
+        bits = 64;  // the widest format a decoder here hands out
+    return (uint64_t(frame.width) * bits + 7) / 8 * frame.height;
+}
+
 HRESULT ConvertTo(IWICImagingFactory* factory, IWICBitmapSource* source, const GUID& format,
                   ComPtr<IWICBitmapSource>& pixels)
 {
@@ -118,9 +135,22 @@ HRESULT ConvertTo(IWICImagingFactory* factory, IWICBitmapSource* source, const G
 
 } // namespace
 
-bool OpenInput(IWICImagingFactory* factory, const std::string& input, ComPtr<IWICBitmapFrameDecode>& frame,
-               ComPtr<IWICBitmapSource>& pixels, Work& work, FrameDescription& description, std::string& error)
+bool OpenInput(IWICImagingFactory* factory, const std::string& input, const HeaderCheck& check,
+               ComPtr<IWICBitmapFrameDecode>& frame, ComPtr<IWICBitmapSource>& pixels, Work& work,
+               FrameDescription& description, std::string& error)
 {
+    // Wine's PNG and JPEG decoders decode the whole frame as they open the file: their headers
+    // are checked first, as the frame's own check below would see them.
+    HeaderSize early;
+    if (ReadHeaderSize(Widen(input), early)) {
+        FrameDescription header;
+        header.width = UINT(early.width);
+        header.height = UINT(early.height);
+        Work headerWork;
+        headerWork.decoderBytes = early.decodedBytes;
+        if (!rules::WithinSizeLimit(early.width, early.height, error) || !check(header, headerWork, error))
+            return false;
+    }
     ComPtr<IWICBitmapDecoder> decoder;
     HRESULT hr = factory->CreateDecoderFromFilename(Widen(input).c_str(), nullptr, GENERIC_READ,
                                                     WICDecodeMetadataCacheOnDemand, &decoder);
@@ -140,6 +170,10 @@ bool OpenInput(IWICImagingFactory* factory, const std::string& input, ComPtr<IWI
     if (!rules::WithinSizeLimit(description.width, description.height, error))
         return false;
     work = ChooseWork(factory, frame.Get(), format);
+    work.decoderBytes = DecoderHolds(factory, description, format);
+    // Before the first pixel is asked for: Wine's decoders decode the whole frame then.
+    if (!check(description, work, error))
+        return false;
     hr = ConvertTo(factory, frame.Get(), work.format, pixels);
     // Converters differ in which pairs of formats they handle (Wine's turns palette images into
     // BGRA but not into BGR); a one-pixel read shows whether the direct way works.

@@ -3,9 +3,11 @@
 #ifndef TARNVIK_COMMAND_WIC_INPUT_H
 #define TARNVIK_COMMAND_WIC_INPUT_H
 
+#include <stdint.h>
 #include <wincodec.h>
 #include <wrl/client.h>
 
+#include <functional>
 #include <string>
 
 #include "output.h"
@@ -18,12 +20,18 @@ struct Work {
     int channels = 3;
     std::string note;         // what converting it meant, when it meant more than reordering
     bool keepProfile = true;  // false when the colours are no longer in the file's space
+    uint64_t decoderBytes = 0;  // what the decoder holds at once beyond the strips asked for
 };
+
+// Called with the frame's size, container and work once the header is read, before any pixel
+// is decoded: false, with the reason, refuses the file.
+typedef std::function<bool(const FrameDescription& frame, const Work& work, std::string& error)> HeaderCheck;
 
 // Opens `input` and sets up `pixels`, its first frame in work.format, and the description of
 // the frame the encoder needs. False, with the reason, for a file WIC cannot read, an image
-// over the size limits, or pixels WIC cannot convert.
-bool OpenInput(IWICImagingFactory* factory, const std::string& input, ComPtr<IWICBitmapFrameDecode>& frame,
-               ComPtr<IWICBitmapSource>& pixels, Work& work, FrameDescription& description, std::string& error);
+// over the size limits or refused by `check`, or pixels WIC cannot convert.
+bool OpenInput(IWICImagingFactory* factory, const std::string& input, const HeaderCheck& check,
+               ComPtr<IWICBitmapFrameDecode>& frame, ComPtr<IWICBitmapSource>& pixels, Work& work,
+               FrameDescription& description, std::string& error);
 
 #endif

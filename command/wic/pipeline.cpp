@@ -15,6 +15,7 @@
 #include "file_rules.h"
 #include "image_pipeline.h"
 #include "input.h"
+#include "memory_budget.h"
 #include "output.h"
 #include "platform.h"
 #include "text.h"
@@ -25,6 +26,7 @@ namespace {
 ComPtr<IWICImagingFactory> factory;
 bool comStarted = false;
 unsigned bandThreads = 0;
+uint64_t memoryBudget = budget::kDefaultBytes;
 
 unsigned Bands() { return bandThreads == 0 ? platform::ProcessorCount() : bandThreads; }
 
@@ -145,6 +147,8 @@ void Stop()
 
 void SetThreads(unsigned threads) { bandThreads = threads; }
 
+void SetMemoryBudget(uint64_t bytes) { memoryBudget = bytes; }
+
 bool CanWrite(const std::string& output)
 {
     OutputName name;
@@ -164,7 +168,16 @@ bool RecolourFile(kit::FilterModule& module, const std::string& input, const std
             ComPtr<IWICBitmapSource> pixels;
             Work work;
             FrameDescription description;
-            if (!OpenInput(factory.Get(), input, frame, pixels, work, description, failure))
+            const auto withinBudget = [&](const FrameDescription& header, const Work& headerWork,
+                                          std::string& refusal) {
+                // Wine's BMP and TIFF encoders hold the whole image until they commit.
+                const bool wholeOut =
+                    name.container == GUID_ContainerFormatBmp || name.container == GUID_ContainerFormatTiff;
+                const uint64_t encoderBytes = wholeOut ? StrideOf(headerWork, header.width) * header.height : 0;
+                return budget::WithinBudget(header.width, header.height, headerWork.decoderBytes + encoderBytes,
+                                            memoryBudget, refusal);
+            };
+            if (!OpenInput(factory.Get(), input, withinBudget, frame, pixels, work, description, failure))
                 return false;
             if (!work.note.empty())
                 note(input + ": " + work.note);
