@@ -111,6 +111,16 @@ add_test(NAME windows_command
           ${CMAKE_BINARY_DIR}/tarnvik.exe ${CMAKE_BINARY_DIR}/windows-host-checks
           ${PROJECT_SOURCE_DIR}/tests/fixtures/odd-width-alpha.png ${PROJECT_SOURCE_DIR}/tests/fixtures/grey.png)
 
+add_test(NAME windows_command_trouble
+  COMMAND ${PROJECT_SOURCE_DIR}/tests/windows/check_windows_trouble.sh
+          ${PROJECT_SOURCE_DIR}/tests/windows/run_in_wine.sh ${CMAKE_BINARY_DIR}/wineprefix
+          ${CMAKE_BINARY_DIR}/tarnvik.exe ${CMAKE_BINARY_DIR}/windows-trouble-checks)
+
+add_test(NAME windows_command_corpus_replay
+  COMMAND ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_corpus.sh ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/host_pipeline
+          ${CMAKE_BINARY_DIR}/corpus-replay ${PROJECT_SOURCE_DIR}/tests/windows/run_in_wine.sh
+          ${CMAKE_BINARY_DIR}/wineprefix ${CMAKE_BINARY_DIR}/tarnvik.exe)
+
 get_property(wine_tests DIRECTORY PROPERTY TESTS)
 list(REMOVE_ITEM wine_tests wine_prefix dll_tables)
 set_tests_properties(${wine_tests} PROPERTIES FIXTURES_REQUIRED wine SKIP_RETURN_CODE 77 TIMEOUT 900)

@@ -123,10 +123,8 @@ bool ForFilter(VipsImage* loaded, Ref& result, std::string& note, std::string& e
 
 bool WithinLimits(VipsImage* header, uint64_t maxPixels, uint64_t budgetBytes, std::string& error)
 {
-    uint64_t width = 0, height = 0;
+    uint64_t width = uint64_t(header->Xsize), height = uint64_t(header->Ysize);
     DroppedSides(width, height);
-    width = width != 0 ? width : uint64_t(header->Xsize);
-    height = height != 0 ? height : uint64_t(header->Ysize);
     const uint64_t side = VIPS_MAX_COORD;
     return rules::WithinSizeLimit(width, height, error, maxPixels, std::min(side, rules::kMaxWidth), side) &&
            budget::WithinBudget(width, height, DecoderHolds(header), budgetBytes, error);

@@ -14,7 +14,12 @@ namespace {
 std::mutex warningLock;
 std::string lastWarning;
 
-thread_local uint64_t droppedWidth = 0, droppedHeight = 0;
+// The header's own value of each side libvips dropped, on the thread reading the header.
+struct DroppedSide {
+    bool dropped = false;
+    uint64_t value = 0;
+};
+thread_local DroppedSide droppedWidth, droppedHeight;
 
 } // namespace
 
@@ -45,34 +50,37 @@ void KeepWarning(const gchar*, GLogLevelFlags, const gchar* message, gpointer)
 
 void ForgetWarnings()
 {
-    droppedWidth = droppedHeight = 0;
+    droppedWidth = droppedHeight = DroppedSide();
     std::lock_guard<std::mutex> hold(warningLock);
     lastWarning.clear();
 }
 
 void KeepDroppedSide(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer data)
 {
-    unsigned long long value = 0;
+    long long value = 0;
     char property[16] = "";
-    if (sscanf(message, "value \"%llu\" of type 'gint' is invalid or out of range for property '%15[^']'", &value,
+    if (sscanf(message, "value \"%lld\" of type 'gint' is invalid or out of range for property '%15[^']'", &value,
                property) == 2) {
-        if (strcmp(property, "width") == 0) {
-            droppedWidth = value;
-            return;
-        }
-        if (strcmp(property, "height") == 0) {
-            droppedHeight = value;
+        DroppedSide* side = strcmp(property, "width") == 0 ? &droppedWidth
+                            : strcmp(property, "height") == 0 ? &droppedHeight : nullptr;
+        if (side != nullptr) {
+            side->dropped = true;
+            side->value = value < 0 ? 0 : uint64_t(value);  // a negative side is no side at all
             return;
         }
     }
     g_log_default_handler(domain, level, message, data);
 }
 
-void DroppedSides(uint64_t& width, uint64_t& height)
+bool DroppedSides(uint64_t& width, uint64_t& height)
 {
-    width = droppedWidth;
-    height = droppedHeight;
-    droppedWidth = droppedHeight = 0;
+    const bool dropped = droppedWidth.dropped || droppedHeight.dropped;
+    if (droppedWidth.dropped)
+        width = droppedWidth.value;
+    if (droppedHeight.dropped)
+        height = droppedHeight.value;
+    droppedWidth = droppedHeight = DroppedSide();
+    return dropped;
 }
 
 } // namespace pipeline

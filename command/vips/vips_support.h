@@ -42,10 +42,11 @@ void ForgetWarnings();
 
 // A width or height past libvips' coordinate limit is dropped as the header is read (GLib warns
 // that the property is out of range, and the image comes out 1 pixel on that side).
-// KeepDroppedSide, as GLib's warning handler, notes such sides on the thread that reads the
-// header; DroppedSides gives the sides noted since its last call (0 for a side kept).
+// KeepDroppedSide, as GLib's warning handler, notes such sides (and sides of 0 or less, dropped
+// the same way) on the thread that reads the header. DroppedSides sets the sides noted since its
+// last call to the header's values and leaves the others; true when it set any.
 void KeepDroppedSide(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer data);
-void DroppedSides(uint64_t& width, uint64_t& height);
+bool DroppedSides(uint64_t& width, uint64_t& height);
 
 } // namespace pipeline
 

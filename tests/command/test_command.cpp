@@ -1,42 +1,11 @@
 // The tarnvik program end to end, through the real module, on files libvips writes and reads.
-#include <stdio.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-#include <vips/vips.h>
-
-#include "vips_test_images.h"
+#include "command/command_fixture.h"
 
 namespace {
-
-struct Result {
-    int status;
-    std::string output;  // stdout and stderr together
-};
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
-bool Exists(const std::string& path)
-{
-    struct stat info;
-    return stat(path.c_str(), &info) == 0;
-}
 
 // A profile libvips itself makes, so that the fixture carries a real ICC block.
 VipsImage* WithSrgbProfile(VipsImage* image)
@@ -46,59 +15,6 @@ VipsImage* WithSrgbProfile(VipsImage* image)
     g_object_unref(image);
     return tagged;
 }
-
-class TarnvikHost : public ::testing::Test {
-protected:
-    std::string dir;
-
-    static void SetUpTestSuite()
-    {
-        ASSERT_EQ(VIPS_INIT("host_tests"), 0);
-        vips_cache_set_max(0);  // the tests rewrite files under the same names
-    }
-
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/tarnvik-host-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0); }
-
-    std::string Path(const std::string& name) const { return dir + "/" + name; }
-
-    Result Run(const std::string& arguments) const
-    {
-        const std::string log = Path("log.txt");
-        const std::string command = std::string(TARNVIK_COMMAND) + " " + arguments + " >'" + log + "' 2>&1 </dev/null";
-        const int raw = system(command.c_str());
-        Result result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(log)};
-        remove(log.c_str());
-        return result;
-    }
-
-    std::string WriteRgb(const std::string& name, int width, int height, int bands, uint32_t seed) const
-    {
-        const VipsInterpretation type = bands >= 3 ? VIPS_INTERPRETATION_sRGB : VIPS_INTERPRETATION_B_W;
-        Save(RandomImage(width, height, bands, VIPS_FORMAT_UCHAR, type, seed), Path(name));
-        return Path(name);
-    }
-
-    // Only the files the test itself made remain (no temporary files left behind).
-    std::vector<std::string> Files() const
-    {
-        std::vector<std::string> names;
-        FILE* ls = popen(("ls -A '" + dir + "'").c_str(), "r");
-        char line[512];
-        while (fgets(line, sizeof line, ls)) {
-            std::string name(line);
-            name.erase(name.find_last_not_of('\n') + 1);
-            names.push_back(name);
-        }
-        pclose(ls);
-        return names;
-    }
-};
 
 TEST_F(TarnvikHost, RecoloursEveryKindOfImageAndKeepsItsMetadata)
 {
@@ -215,30 +131,6 @@ TEST_F(TarnvikHost, BatchKeepsNamesGoesOnPastABadFileAndRefusesClashes)
     ExpectRecoloured(Decode(good1), Decode(Path("clash/a.png")), "first of the clash");
 }
 
-uint32_t Crc32(const std::string& bytes)
-{
-    uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char byte : bytes) {
-        crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    return ~crc;
-}
-
-// An RGB PNG whose header, checksum and all, claims 40000 x 40000 pixels: beyond what the host
-// takes.
-std::string HugePngHeader(const std::string& png)
-{
-    std::string header = png.substr(0, 33);
-    const unsigned char size[8] = {0, 0, 0x9c, 0x40, 0, 0, 0x9c, 0x40};
-    header.replace(16, 8, reinterpret_cast<const char*>(size), 8);
-    const uint32_t crc = Crc32(header.substr(12, 17));
-    for (int i = 0; i < 4; ++i)
-        header[29 + i] = char(crc >> (24 - 8 * i));
-    return header + png.substr(33);  // the small image's own data follows
-}
-
 TEST_F(TarnvikHost, BadInputsFailWithOneLineAndLeaveTheOutputAlone)
 {
     const std::string good = WriteRgb("good.png", 64, 64, 3, 5);
@@ -248,7 +140,15 @@ TEST_F(TarnvikHost, BadInputsFailWithOneLineAndLeaveTheOutputAlone)
     badChecksum[40] ^= 0x55;  // inside the first data chunk
     WriteFile(Path("checksum.png"), badChecksum);
     WriteFile(Path("text.png"), "hello, not an image\n");
-    WriteFile(Path("huge.png"), HugePngHeader(png));
+    WriteFile(Path("huge.png"), PngClaiming(png, 40000, 40000));
+    // Headers within 2^30 pixels that the pipeline still cannot take: a side past libvips'
+    // coordinate limit (which it would drop to 1), a progressive JPEG whose coefficients and an
+    // interlaced PNG whose pixels the decoder would hold whole, past the default 1 GB.
+    WriteFile(Path("tall.ppm"), std::string("P6\n1 16777216\n255\n\x01\x02\x03"));
+    Save(RandomImage(64, 64, 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, 4),
+         Path("progressive.jpg[interlace,subsample-mode=off]"));
+    WriteFile(Path("progressive.jpg"), JpegClaiming(ReadFile(Path("progressive.jpg")), 16384, 16384));
+    WriteFile(Path("interlaced.png"), PngClaiming(png, 20000, 20000, true));
     // A valid one-pixel BMP: libvips reads BMP only through ImageMagick, which stays blocked.
     const unsigned char bmp[] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0,
                                  1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
@@ -266,6 +166,9 @@ TEST_F(TarnvikHost, BadInputsFailWithOneLineAndLeaveTheOutputAlone)
         {"'" + Path("checksum.png") + "'" + existing, "checksum.png", 1},
         {"'" + Path("text.png") + "'" + existing, "text.png", 1},
         {"'" + Path("huge.png") + "'" + existing, "too large", 1},
+        {"'" + Path("tall.ppm") + "'" + existing, "1 x 16777216 pixels is too large", 1},
+        {"'" + Path("progressive.jpg") + "'" + existing, "past the memory budget of 1024 MB", 1},
+        {"'" + Path("interlaced.png") + "'" + existing, "past the memory budget of 1024 MB", 1},
         {"'" + Path("picture.bmp") + "'" + existing, "blocked as unsafe for untrusted files", 1},
         {"'" + Path("folder.png") + "'" + existing, "is a directory", 1},
         {"'" + good + "' '" + Path("out.xyz") + "'", "no saver", 2},
@@ -276,6 +179,7 @@ TEST_F(TarnvikHost, BadInputsFailWithOneLineAndLeaveTheOutputAlone)
         {"--threads", "needs a value", 2},
         {"", "nothing to do", 2},
         {"--threads 0 '" + good + "' '" + Path("x.png") + "'", "--threads", 2},
+        {"--max-memory 10x '" + good + "' '" + Path("x.png") + "'", "--max-memory", 2},
         {"'" + good + "'", "one INPUT and one OUTPUT", 2},
         {"--format png '" + good + "'" + existing, "--format goes with --out-dir", 2},
     };
@@ -289,7 +193,8 @@ TEST_F(TarnvikHost, BadInputsFailWithOneLineAndLeaveTheOutputAlone)
         EXPECT_EQ(ReadFile(Path("existing.png")), "keep me") << c.arguments;
     }
     const std::vector<std::string> expected = {"checksum.png", "existing.png", "folder.png", "good.png",
-                                               "huge.png", "picture.bmp", "text.png", "truncated.png"};
+                                               "huge.png", "interlaced.png", "picture.bmp", "progressive.jpg",
+                                               "tall.ppm", "text.png", "truncated.png"};
     EXPECT_EQ(Files(), expected) << "a temporary or partial file was left behind";
 }
 

@@ -1,0 +1,144 @@
+// The tarnvik program run end to end from the tests: a private folder per test, the command's
+// status and messages, small files made and read back, and PNG headers that lie about the size.
+#ifndef TARNVIK_TESTS_COMMAND_COMMAND_FIXTURE_H
+#define TARNVIK_TESTS_COMMAND_COMMAND_FIXTURE_H
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <vips/vips.h>
+
+#include "vips_test_images.h"
+
+namespace {
+
+struct Result {
+    int status;
+    std::string output;  // stdout and stderr together
+};
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+bool Exists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+class TarnvikHost : public ::testing::Test {
+protected:
+    std::string dir;
+
+    static void SetUpTestSuite()
+    {
+        ASSERT_EQ(VIPS_INIT("host_tests"), 0);
+        vips_cache_set_max(0);  // the tests rewrite files under the same names
+    }
+
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/tarnvik-host-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0); }
+
+    std::string Path(const std::string& name) const { return dir + "/" + name; }
+
+    Result Run(const std::string& arguments) const
+    {
+        const std::string log = Path("log.txt");
+        const std::string command = std::string(TARNVIK_COMMAND) + " " + arguments + " >'" + log + "' 2>&1 </dev/null";
+        const int raw = system(command.c_str());
+        Result result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(log)};
+        remove(log.c_str());
+        return result;
+    }
+
+    std::string WriteRgb(const std::string& name, int width, int height, int bands, uint32_t seed) const
+    {
+        const VipsInterpretation type = bands >= 3 ? VIPS_INTERPRETATION_sRGB : VIPS_INTERPRETATION_B_W;
+        Save(RandomImage(width, height, bands, VIPS_FORMAT_UCHAR, type, seed), Path(name));
+        return Path(name);
+    }
+
+    // Only the files the test itself made remain (no temporary files left behind).
+    std::vector<std::string> Files() const
+    {
+        std::vector<std::string> names;
+        FILE* ls = popen(("ls -A '" + dir + "'").c_str(), "r");
+        char line[512];
+        while (fgets(line, sizeof line, ls)) {
+            std::string name(line);
+            name.erase(name.find_last_not_of('\n') + 1);
+            names.push_back(name);
+        }
+        pclose(ls);
+        return names;
+    }
+};
+
+uint32_t Crc32(const std::string& bytes)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+// An RGB PNG whose header, checksum and all, claims `width` x `height` pixels (interlaced when
+// asked), followed by the small image's own data.
+std::string PngClaiming(const std::string& png, uint32_t width, uint32_t height, bool interlaced = false)
+{
+    std::string header = png.substr(0, 33);
+    for (int i = 0; i < 4; ++i) {
+        header[16 + i] = char(width >> (24 - 8 * i));
+        header[20 + i] = char(height >> (24 - 8 * i));
+    }
+    header[28] = interlaced ? 1 : 0;
+    const uint32_t crc = Crc32(header.substr(12, 17));
+    for (int i = 0; i < 4; ++i)
+        header[29 + i] = char(crc >> (24 - 8 * i));
+    return header + png.substr(33);  // the small image's own data follows
+}
+
+// A JPEG whose frame header claims `width` x `height` pixels, followed by the small image's data.
+std::string JpegClaiming(std::string jpeg, uint16_t width, uint16_t height)
+{
+    for (size_t at = 0; at + 9 < jpeg.size(); ++at) {
+        const unsigned char marker = static_cast<unsigned char>(jpeg[at + 1]);
+        if (static_cast<unsigned char>(jpeg[at]) == 0xFF && (marker == 0xC0 || marker == 0xC2)) {
+            jpeg[at + 5] = char(height >> 8);
+            jpeg[at + 6] = char(height);
+            jpeg[at + 7] = char(width >> 8);
+            jpeg[at + 8] = char(width);
+            return jpeg;
+        }
+    }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
+}
+
+} // namespace
+
+#endif

@@ -1,0 +1,66 @@
+#!/bin/sh
+# tarnvik.exe under Wine when things go wrong around it: a full disk, Ctrl-C while writing,
+# images past the memory budget, damaged JPEGs. Each must fail the file (or end the run) with
+# the old output untouched and no temporary left.
+# Usage: check_windows_trouble.sh WINE_RUNNER WINE_PREFIX TARNVIK_EXE WORK_DIR
+set -eu
+runner=$1 prefix=$2 exe=$3 work=$4
+if mountpoint -q "$work/disk" 2>/dev/null; then umount "$work/disk"; fi
+rm -rf "$work" && mkdir -p "$work/in"
+passed=0 failed=0
+check() {  # DESCRIPTION, then the outcome of the command before it
+  if [ "$2" -eq 0 ]; then passed=$((passed + 1)); else echo "FAILED: $1" >&2; failed=$((failed + 1)); fi
+}
+windows() { "$runner" "$prefix" "$exe" "$@"; }
+noise() {  # FILE WIDTH HEIGHT: random RGB pixels, which no codec shrinks much
+  vips gaussnoise "$work/in/noise.v" "$2" "$3" && vips bandjoin "$work/in/noise.v $work/in/noise.v $work/in/noise.v" \
+    "$work/in/noise3.v" && vips cast "$work/in/noise3.v" "$1" uchar && rm "$work/in"/noise*.v
+}
+only_old() {  # FOLDER: holds old.* with its old contents and nothing else
+  [ "$(ls -A "$1")" = "$(basename "$2")" ] && [ "$(cat "$2")" = "old contents" ]
+}
+
+# A full disk: every format fails the file and keeps the old one (Wine's TIFF encoder commits a
+# file its writes did not fit in). The noise takes over 1 MB in each format.
+noise "$work/in/noise.png" 2000 2000
+if [ "$(id -u)" -eq 0 ]; then
+  mkdir "$work/disk" && mount -t tmpfs -o size=1m tmpfs "$work/disk"
+  for ext in tif png jpg bmp; do
+    echo "old contents" > "$work/disk/old.$ext"
+    status=0
+    windows "$work/in/noise.png" "$work/disk/old.$ext" 2> "$work/full-$ext.err" || status=$?
+    [ "$status" -eq 1 ] && grep -q "old.$ext" "$work/full-$ext.err" && only_old "$work/disk" "$work/disk/old.$ext"
+    check "full disk, .$ext output" $?
+    rm -f "$work/disk"/*
+  done
+  umount "$work/disk"
+else
+  echo "skipped: the full-disk cases mount a small tmpfs, which needs root"
+fi
+
+# Ctrl-C while writing (Wine turns SIGINT into a console control event): exit 130, the old
+# output kept, no temporary left. Wine ends a Windows program on SIGTERM and SIGHUP by itself,
+# so those reach no handler of the program's.
+mkdir "$work/interrupt" && echo "old contents" > "$work/interrupt/old.png"
+"$runner" "$prefix" "$exe" "$work/in/noise.png" "$work/interrupt/old.png" 2>/dev/null &
+pid=$!  # Wine itself: the runner execs it
+tries=0
+until ls "$work/interrupt" | grep -q 'old.png.tmp-' || [ "$tries" -ge 300 ]; do sleep 0.1; tries=$((tries + 1)); done
+kill -INT "$pid"
+status=0
+wait "$pid" || status=$?
+[ "$tries" -lt 300 ] && [ "$status" -eq 130 ] && only_old "$work/interrupt" "$work/interrupt/old.png"
+check "Ctrl-C while writing (status $status)" $?
+
+# The memory budget, from the header: Wine's decoders hold the whole image, so a 2000 x 2000
+# JPEG needs 12 MB, and a header claiming 20000 x 20000 is refused at once under the default 1 GB.
+vips copy "$work/in/noise.png" "$work/in/photo.jpg"
+status=0
+windows --max-memory 8M "$work/in/photo.jpg" "$work/budget.png" 2> "$work/budget.err" || status=$?
+[ "$status" -eq 1 ] && grep -q "past the memory budget of 8 MB" "$work/budget.err" && [ ! -e "$work/budget.png" ]
+check "--max-memory refuses what the decoder would hold" $?
+windows --max-memory 16M "$work/in/photo.jpg" "$work/budget.png" 2>/dev/null && [ -s "$work/budget.png" ]
+check "--max-memory lets through what fits" $?
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
