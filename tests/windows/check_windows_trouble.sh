@@ -46,7 +46,7 @@ mkdir "$work/interrupt" && echo "old contents" > "$work/interrupt/old.png"
 pid=$!  # Wine itself: the runner execs it
 tries=0
 until ls "$work/interrupt" | grep -q 'old.png.tmp-' || [ "$tries" -ge 300 ]; do sleep 0.1; tries=$((tries + 1)); done
-kill -INT "$pid"
+kill -INT "$pid" 2>/dev/null || true  # it may have finished already
 status=0
 wait "$pid" || status=$?
 [ "$tries" -lt 300 ] && [ "$status" -eq 130 ] && only_old "$work/interrupt" "$work/interrupt/old.png"
