@@ -1,7 +1,9 @@
-// Reading the size fields of PNG's IHDR chunk and JPEG's frame header, and nothing else.
+// The size fields of PNG's IHDR chunk, and of JPEG's frame header through the marker walk.
 #include "header_size.h"
 
 #include <stdio.h>
+
+#include "jpeg_structure.h"
 
 namespace {
 
@@ -39,52 +41,21 @@ bool PngSize(FILE* file, HeaderSize& size)
     return true;
 }
 
-// Markers from the start of the file up to the first frame header (SOF0 to SOF15, less DHT,
-// JPG and DAC), which gives the height, the width and the number of components.
-bool JpegSize(FILE* file, HeaderSize& size)
-{
-    unsigned char start[2];
-    if (fread(start, 1, 2, file) != 2 || start[0] != 0xFF || start[1] != 0xD8)
-        return false;
-    for (;;) {
-        int marker = fgetc(file);
-        if (marker != 0xFF)
-            return false;
-        while (marker == 0xFF)
-            marker = fgetc(file);
-        if (marker == EOF || marker == 0xD9 || marker == 0xDA)
-            return false;  // no frame header before the image data
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
-            continue;  // markers without a length
-        unsigned char length[2];
-        if (fread(length, 1, 2, file) != 2 || BigEndian(length, 2) < 2)
-            return false;
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame) {
-            unsigned char fields[6];
-            if (fread(fields, 1, sizeof fields, file) != sizeof fields)
-                return false;
-            size.height = BigEndian(fields + 1, 2);
-            size.width = BigEndian(fields + 3, 2);
-            size.decodedBytes = size.width * size.height * (fields[5] == 0 ? 1 : fields[5]);
-            return true;
-        }
-        if (fseek(file, long(BigEndian(length, 2)) - 2, SEEK_CUR) != 0)
-            return false;
-    }
-}
-
 } // namespace
 
-bool ReadHeaderSize(const std::wstring& path, HeaderSize& size)
+bool ReadHeaderSize(const std::wstring& path, HeaderSize& size, std::string& damage)
 {
     FILE* file = _wfopen(path.c_str(), L"rb");
     if (file == nullptr)
         return false;
     bool found = PngSize(file, size);
+    JpegFrame frame;
     if (!found) {
         rewind(file);
-        found = JpegSize(file, size);
+        found = WalkJpeg(file, true, frame, damage);
+        size.width = frame.width;
+        size.height = frame.height;
+        size.decodedBytes = frame.width * frame.height * uint64_t(frame.components == 0 ? 1 : frame.components);
     }
     fclose(file);
     return found;

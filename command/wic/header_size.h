@@ -13,7 +13,8 @@ struct HeaderSize {
 };
 
 // True, with the size, for a file that starts as a PNG or JPEG and whose header gives it; false
-// for other files and for headers cut short, which the decoder then reports on.
-bool ReadHeaderSize(const std::wstring& path, HeaderSize& size);
+// for other files and for headers cut short, which the decoder then reports on. For a JPEG,
+// `damage` says why its data cannot hold the image its header claims, when it cannot.
+bool ReadHeaderSize(const std::wstring& path, HeaderSize& size, std::string& damage);
 
 #endif

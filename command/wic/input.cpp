@@ -142,7 +142,8 @@ bool OpenInput(IWICImagingFactory* factory, const std::string& input, const Head
     // Wine's PNG and JPEG decoders decode the whole frame as they open the file: their headers
     // are checked first, as the frame's own check below would see them.
     HeaderSize early;
-    if (ReadHeaderSize(Widen(input), early)) {
+    std::string damage;
+    if (ReadHeaderSize(Widen(input), early, damage)) {
         FrameDescription header;
         header.width = UINT(early.width);
         header.height = UINT(early.height);
@@ -150,6 +151,10 @@ bool OpenInput(IWICImagingFactory* factory, const std::string& input, const Head
         headerWork.decoderBytes = early.decodedBytes;
         if (!rules::WithinSizeLimit(early.width, early.height, error) || !check(header, headerWork, error))
             return false;
+        if (!damage.empty()) {
+            error = "truncated or corrupt image: " + damage;
+            return false;
+        }
     }
     ComPtr<IWICBitmapDecoder> decoder;
     HRESULT hr = factory->CreateDecoderFromFilename(Widen(input).c_str(), nullptr, GENERIC_READ,

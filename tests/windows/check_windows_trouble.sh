@@ -62,5 +62,17 @@ check "--max-memory refuses what the decoder would hold" $?
 windows --max-memory 16M "$work/in/photo.jpg" "$work/budget.png" 2>/dev/null && [ -s "$work/budget.png" ]
 check "--max-memory lets through what fits" $?
 
+# Damaged JPEGs: Wine's decoder fills what it cannot find with grey and reports nothing, so a
+# file whose data is far too short for the frame its header claims (a 64 x 64 progressive JPEG
+# whose header says 8192 x 8192) is refused from its structure, at once.
+vips resize "$work/in/noise.png" "$work/in/small.png" 0.032
+vips copy "$work/in/small.png" "$work/in/claims.jpg[interlace]"
+frame=$(LC_ALL=C grep -obUaP '\xff\xc2' "$work/in/claims.jpg" | head -1 | cut -d: -f1)
+printf '\040\000\040\000' | dd of="$work/in/claims.jpg" bs=1 seek=$((frame + 5)) conv=notrunc 2>/dev/null
+status=0
+windows "$work/in/claims.jpg" "$work/claims.png" 2> "$work/claims.err" || status=$?
+[ "$status" -eq 1 ] && grep -q "8192 x 8192 pixel header claims" "$work/claims.err" && [ ! -e "$work/claims.png" ]
+check "a JPEG whose data is far too short for its header" $?
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -1,0 +1,23 @@
+// A JPEG's structure, walked marker by marker without decoding: the frame header's size and
+// components, and how many bytes of coded data each scan has. Wine's decoder fills data it
+// cannot find with grey and reports nothing; a scan too short to hold one code per block shows
+// that the file claims more image than it holds.
+#ifndef TARNVIK_COMMAND_WIC_JPEG_STRUCTURE_H
+#define TARNVIK_COMMAND_WIC_JPEG_STRUCTURE_H
+
+#include <stdint.h>
+#include <stdio.h>
+
+#include <string>
+
+struct JpegFrame {
+    uint64_t width = 0, height = 0;
+    int components = 0;
+};
+
+// True, with the frame header's fields, for a file that starts as a JPEG and has a frame header
+// before its first scan. With `checkScans`, goes on through the whole file and sets `damage` to
+// the reason when a scan has fewer bytes of coded data than its blocks need.
+bool WalkJpeg(FILE* file, bool checkScans, JpegFrame& frame, std::string& damage);
+
+#endif
