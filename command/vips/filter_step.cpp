@@ -7,7 +7,24 @@
 #include "filter_rows_buffer.h"
 #include "row_packing.h"
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace {
+
+// libvips hands an output buffer from one worker to the next only once the first is done with
+// it, through locks of GLib's that ThreadSanitizer does not see. Each region's work is marked as
+// coming after every region finished before it began, which is what those locks guarantee; two
+// regions computed at the same time stay unordered, so a race between them still shows.
+#if defined(__SANITIZE_THREAD__)
+char handOff;
+void BeginRegion() { __tsan_acquire(&handOff); }
+void EndRegion() { __tsan_release(&handOff); }
+#else
+void BeginRegion() {}
+void EndRegion() {}
+#endif
 
 // What one worker thread keeps while it computes regions of the output.
 struct Worker {
@@ -56,6 +73,7 @@ int RecolourRegion(VipsRegion* out, void* state, void*, void*, gboolean*)
         vips_error("tarnvik", "out of memory for %d rows of %d pixels", area.height, area.width);
         return -1;
     }
+    BeginRegion();
     const kit::PixelLayout layout = kLayouts[out->im->Bands - 1];
     VipsRegion* input = worker->input;
     uint8_t* rows = worker->rows.data();
@@ -64,6 +82,7 @@ int RecolourRegion(VipsRegion* out, void* state, void*, void*, gboolean*)
     worker->filter->Process(area.width, area.height, rows, rows);
     kit::UnpackRows(rows, layout, area.width, area.height, VIPS_REGION_ADDR(input, area.left, area.top),
                     VIPS_REGION_LSKIP(input), VIPS_REGION_ADDR(out, area.left, area.top), VIPS_REGION_LSKIP(out));
+    EndRegion();
     return 0;
 }
 
