@@ -4,36 +4,16 @@
 
 #include <new>
 
+#include "com_object.h"
+
 namespace {
 
 HRESULT LastError() { return HRESULT_FROM_WIN32(GetLastError()); }
 
-class FileStream final : public IStream {
+class FileStream final : public ComObject<IStream, ISequentialStream> {
 public:
     explicit FileStream(HANDLE file) : file_(file) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
-    {
-        if (object == nullptr)
-            return E_POINTER;
-        if (iid == __uuidof(IUnknown) || iid == __uuidof(ISequentialStream) || iid == __uuidof(IStream)) {
-            *object = static_cast<IStream*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(InterlockedIncrement(&references_)); }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const LONG left = InterlockedDecrement(&references_);
-        if (left == 0) {
-            Close();
-            delete this;
-        }
-        return ULONG(left);
-    }
+    ~FileStream() override { Close(); }
 
     HRESULT STDMETHODCALLTYPE Read(void* bytes, ULONG size, ULONG* read) override
     {
@@ -119,7 +99,6 @@ private:
 
     HANDLE file_;
     HRESULT failure_ = S_OK;
-    LONG references_ = 1;
 };
 
 } // namespace

@@ -11,32 +11,13 @@
 #include <new>
 #include <vector>
 
+#include "com_object.h"
+
 namespace {
 
-class Grey16ToGrey8 final : public IWICBitmapSource {
+class Grey16ToGrey8 final : public ComObject<IWICBitmapSource> {
 public:
     explicit Grey16ToGrey8(IWICBitmapSource* source) : source_(source) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
-    {
-        if (object == nullptr)
-            return E_POINTER;
-        if (iid == __uuidof(IUnknown) || iid == __uuidof(IWICBitmapSource)) {
-            *object = static_cast<IWICBitmapSource*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(InterlockedIncrement(&references_)); }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const LONG left = InterlockedDecrement(&references_);
-        if (left == 0)
-            delete this;
-        return ULONG(left);
-    }
 
     HRESULT STDMETHODCALLTYPE GetSize(UINT* width, UINT* height) override { return source_->GetSize(width, height); }
     HRESULT STDMETHODCALLTYPE GetPixelFormat(WICPixelFormatGUID* format) override
@@ -92,7 +73,6 @@ public:
 private:
     Microsoft::WRL::ComPtr<IWICBitmapSource> source_;
     std::vector<uint8_t> wide_;
-    LONG references_ = 1;
 };
 
 } // namespace
