@@ -7,6 +7,7 @@
 #include "batch.h"
 #include "filter_module.h"
 #include "image_pipeline.h"
+#include "module_location.h"
 #include "options.h"
 #include "platform.h"
 #include "test_chart.h"
@@ -81,14 +82,11 @@ int Run(const Options& options)
         return 0;
     }
     pipeline::SetThreads(options.threads);
-    // The module beside the program, found from the address of its own code.
-    const std::string modulePath =
-        options.module.empty() ? kit::ModulePath(kit::BinaryFolder(reinterpret_cast<const void*>(&UsageError)))
-                               : options.module;
+    const std::string modulePath = options.module.empty() ? DefaultModulePath() : options.module;
     std::string error;
     std::unique_ptr<kit::FilterModule> module = kit::FilterModule::Load(modulePath, error);
     if (!module) {
-        fprintf(stderr, "tarnvik: %s: %s\n", modulePath.c_str(), error.c_str());
+        fprintf(stderr, "tarnvik: %s\n", ModuleLoadError(modulePath, error, !options.module.empty()).c_str());
         return kFailure;
     }
     if (options.info)
