@@ -97,6 +97,7 @@ bool FindSaver(const std::string& output, bool stream, SaverTraits& traits)
         letter = char(toupper(static_cast<unsigned char>(letter)));
     traits.alpha = saveable == VIPS_SAVEABLE_RGBA || saveable == VIPS_SAVEABLE_RGBA_ONLY || saveable == VIPS_SAVEABLE_ANY;
     traits.pages = kMultipageSavers.count(BaseName(name)) != 0;
+    traits.namesPieces = BaseName(name) == "dzsave";
     return true;
 }
 

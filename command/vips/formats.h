@@ -14,6 +14,7 @@ namespace pipeline {
 struct SaverTraits {
     std::string name, format;
     bool alpha = true, pages = false;
+    bool namesPieces = false;  // names what it writes after the file name (Deep Zoom)
 };
 
 // The saver for `output` (a file name, or for a stream only an extension such as ".png");

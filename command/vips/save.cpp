@@ -5,6 +5,8 @@
 #include <string.h>
 
 #include "file_rules.h"
+#include "folder_save.h"
+#include "formats.h"
 
 namespace pipeline {
 namespace {
@@ -46,7 +48,7 @@ bool Save(VipsImage* image, const std::string& output, const ProgressFunction& p
     const std::string extension = strrchr(file, '.') ? strrchr(file, '.') : "";
     g_free(file);
     g_free(options);
-    return rules::WriteThroughTemporary(target, extension, [&](const std::string& temporary, std::string& failure) {
+    const auto write = [&](const std::string& temporary, std::string& failure) {
         const std::string name = temporary + saverOptions;
         if (Write(image, progress, [&] { return vips_image_write_to_file(image, name.c_str(), nullptr); }, failure))
             return true;
@@ -54,7 +56,11 @@ bool Save(VipsImage* image, const std::string& output, const ProgressFunction& p
         for (size_t at = failure.find(temporary); at != std::string::npos; at = failure.find(temporary, at))
             failure.replace(at, temporary.size(), target);
         return false;
-    }, error);
+    };
+    SaverTraits saver;
+    if (FindSaver(target, false, saver) && saver.namesPieces)
+        return SaveThroughFolder(target, write, error);
+    return rules::WriteThroughTemporary(target, extension, write, error);
 }
 
 bool SaveToStandardOutput(VipsImage* image, const std::string& format, const ProgressFunction& progress,
