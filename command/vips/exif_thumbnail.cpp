@@ -31,6 +31,8 @@ void DropExifThumbnail(VipsImage* image)
     vips_image_map(image, CollectThumbnailField, &fields);
     for (const std::string& field : fields)
         vips_image_remove(image, field.c_str());
+    // The thumbnail as libvips loads it, which it writes back into the block.
+    vips_image_remove(image, "jpeg-thumbnail-data");
 
     const void* blob = nullptr;
     size_t length = 0;
