@@ -53,12 +53,12 @@ bool ChooseSaver(const std::string& output, VipsImage* loaded, SaverTraits& save
 } // namespace
 
 const char kFormatsText[] =
-    "Reads what libvips reads here with the loaders it\n"
-    "trusts with untrusted files (PNG, JPEG, TIFF, WebP, GIF, HEIF, PNM and more: --list-formats\n"
-    "shows them); writes the format the output's extension names, with libvips' saver options:\n"
-    "out.jpg[Q=90], out.png[compression=9]. Every page and frame is recoloured; formats of one\n"
-    "page get the first. Metadata (ICC profile, EXIF, XMP, resolution) is kept where the output\n"
-    "format holds it; the EXIF thumbnail is dropped.";
+    "Reads what libvips reads here with the loaders\n"
+    "it trusts with untrusted files (PNG, JPEG, TIFF, WebP, GIF, HEIF, PNM and more: see\n"
+    "--list-formats); writes the format the output's extension names, with libvips' saver\n"
+    "options: out.jpg[Q=90], out.png[compression=9]. Every page and frame is recoloured; formats\n"
+    "of one page get the first. Metadata (ICC profile, EXIF, XMP, resolution) is kept where the\n"
+    "output format holds it; the EXIF thumbnail is dropped.";
 const char kTrustText[] = "also read formats libvips reads only with loaders unsafe for untrusted files\n"
                           "                  (BMP, SVG, PDF, PSD and more): only for files you trust";
 const char kWritesText[] = "libvips has no saver for that name (try .jpg, .png, .tif or .webp)";
