@@ -1,6 +1,5 @@
-// The image walk on every pixel path: every colour against the exact model, the layout rules
-// (stride, padding, in place, sizes) and the rounding regime.
-#include <fenv.h>
+// The image walk on every pixel path: every colour against the exact model and the layout rules
+// (stride, padding, in place, sizes, reads and writes fenced to the image).
 #include <string.h>
 #include <sys/mman.h>
 #include <unistd.h>
