@@ -27,19 +27,18 @@ inline void RgbToHsv(float r, float g, float b, float& h, float& s, float& v)
     v = v > b ? v : b;
     float m = r < g ? r : g;
     m = m < b ? m : b;
-    // Black has v == 0: it takes s = 0 without dividing, which would trap in hosts that unmask
-    // division by zero.
-    s = v == 0.0f ? 0.0f : static_cast<float>((static_cast<double>(v) - m) / v);
+    // Black has v == 0 and m == 0: dividing 0 by a positive stand-in there gives s = 0 without
+    // a branch and without ever dividing by zero, which would trap in hosts that unmask that
+    // exception. Channel values are 0 or at least 1/255, so the stand-in changes nothing else.
+    const double divisor = v > 0.0f ? static_cast<double>(v) : 0x1p-1022;
+    s = static_cast<float>((static_cast<double>(v) - m) / divisor);
     h = 0.0f;
 }
 
 // Channel values for hue h in the sector 180° to 240°, the only one the filter uses.
 inline void HsvToRgb(float h, float s, float v, float& r, float& g, float& b)
 {
-    if (s == 0.0f) {
-        r = g = b = v;
-        return;
-    }
+    // With s == 0 both products below are exactly v, so grey needs no branch of its own.
     const float x = h * kDegreesToSector;  // exactly 3.5 for 210° toward zero
     const int32_t i = static_cast<int32_t>(x);
     const float f = x - static_cast<float>(i);
