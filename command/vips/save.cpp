@@ -4,6 +4,8 @@
 
 #include <string.h>
 
+#include <exception>
+
 #include "file_rules.h"
 #include "folder_save.h"
 #include "formats.h"
@@ -11,9 +13,14 @@
 namespace pipeline {
 namespace {
 
+// A GLib signal handler: nothing may be thrown through libvips. A progress line that cannot be
+// drawn for want of memory is not worth failing the file for.
 void ReportProgress(VipsImage*, VipsProgress* progress, const ProgressFunction* report)
 {
-    (*report)(progress->percent);
+    try {
+        (*report)(progress->percent);
+    } catch (const std::exception&) {
+    }
 }
 
 // Runs `write` (libvips' saver on `image`), with progress reported, and decides whether it

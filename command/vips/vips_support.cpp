@@ -4,6 +4,7 @@
 #include <ctype.h>
 #include <string.h>
 
+#include <exception>
 #include <mutex>
 
 namespace pipeline {
@@ -47,10 +48,16 @@ std::string TakeVipsError()
     return line;
 }
 
+// A GLib log handler: nothing may be thrown through GLib, so a warning that cannot be kept for
+// want of memory is dropped.
 void KeepWarning(const gchar*, GLogLevelFlags, const gchar* message, gpointer)
 {
     std::lock_guard<std::mutex> hold(warningLock);
-    lastWarning = message;
+    try {
+        lastWarning = message;
+    } catch (const std::exception&) {
+        lastWarning.clear();
+    }
 }
 
 void ForgetWarnings()
