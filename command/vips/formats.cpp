@@ -48,8 +48,10 @@ struct Lists {
     std::set<std::string> reads, trustedOnly, writes;
 };
 
-void* AddClass(VipsForeignClass* foreign, void* lists, void* loaders)
+// vips_foreign_map's callback, of the type it calls: the class comes as a plain pointer.
+void* AddClass(void* item, void* lists, void* loaders)
 {
+    VipsForeignClass* foreign = static_cast<VipsForeignClass*>(item);
     Lists& into = *static_cast<Lists*>(lists);
     const bool blocked = VIPS_OPERATION_CLASS(foreign)->flags & VIPS_OPERATION_BLOCKED;
     std::set<std::string>& list = loaders == nullptr ? into.writes : blocked ? into.trustedOnly : into.reads;
@@ -123,8 +125,8 @@ std::string FormatList()
 {
     Lists lists;
     int loaders = 1;
-    vips_foreign_map("VipsForeignLoad", reinterpret_cast<VipsSListMap2Fn>(AddClass), &lists, &loaders);
-    vips_foreign_map("VipsForeignSave", reinterpret_cast<VipsSListMap2Fn>(AddClass), &lists, nullptr);
+    vips_foreign_map("VipsForeignLoad", AddClass, &lists, &loaders);
+    vips_foreign_map("VipsForeignSave", AddClass, &lists, nullptr);
     for (const std::string& suffix : lists.reads)
         lists.trustedOnly.erase(suffix);
     return "reads:" + Joined(lists.reads) + "\nwith --trust-input also:" + Joined(lists.trustedOnly) +
