@@ -161,6 +161,10 @@ bool RecolourFile(kit::FilterModule& module, const std::string& input, const std
                   const std::function<void(const std::string&)>& note, const ProgressFunction& progress,
                   std::string& error)
 {
+    if (input == "-" || output == "-") {
+        error = "- (standard input or output): this build reads and writes files only";
+        return false;
+    }
     std::string reason;
     const bool done = WriteOutput(
         output,
