@@ -13,10 +13,14 @@
 
 namespace pipeline {
 
-// For the usage text: what this build reads and writes, and what --threads does.
+// For the usage text: what this build reads and writes, and what --trust-input and --threads do.
 extern const char kFormatsText[];
 extern const char kWritesText[];
+extern const char kTrustText[];
 extern const char kThreadsText[];
+
+// The --list-formats text: what this build reads and writes, asked of the image library.
+std::string FormatList();
 
 // Starts the image library once per process; false, with `error` set, when it cannot.
 bool Start(const char* programName, std::string& error);
@@ -28,6 +32,14 @@ void SetThreads(unsigned threads);
 // Images whose decoder holds more than `bytes` at once are refused from their header.
 void SetMemoryBudget(uint64_t bytes);
 
+// Also reads the formats the library reads only with decoders it marks unsafe for untrusted
+// files (--trust-input).
+void TrustInput();
+
+// The format ("png", "jpg[Q=90]") written when the output is "-" (standard output); empty
+// keeps the input's.
+void SetStandardOutputFormat(const std::string& format);
+
 // True when `output` (a file name, perhaps with saver options such as "out.jpg[Q=90]")
 // names a format this build can write.
 bool CanWrite(const std::string& output);
@@ -36,7 +48,7 @@ bool CanWrite(const std::string& output);
 typedef std::function<void(int percent)> ProgressFunction;
 
 // Reads `input`, recolours it through filter objects of `module` and writes `output` through a
-// temporary file beside it, renamed into place. Lines about conversions the filter needed go to
+// temporary file beside it, renamed into place ("-": standard input or output). Lines about conversions the filter needed go to
 // `note`. False, with a one-line reason in `error`, when anything fails; no output is left then.
 bool RecolourFile(kit::FilterModule& module, const std::string& input, const std::string& output,
                   const std::function<void(const std::string&)>& note, const ProgressFunction& progress,

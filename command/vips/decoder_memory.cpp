@@ -28,7 +28,8 @@ uint64_t DecoderHolds(VipsImage* header)
     const char* loader = nullptr;
     if (!vips_image_get_typeof(header, VIPS_META_LOADER) || vips_image_get_string(header, VIPS_META_LOADER, &loader))
         return 0;
-    const uint64_t width = uint64_t(header->Xsize), height = uint64_t(header->Ysize);
+    // Pages and frames are decoded one at a time.
+    const uint64_t width = uint64_t(header->Xsize), height = uint64_t(vips_image_get_page_height(header));
     const uint64_t wholeImage = width * height * uint64_t(header->Bands) * uint64_t(vips_format_sizeof(header->BandFmt));
     if (StartsWith(loader, "jpegload")) {
         if (!Flag(header, "interlaced"))

@@ -11,9 +11,11 @@
 
 namespace pipeline {
 
-// libvips picks the loader by the file's content, never by its name. Sequential access streams
-// the file through in strips; any decoding error fails the file. Images over the size limit, or
-// whose loader would hold more than `budgetBytes`, are refused from the header.
+// libvips picks the loader by the file's content, never by its name ("-" is standard input; a
+// file named like "name[options]" is that file). Every page and frame is read, as one tall
+// image with a page height. Sequential access streams the file through in strips; any decoding
+// error fails the file. Images over the size limit, or whose loader would hold more than
+// `budgetBytes`, are refused from the header.
 bool Load(const std::string& path, uint64_t budgetBytes, Ref& image, std::string& error);
 
 // The header checks of Load, for images loaded another way: false, with the size-limit line,

@@ -17,8 +17,8 @@ extern char** environ;
 
 namespace {
 
-// A suite of its own: each test file has its own copy of the fixture.
-using TarnvikTrouble = TarnvikHost;
+// A suite of its own: each file's fixture is its own class to GoogleTest.
+class TarnvikTrouble : public TarnvikHost {};
 
 // Starts the command with `arguments` with SIGINT and SIGHUP at their defaults (a test runner
 // may have them ignored, which the command respects); its process id.
