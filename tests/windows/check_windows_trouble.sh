@@ -3,7 +3,7 @@
 # images past the memory budget, damaged JPEGs. Each must fail the file (or end the run) with
 # the old output untouched and no temporary left.
 # Usage: check_windows_trouble.sh WINE_RUNNER WINE_PREFIX TARNVIK_EXE WORK_DIR
-set -eu
+set -u  # each check counts its own failure; a failed step fails the checks after it
 runner=$1 prefix=$2 exe=$3 work=$4
 if mountpoint -q "$work/disk" 2>/dev/null; then umount "$work/disk"; fi
 rm -rf "$work" && mkdir -p "$work/in"
@@ -15,6 +15,11 @@ windows() { "$runner" "$prefix" "$exe" "$@"; }
 noise() {  # FILE WIDTH HEIGHT: random RGB pixels, which no codec shrinks much
   vips gaussnoise "$work/in/noise.v" "$2" "$3" && vips bandjoin "$work/in/noise.v $work/in/noise.v $work/in/noise.v" \
     "$work/in/noise3.v" && vips cast "$work/in/noise3.v" "$1" uchar && rm "$work/in"/noise*.v
+}
+claiming() {  # JPEG WIDTH HEIGHT: its frame header made to claim that size
+  frame=$(LC_ALL=C grep -obUaP '\xff[\xc0\xc2]' "$1" | head -1 | cut -d: -f1)
+  for value in $(($3 >> 8)) $(($3 & 255)) $(($2 >> 8)) $(($2 & 255)); do printf "\\$(printf %o "$value")"; done |
+    dd of="$1" bs=1 seek=$((frame + 5)) conv=notrunc 2>/dev/null
 }
 only_old() {  # FOLDER: holds old.* with its old contents and nothing else
   [ "$(ls -A "$1")" = "$(basename "$2")" ] && [ "$(cat "$2")" = "old contents" ]
@@ -61,14 +66,18 @@ windows --max-memory 8M "$work/in/photo.jpg" "$work/budget.png" 2> "$work/budget
 check "--max-memory refuses what the decoder would hold" $?
 windows --max-memory 16M "$work/in/photo.jpg" "$work/budget.png" 2>/dev/null && [ -s "$work/budget.png" ]
 check "--max-memory lets through what fits" $?
+cp "$work/in/photo.jpg" "$work/in/huge.jpg" && claiming "$work/in/huge.jpg" 20000 20000
+status=0
+windows "$work/in/huge.jpg" "$work/huge.png" 2> "$work/huge.err" || status=$?
+[ "$status" -eq 1 ] && grep -q "20000 x 20000 pixels is too large: .* past the memory budget of 1024 MB" "$work/huge.err"
+check "a header past the default budget, refused before the decoder takes the memory" $?
 
 # Damaged JPEGs: Wine's decoder fills what it cannot find with grey and reports nothing, so a
 # file whose data is far too short for the frame its header claims (a 64 x 64 progressive JPEG
 # whose header says 8192 x 8192) is refused from its structure, at once.
 vips resize "$work/in/noise.png" "$work/in/small.png" 0.032
 vips copy "$work/in/small.png" "$work/in/claims.jpg[interlace]"
-frame=$(LC_ALL=C grep -obUaP '\xff\xc2' "$work/in/claims.jpg" | head -1 | cut -d: -f1)
-printf '\040\000\040\000' | dd of="$work/in/claims.jpg" bs=1 seek=$((frame + 5)) conv=notrunc 2>/dev/null
+claiming "$work/in/claims.jpg" 8192 8192
 status=0
 windows "$work/in/claims.jpg" "$work/claims.png" 2> "$work/claims.err" || status=$?
 [ "$status" -eq 1 ] && grep -q "8192 x 8192 pixel header claims" "$work/claims.err" && [ ! -e "$work/claims.png" ]
