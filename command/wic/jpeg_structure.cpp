@@ -33,6 +33,14 @@ public:
                 return false;
         return true;
     }
+    // The code of the marker that starts here (after any fill bytes), or EOF.
+    int Marker()
+    {
+        int marker = Next() == 0xFF ? Next() : EOF;
+        while (marker == 0xFF)
+            marker = Next();
+        return marker;
+    }
 
 private:
     FILE* file_;
@@ -44,113 +52,136 @@ struct Component {
     int id, h, v;
 };
 
+struct Frame {
+    JpegFrame size;
+    bool progressive = false, huffman = true;
+    int hMax = 1, vMax = 1;
+    std::vector<Component> components;
+};
+
 uint64_t Ceil(uint64_t a, uint64_t b) { return (a + b - 1) / b; }
+
+bool IsFrameHeader(int marker)  // SOF0 to SOF15, less DHT, JPG and DAC
+{
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+// The frame header after its length; false when it is cut short.
+bool ReadFrame(Bytes& bytes, int marker, int length, bool withComponents, Frame& frame)
+{
+    const int precision = bytes.Next(), height = bytes.Pair(), width = bytes.Pair(), count = bytes.Next();
+    if (precision == EOF || height == EOF || width == EOF || count == EOF)
+        return false;
+    frame.size.width = uint64_t(width);
+    frame.size.height = uint64_t(height);
+    frame.size.components = count;
+    frame.progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+    frame.huffman = marker < 0xC8;
+    if (!withComponents)
+        return true;
+    for (int i = 0; i < count; ++i) {
+        const int id = bytes.Next(), sampling = bytes.Next();
+        if (id == EOF || sampling == EOF || !bytes.Skip(1))
+            return false;
+        const Component component = {id, std::max(1, sampling >> 4), std::max(1, sampling & 15)};
+        frame.components.push_back(component);
+        frame.hMax = std::max(frame.hMax, component.h);
+        frame.vMax = std::max(frame.vMax, component.v);
+    }
+    return bytes.Skip(length - 8 - 3 * count);
+}
+
+// Blocks a scan of the component `id` codes: its own blocks alone, whole MCUs interleaved.
+uint64_t BlocksOf(const Frame& frame, int id, bool interleaved)
+{
+    for (const Component& c : frame.components) {
+        if (c.id != id)
+            continue;
+        if (interleaved)
+            return Ceil(frame.size.width, 8 * uint64_t(frame.hMax)) * Ceil(frame.size.height, 8 * uint64_t(frame.vMax)) *
+                   uint64_t(c.h * c.v);
+        return Ceil(Ceil(frame.size.width * uint64_t(c.h), uint64_t(frame.hMax)), 8) *
+               Ceil(Ceil(frame.size.height * uint64_t(c.v), uint64_t(frame.vMax)), 8);
+    }
+    return 0;
+}
+
+// Bytes of coded data up to the next marker, whose code goes to `marker` (EOF at the end).
+uint64_t CodedBytes(Bytes& bytes, int& marker)
+{
+    uint64_t data = 0;
+    marker = EOF;
+    for (int byte = bytes.Next(); byte != EOF; byte = bytes.Next()) {
+        if (byte != 0xFF) {
+            ++data;
+            continue;
+        }
+        int next = bytes.Next();
+        while (next == 0xFF)
+            next = bytes.Next();
+        if (next == 0x00) {
+            ++data;
+        } else if (next < 0xD0 || next > 0xD7) {
+            marker = next;
+            return data;
+        }
+    }
+    return data;
+}
 
 } // namespace
 
-bool WalkJpeg(FILE* file, bool checkScans, JpegFrame& frame, std::string& damage)
+bool WalkJpeg(FILE* file, bool checkScans, JpegFrame& size, std::string& damage)
 {
     Bytes bytes(file);
     if (bytes.Pair() != 0xFFD8)
         return false;
-    std::vector<Component> components;
-    bool found = false, progressive = false, huffman = true;
-    int hMax = 1, vMax = 1;
-    int marker = bytes.Next() == 0xFF ? bytes.Next() : EOF;
-    for (;;) {
-        while (marker == 0xFF)
-            marker = bytes.Next();  // fill bytes
-        if (marker == EOF || marker == 0xD9)
-            return found;
+    Frame frame;
+    bool found = false;
+    for (int marker = bytes.Marker(); marker != EOF && marker != 0xD9;) {
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {  // markers without a length
-            marker = bytes.Next() == 0xFF ? bytes.Next() : EOF;
+            marker = bytes.Marker();
             continue;
         }
         const int length = bytes.Pair();
         if (length == EOF || length < 2)
-            return found;
-        const bool isFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (isFrame && !found) {
-            const int precision = bytes.Next(), height = bytes.Pair(), width = bytes.Pair(), count = bytes.Next();
-            if (precision == EOF || height == EOF || width == EOF || count == EOF)
-                return false;
-            frame.width = uint64_t(width);
-            frame.height = uint64_t(height);
-            frame.components = count;
-            found = true;
-            if (!checkScans)
-                return true;
-            progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
-            huffman = marker < 0xC8;
-            for (int i = 0; i < count; ++i) {
-                const int id = bytes.Next(), sampling = bytes.Next();
-                if (id == EOF || sampling == EOF || !bytes.Skip(1))
-                    return true;
-                const Component component = {id, std::max(1, sampling >> 4), std::max(1, sampling & 15)};
-                components.push_back(component);
-                hMax = std::max(hMax, component.h);
-                vMax = std::max(vMax, component.v);
-            }
-            if (!bytes.Skip(length - 8 - 3 * count))
-                return true;
-            marker = bytes.Next() == 0xFF ? bytes.Next() : EOF;
+            break;
+        if (IsFrameHeader(marker) && !found) {
+            found = ReadFrame(bytes, marker, length, checkScans, frame);
+            size = frame.size;
+            if (!found || !checkScans)
+                return found;
+            marker = bytes.Marker();
             continue;
         }
         if (marker != 0xDA || !found) {
             if (!bytes.Skip(length - 2))
-                return found;
-            marker = bytes.Next() == 0xFF ? bytes.Next() : EOF;
+                break;
+            marker = bytes.Marker();
             continue;
         }
         // A scan: its components, its first coefficient, then its coded data up to a marker.
         const int count = bytes.Next();
         uint64_t blocks = 0;
-        const bool single = count == 1;
-        for (int i = 0; i < count; ++i) {
-            const int id = bytes.Next();
+        for (int i = 0; i < count && count != EOF; ++i) {
+            blocks += BlocksOf(frame, bytes.Next(), count > 1);
             bytes.Next();  // its tables
-            for (const Component& component : components) {
-                if (component.id != id)
-                    continue;
-                if (single) {  // not interleaved: the component's own blocks
-                    blocks += Ceil(Ceil(frame.width * uint64_t(component.h), uint64_t(hMax)), 8) *
-                              Ceil(Ceil(frame.height * uint64_t(component.v), uint64_t(vMax)), 8);
-                } else {  // interleaved: whole MCUs
-                    blocks += Ceil(frame.width, 8 * uint64_t(hMax)) * Ceil(frame.height, 8 * uint64_t(vMax)) *
-                              uint64_t(component.h * component.v);
-                }
-            }
         }
         const int spectralStart = bytes.Next();
         if (count == EOF || spectralStart == EOF || !bytes.Skip(length - 2 - 1 - 2 * count - 1))
-            return true;
-        uint64_t data = 0;
-        marker = EOF;
-        for (int byte = bytes.Next(); byte != EOF; byte = bytes.Next()) {
-            if (byte != 0xFF) {
-                ++data;
-                continue;
-            }
-            int next = bytes.Next();
-            while (next == 0xFF)
-                next = bytes.Next();
-            if (next == 0x00)
-                ++data;
-            else if (next < 0xD0 || next > 0xD7) {
-                marker = next;
-                break;
-            }
-        }
+            break;
+        const uint64_t data = CodedBytes(bytes, marker);
         // Huffman codes are a bit long at least: a sequential scan codes each block's DC and at
         // least one AC symbol (or the end of the block), a progressive DC scan one bit per
         // block. Progressive AC scans can cover many blocks with one code, and arithmetic
-        // coding less than a bit per symbol.
-        const uint64_t bitsPerBlock = !huffman ? 0 : progressive ? (spectralStart == 0 ? 1 : 0) : 2;
+        // coding takes less than a bit per symbol: no count for them.
+        const uint64_t bitsPerBlock = !frame.huffman ? 0 : frame.progressive ? (spectralStart == 0 ? 1 : 0) : 2;
         if (blocks * bitsPerBlock > data * 8) {
-            damage = "its data holds less than its " + std::to_string(frame.width) + " x " +
-                     std::to_string(frame.height) + " pixel header claims (" + std::to_string(data) +
+            damage = "its data holds less than its " + std::to_string(size.width) + " x " +
+                     std::to_string(size.height) + " pixel header claims (" + std::to_string(data) +
                      " bytes for " + std::to_string(blocks) + " blocks)";
             return true;
         }
     }
+    return found;
 }
