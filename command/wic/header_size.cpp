@@ -32,10 +32,10 @@ bool PngSize(FILE* file, HeaderSize& size)
     // grey, RGB and RGBA; grey with alpha comes out as BGRA.
     uint64_t bytes = 4;
     switch (header[25]) {
-    case 0: bytes = deep ? 2 : 1; break;
+    case 0: bytes = deep ? 2 : 1; size.channels = 1; break;
     case 2: bytes = deep ? 6 : 3; break;
     case 3: bytes = 1; break;
-    default: bytes = deep ? 8 : 4; break;
+    default: bytes = deep ? 8 : 4; size.channels = 4; break;
     }
     size.decodedBytes = size.width * size.height * bytes;
     return true;
@@ -56,6 +56,7 @@ bool ReadHeaderSize(const std::wstring& path, HeaderSize& size, std::string& dam
         size.width = frame.width;
         size.height = frame.height;
         size.decodedBytes = frame.width * frame.height * uint64_t(frame.components == 0 ? 1 : frame.components);
+        size.channels = frame.components == 1 ? 1 : 3;
     }
     fclose(file);
     return found;

@@ -10,6 +10,7 @@
 struct HeaderSize {
     uint64_t width = 0, height = 0;
     uint64_t decodedBytes = 0;  // the frame in the pixel format the system's decoder gives
+    int channels = 3;           // of the filter's pixels: grey 1, BGR 3, BGRA 4
 };
 
 // True, with the size, for a file that starts as a PNG or JPEG and whose header gives it; false

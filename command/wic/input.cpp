@@ -149,6 +149,7 @@ bool OpenInput(IWICImagingFactory* factory, const std::string& input, const Head
         header.height = UINT(early.height);
         Work headerWork;
         headerWork.decoderBytes = early.decodedBytes;
+        headerWork.channels = early.channels;
         if (!rules::WithinSizeLimit(early.width, early.height, error) || !check(header, headerWork, error))
             return false;
         if (!damage.empty()) {
