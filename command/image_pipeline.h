@@ -29,7 +29,7 @@ void Stop();
 // Worker threads for one image; 0 keeps the library's default.
 void SetThreads(unsigned threads);
 
-// Images whose decoder holds more than `bytes` at once are refused from their header.
+// Images whose codecs would hold more than `bytes` at once are refused from their header.
 void SetMemoryBudget(uint64_t bytes);
 
 // Also reads the formats the library reads only with decoders it marks unsafe for untrusted

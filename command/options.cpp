@@ -52,7 +52,7 @@ const char kUsageText[] =
     "  --info          show the module, its filter id and its id list\n"
     "  --module PATH   the filter module (default: the one beside this program, or the installed one)\n"
     "  --threads N     %s\n"
-    "  --max-memory SIZE  refuse images whose decoder would hold more than SIZE at once\n"
+    "  --max-memory SIZE  refuse images whose codecs would hold more than SIZE at once\n"
     "                  (default 1G; K, M and G suffixes)\n"
     "  --help          this text\n"
     "  --version       the version\n";
