@@ -124,6 +124,19 @@ bool Recolour(gint32 drawable, std::string& error)
     return done;
 }
 
+// GEGL as far as this plug-in uses it: buffers. Its operation modules (a quarter of a second and
+// 25 MB to load, none of them used here) stay unloaded; babl's conversion cache stays unread (on
+// start it builds lookup tables of hundreds of MB for conversions GIMP made, not ours); and the
+// tile cache holds a few strips rather than GIMP's whole setting, since each tile is read once
+// and written once.
+void StartGegl()
+{
+    g_setenv("GEGL_PATH", "", TRUE);
+    g_setenv("BABL_INHIBIT_CACHE", "1", TRUE);
+    gegl_init(nullptr, nullptr);
+    g_object_set(gegl_config(), "tile-cache-size", guint64(16) << 20, nullptr);
+}
+
 void Run(const gchar* name, gint count, const GimpParam* params, gint* returnCount, GimpParam** returns)
 {
     static GimpParam values[1];
@@ -140,7 +153,7 @@ void Run(const gchar* name, gint count, const GimpParam* params, gint* returnCou
         fail(GIMP_PDB_CALLING_ERROR, "called with the wrong arguments");
         return;
     }
-    gegl_init(nullptr, nullptr);
+    StartGegl();
     // No settings: interactive, non-interactive and last-values runs all do the same.
     const GimpRunMode mode = GimpRunMode(params[0].data.d_int32);
     const gint32 drawable = params[2].data.d_drawable;
