@@ -43,8 +43,12 @@ const Babl* WorkFormat(const Babl* format)
     if (format == nullptr)
         return babl_format("R'G'B'A float");
     const bool alpha = babl_format_has_alpha(format);
-    const bool bytes = babl_format_get_type(format, 0) == babl_type("u8");
-    return babl_format_with_space(bytes ? (alpha ? "R'G'B'A u8" : "R'G'B' u8") : (alpha ? "R'G'B'A float" : "R'G'B' float"),
+    if (babl_format_get_type(format, 0) == babl_type("u8"))
+        return babl_format_with_space(alpha ? "R'G'B'A u8" : "R'G'B' u8", format);
+    // Deep pixels stay on their own curve, linear or not, so that kept values come back bit for bit.
+    const char* model = babl_get_name(babl_format_get_model(format));
+    const bool linear = strchr(model, '\'') == nullptr && strchr(model, '~') == nullptr;
+    return babl_format_with_space(linear ? (alpha ? "RGBA float" : "RGB float") : (alpha ? "R'G'B'A float" : "R'G'B' float"),
                                   format);
 }
 

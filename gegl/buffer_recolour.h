@@ -12,8 +12,9 @@
 namespace geglstrips {
 
 // The format a buffer of `format` is recoloured in, in its colour space: R'G'B' u8 or R'G'B'A u8
-// for 8-bit buffers (babl's fast paths); R'G'B' float or R'G'B'A float for deeper ones, so that
-// what the filter leaves alone keeps its precision and range. Null stands for RGBA float.
+// for 8-bit buffers (babl's fast paths); float RGB or RGBA on the buffer's own curve for deeper
+// ones, so that what the filter leaves alone keeps its precision and range. Null stands for
+// R'G'B'A float.
 const Babl* WorkFormat(const Babl* format);
 
 // Called after each strip with the rows done so far. Returning false stops the walk; it then
