@@ -4,10 +4,11 @@
 # each plug-in's peak memory (its own process, measured by /usr/bin/time around it).
 # Usage: gimp_vs_builtin.sh BUILD_DIR [WORK_DIR] [RUNS]
 set -euo pipefail
-build=$1
+build=$(cd "$1" && pwd)
 work=${2:-${TMPDIR:-/tmp}/tarnvik-gimp-bench}
 runs=${3:-3}
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/measure.sh"
 photo=$("$here/bench_photo.sh" "$work")
 system_plugins=$(pkg-config --variable=gimplibdir gimp-2.0)/plug-ins
 
@@ -61,7 +62,6 @@ grep -q 'bench: colorize-hsl' <<<"$output" || { echo "$output" >&2; echo "error:
 
 median() { grep "bench: $1 " <<<"$output" | awk '{ print $NF }' | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 peak() { awk -v name="$1" '$1 == name && $2 > m { m = $2 } END { printf "%d", m / 1024 }' "$work/memory.txt"; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 tarnvik=$(median tarnvik-blue) maxrgb=$(median max-rgb) colorize=$(median colorize-hsl)
 echo "$(vipsheader "$photo"), $runs runs each in one GIMP batch, median seconds and peak MB:"
 printf '%-30s %8s %8s\n' procedure seconds "peak MB"
