@@ -3,12 +3,7 @@
 # command on the same 6000 x 4000 photo (PNG in, PNG out): median of RUNS, peak memory, ratios.
 # Usage: gegl_vs_builtin.sh BUILD_DIR [WORK_DIR] [RUNS]
 set -euo pipefail
-build=$(cd "$1" && pwd)
-work=${2:-${TMPDIR:-/tmp}/tarnvik-gimp-bench}
-runs=${3:-3}
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/measure.sh"
-photo=$("$here/bench_photo.sh" "$work")
+source "$(dirname "$0")/photo_setup.sh" "$@"
 cd "$work"
 rm -rf gegl-data
 cmake --install "$build" --component gegl --prefix gegl-data/gegl-0.4 >/dev/null

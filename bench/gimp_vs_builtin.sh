@@ -4,12 +4,7 @@
 # each plug-in's peak memory (its own process, measured by /usr/bin/time around it).
 # Usage: gimp_vs_builtin.sh BUILD_DIR [WORK_DIR] [RUNS]
 set -euo pipefail
-build=$(cd "$1" && pwd)
-work=${2:-${TMPDIR:-/tmp}/tarnvik-gimp-bench}
-runs=${3:-3}
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/measure.sh"
-photo=$("$here/bench_photo.sh" "$work")
+source "$(dirname "$0")/photo_setup.sh" "$@"
 system_plugins=$(pkg-config --variable=gimplibdir gimp-2.0)/plug-ins
 
 # A private GIMP, made by GIMP itself, whose plug-in path holds every system plug-in as it is,

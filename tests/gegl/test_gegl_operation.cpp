@@ -2,16 +2,14 @@
 // installs it (the user's GEGL folder under XDG_DATA_HOME), on files libvips writes.
 #include <stdlib.h>
 #include <string.h>
-#include <sys/wait.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <vips/vips.h>
 
+#include "logged_command.h"
 #include "vips_test_images.h"
 
 namespace {
@@ -33,19 +31,12 @@ protected:
 
     std::string Path(const std::string& name) const { return dir + "/" + name; }
 
-    // `gegl IN -o OUT -- tarnvik:blue`; returns the exit status, with its output in `output`.
-    int Gegl(const std::string& in, const std::string& out, const std::string& environment, std::string& output) const
+    // `gegl IN -o OUT -- tarnvik:blue` with the operation installed here.
+    CommandRun Gegl(const std::string& in, const std::string& out, const std::string& environment = "") const
     {
-        const std::string log = Path("gegl.log");
-        const std::string command = "cd '" + dir + "' && env -u GEGL_PATH XDG_DATA_HOME='" + dir + "/data' XDG_CACHE_HOME='" +
-                                    dir + "/cache' " + environment + " gegl '" + in + "' -o '" + out +
-                                    "' -- tarnvik:blue >'" + log + "' 2>&1 </dev/null";
-        const int raw = system(command.c_str());
-        std::ifstream file(log);
-        std::stringstream text;
-        text << file.rdbuf();
-        output = text.str();
-        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        return RunLogged("cd '" + dir + "' && env -u GEGL_PATH XDG_DATA_HOME='" + dir + "/data' XDG_CACHE_HOME='" + dir +
+                             "/cache' " + environment + " gegl '" + in + "' -o '" + out + "' -- tarnvik:blue",
+                         Path("gegl.log"));
     }
 };
 
@@ -79,9 +70,9 @@ TEST_F(GeglOperation, RecoloursRgbAndRgbaPngExactly)
     for (int bands : {3, 4}) {
         const std::string name = bands == 3 ? "rgb" : "rgba";
         Save(RandomImage(61, 47, bands, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, uint32_t(bands)), Path(name + ".png"));
-        std::string output;
-        ASSERT_EQ(Gegl(Path(name + ".png"), Path(name + "-out.png"), "TARNVIK_STRIP_ROWS=4", output), 0) << output;
-        EXPECT_EQ(output.find("tarnvik:blue"), std::string::npos) << output;  // no warning
+        const CommandRun run = Gegl(Path(name + ".png"), Path(name + "-out.png"), "TARNVIK_STRIP_ROWS=4");
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output.find("tarnvik:blue"), std::string::npos) << run.output;  // no warning
         ExpectRecoloured(Decode(Path(name + ".png")), DecodeEightBitValues(Path(name + "-out.png")), name);
     }
 }
@@ -103,8 +94,8 @@ TEST_F(GeglOperation, FloatImagesKeepWhatTheFilterLeavesAlone)
                                                        VIPS_FORMAT_FLOAT);
     image->Type = VIPS_INTERPRETATION_scRGB;
     Save(image, Path("float.tif"));
-    std::string output;
-    ASSERT_EQ(Gegl(Path("float.tif"), Path("float-out.tif"), "", output), 0) << output;
+    const CommandRun run = Gegl(Path("float.tif"), Path("float-out.tif"));
+    ASSERT_EQ(run.status, 0) << run.output;
 
     VipsImage* out = vips_image_new_from_file(Path("float-out.tif").c_str(), nullptr);
     ASSERT_NE(out, nullptr) << vips_error_buffer();
@@ -135,9 +126,9 @@ TEST_F(GeglOperation, FloatImagesKeepWhatTheFilterLeavesAlone)
 TEST_F(GeglOperation, WithoutTheModuleWarnsAndPassesPixelsThrough)
 {
     Save(RandomImage(23, 19, 4, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, 9), Path("in.png"));
-    std::string output;
-    ASSERT_EQ(Gegl(Path("in.png"), Path("out.png"), "TARNVIK_MODULE=" + Path("no-such-module.so"), output), 0) << output;
-    EXPECT_NE(output.find("cannot load the filter module"), std::string::npos) << output;
+    const CommandRun run = Gegl(Path("in.png"), Path("out.png"), "TARNVIK_MODULE=" + Path("no-such-module.so"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("cannot load the filter module"), std::string::npos) << run.output;
     EXPECT_EQ(DecodeEightBitValues(Path("out.png")).pixels, Decode(Path("in.png")).pixels);
 }
 

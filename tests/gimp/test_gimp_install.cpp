@@ -2,16 +2,15 @@
 // plug-in lands where GIMP looks, GIMP's first-start setup is whole, and GIMP then finds it.
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <dirent.h>
 
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "logged_command.h"
 
 namespace {
 
@@ -33,19 +32,12 @@ std::set<std::string> Entries(const std::string& folder)
     return names;
 }
 
-// Runs `command` in a clean environment of a user at `dir`/home, with `environment` added;
-// returns its exit status and leaves its output in `output`.
-int RunAsUser(const std::string& dir, const std::string& environment, const std::string& command, std::string& output)
+// Runs `command` in a clean environment of a user at `dir`/home, with `environment` added.
+CommandRun RunAsUser(const std::string& dir, const std::string& environment, const std::string& command)
 {
-    const std::string log = dir + "/run.log";
-    const std::string line = "cd '" + dir + "' && env -i PATH=\"$PATH\" HOME='" + dir + "/home' XDG_CACHE_HOME='" + dir +
-                             "/cache' " + environment + " " + command + " >'" + log + "' 2>&1 </dev/null";
-    const int raw = system(line.c_str());
-    std::ifstream file(log);
-    std::stringstream text;
-    text << file.rdbuf();
-    output = text.str();
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return RunLogged("cd '" + dir + "' && env -i PATH=\"$PATH\" HOME='" + dir + "/home' XDG_CACHE_HOME='" + dir + "/cache' " +
+                         environment + " " + command,
+                     dir + "/run.log");
 }
 
 const char kGimp[] = "gimp-console-2.10 -i -b '(gimp-message (if (= (car (gimp-procedural-db-proc-exists "
@@ -59,10 +51,10 @@ TEST(GimpInstall, InstallsWhereGimpLooksAndKeepsItsFirstStart)
 {
     const std::string root = std::string(TARNVIK_GIMP_TEST_DIR) + "/install";
     ASSERT_EQ(system(("rm -rf '" + root + "' && mkdir -p '" + root + "/reference/home'").c_str()), 0);
-    std::string output;
-    ASSERT_EQ(RunAsUser(root + "/reference", "", "gimp-console-2.10 -i -b '(gimp-quit 0)'", output), 0) << output;
+    const CommandRun reference = RunAsUser(root + "/reference", "", "gimp-console-2.10 -i -b '(gimp-quit 0)'");
+    ASSERT_EQ(reference.status, 0) << reference.output;
     const std::set<std::string> firstStart = Entries(root + "/reference/home/.config/GIMP/2.10");
-    ASSERT_TRUE(firstStart.count("brushes") && firstStart.count("gradients") && firstStart.count("scripts")) << output;
+    ASSERT_TRUE(firstStart.count("brushes") && firstStart.count("gradients") && firstStart.count("scripts")) << reference.output;
 
     struct Case {
         const char* name;
@@ -79,9 +71,10 @@ TEST(GimpInstall, InstallsWhereGimpLooksAndKeepsItsFirstStart)
             c.environment.replace(at, 1, dir);
         ASSERT_EQ(system(("mkdir -p '" + dir + "/home'").c_str()), 0);
         const std::string install = std::string("'") + TARNVIK_SOURCE_DIR + "/tools/gimp_install.sh' '" + TARNVIK_BUILD_DIR + "'";
-        ASSERT_EQ(RunAsUser(dir, c.environment, install, output), 0) << c.name << ": " << output;
+        const CommandRun installed = RunAsUser(dir, c.environment, install);
+        ASSERT_EQ(installed.status, 0) << c.name << ": " << installed.output;
         const std::string profile = dir + "/" + c.profile;
-        EXPECT_TRUE(Exists(profile + "/plug-ins/tarnvik-blue/tarnvik-blue")) << c.name << ": " << output;
+        EXPECT_TRUE(Exists(profile + "/plug-ins/tarnvik-blue/tarnvik-blue")) << c.name << ": " << installed.output;
         EXPECT_TRUE(Exists(profile + "/plug-ins/tarnvik-blue/Tarnvik.so")) << c.name;
         EXPECT_EQ(Entries(profile), firstStart) << c.name;
         EXPECT_EQ(Entries(profile + "/plug-ins"), std::set<std::string>{"tarnvik-blue"}) << c.name;
@@ -89,8 +82,9 @@ TEST(GimpInstall, InstallsWhereGimpLooksAndKeepsItsFirstStart)
         EXPECT_EQ(Exists(dir + "/config"), c.profile.rfind("config/", 0) == 0) << c.name;
         if (c.profile.rfind("home/.config", 0) != 0)
             EXPECT_FALSE(Exists(dir + "/home/.config/GIMP")) << c.name << ": a profile GIMP does not read";
-        ASSERT_EQ(RunAsUser(dir, c.environment, kGimp, output), 0) << c.name << ": " << output;
-        EXPECT_NE(output.find("tarnvik-test: registered"), std::string::npos) << c.name << ": " << output;
+        const CommandRun started = RunAsUser(dir, c.environment, kGimp);
+        ASSERT_EQ(started.status, 0) << c.name << ": " << started.output;
+        EXPECT_NE(started.output.find("tarnvik-test: registered"), std::string::npos) << c.name << ": " << started.output;
     }
 }
 

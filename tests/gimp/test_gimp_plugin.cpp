@@ -3,24 +3,18 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/wait.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <vips/vips.h>
 
+#include "logged_command.h"
 #include "vips_test_images.h"
 
 namespace {
-
-struct GimpRun {
-    int status;
-    std::string output;  // GIMP's stdout and stderr, messages among them
-};
 
 // Loads IN, runs the plug-in in MODE on what PREPARE makes of the image's active layer (within
 // SELECTION, a list of x y width height, when not empty) and saves that layer as OUT, colour
@@ -50,14 +44,6 @@ const char kScript[] = R"(
   layer)
 )";
 
-std::string ReadText(const std::string& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 class GimpPlugin : public ::testing::Test {
 protected:
     std::string dir;
@@ -70,7 +56,7 @@ protected:
     {
         dir = std::string(TARNVIK_GIMP_TEST_DIR) + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
         ASSERT_EQ(system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/home'").c_str()), 0);
-        const GimpRun created = Gimp("");
+        const CommandRun created = Gimp("");
         ASSERT_EQ(created.status, 0) << created.output;
         const std::string install = std::string("'") + TARNVIK_CMAKE + "' --install '" + TARNVIK_BUILD_DIR +
                                     "' --component gimp --prefix '" + dir + "/profile/plug-ins' >/dev/null";
@@ -80,17 +66,14 @@ protected:
     std::string Path(const std::string& name) const { return dir + "/" + name; }
 
     // Runs `batch` (Script-Fu, after kScript) in headless GIMP, then quits it.
-    GimpRun Gimp(const std::string& batch, const std::string& environment = "") const
+    CommandRun Gimp(const std::string& batch, const std::string& environment = "") const
     {
         std::ofstream(Path("test.scm")) << kScript << batch << "\n";
-        const std::string log = Path("gimp.log");
-        const std::string command =
-            "cd '" + dir + "' && env HOME='" + dir + "/home' GIMP2_DIRECTORY='" + dir + "/profile' XDG_CONFIG_HOME='" +
-            dir + "/home/config' XDG_CACHE_HOME='" + dir + "/home/cache' XDG_DATA_HOME='" + dir + "/home/data' " +
-            environment + " gimp-console-2.10 -i -d -f -b '(load \"test.scm\")' -b '(gimp-quit 0)' >'" + log +
-            "' 2>&1 </dev/null";
-        const int raw = system(command.c_str());
-        return GimpRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadText(log)};
+        return RunLogged("cd '" + dir + "' && env HOME='" + dir + "/home' GIMP2_DIRECTORY='" + dir +
+                             "/profile' XDG_CONFIG_HOME='" + dir + "/home/config' XDG_CACHE_HOME='" + dir +
+                             "/home/cache' XDG_DATA_HOME='" + dir + "/home/data' " + environment +
+                             " gimp-console-2.10 -i -d -f -b '(load \"test.scm\")' -b '(gimp-quit 0)'",
+                         Path("gimp.log"));
     }
 
     std::string Fixture(const std::string& name, int bands, VipsBandFormat format, uint32_t seed) const
@@ -121,7 +104,7 @@ TEST_F(GimpPlugin, RecoloursRgbAndRgbaLayersInEveryRunMode)
         batch += std::string("(tarnvik-test \"") + in + "\" \"" + Path(std::string(c.name) + "-out.png") + "\" " +
                  c.mode + " '())\n";
     }
-    const GimpRun run = Gimp(batch, "TARNVIK_STRIP_ROWS=4");  // strip boundaries inside the images
+    const CommandRun run = Gimp(batch, "TARNVIK_STRIP_ROWS=4");  // strip boundaries inside the images
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find("tarnvik-test: failed"), std::string::npos) << run.output;
     for (const Case& c : cases)
@@ -140,7 +123,7 @@ TEST_F(GimpPlugin, SixteenBitImagesAreConvertedByGegl)
     Save(wide, Path("deep.png"));
     g_object_unref(scaled);
     Save(bytes, Path("deep-as-bytes.png"));
-    const GimpRun run = Gimp("(tarnvik-test \"" + Path("deep.png") + "\" \"" + Path("deep-out.png") + "\" RUN-NONINTERACTIVE '())");
+    const CommandRun run = Gimp("(tarnvik-test \"" + Path("deep.png") + "\" \"" + Path("deep-out.png") + "\" RUN-NONINTERACTIVE '())");
     ASSERT_EQ(run.status, 0) << run.output;
 
     VipsImage* out = vips_image_new_from_file(Path("deep-out.png").c_str(), nullptr);
@@ -168,7 +151,7 @@ TEST_F(GimpPlugin, SixteenBitImagesKeepAlphaAndUntouchedPixels)
                                                        VIPS_FORMAT_USHORT);
     image->Type = VIPS_INTERPRETATION_RGB16;
     Save(image, Path("deep-alpha.png"));
-    const GimpRun run = Gimp("(tarnvik-test \"" + Path("deep-alpha.png") + "\" \"" + Path("deep-alpha-out.png") +
+    const CommandRun run = Gimp("(tarnvik-test \"" + Path("deep-alpha.png") + "\" \"" + Path("deep-alpha-out.png") +
                                  "\" RUN-NONINTERACTIVE '())",
                              "TARNVIK_STRIP_ROWS=4");
     ASSERT_EQ(run.status, 0) << run.output;
@@ -205,7 +188,7 @@ TEST_F(GimpPlugin, ChangesOnlyTheSelection)
 {
     const int left = 5, top = 3, width = 20, height = 9;
     const std::string in = Fixture("selected.png", 4, VIPS_FORMAT_UCHAR, 11);
-    const GimpRun run = Gimp("(tarnvik-test \"" + in + "\" \"" + Path("selected-out.png") + "\" RUN-NONINTERACTIVE '(" +
+    const CommandRun run = Gimp("(tarnvik-test \"" + in + "\" \"" + Path("selected-out.png") + "\" RUN-NONINTERACTIVE '(" +
                              std::to_string(left) + " " + std::to_string(top) + " " + std::to_string(width) + " " +
                              std::to_string(height) + "))",
                              "TARNVIK_STRIP_ROWS=4");
@@ -257,7 +240,7 @@ TEST_F(GimpPlugin, FailsWithAMessageWithoutHarmingGimp)
     };
     for (const Case& c : cases) {
         const std::string out = Path(std::string(c.name) + "-out.png");
-        const GimpRun run = Gimp("(tarnvik-run \"" + c.input + "\" \"" + out + "\" RUN-NONINTERACTIVE '() " + c.prepare + ")",
+        const CommandRun run = Gimp("(tarnvik-run \"" + c.input + "\" \"" + out + "\" RUN-NONINTERACTIVE '() " + c.prepare + ")",
                                  c.environment);
         EXPECT_EQ(run.status, 0) << c.name << ": " << run.output;
         EXPECT_NE(run.output.find("tarnvik-test: failed"), std::string::npos) << c.name << ": " << run.output;
