@@ -157,13 +157,18 @@ void Run(const gchar* name, gint count, const GimpParam* params, gint* returnCou
     // No settings: interactive, non-interactive and last-values runs all do the same.
     const GimpRunMode mode = GimpRunMode(params[0].data.d_int32);
     const gint32 drawable = params[2].data.d_drawable;
-    std::string error = Refusal(drawable);
-    if (!error.empty())
-        fail(GIMP_PDB_EXECUTION_ERROR, error);
-    else if (!Recolour(drawable, error))
-        fail(GIMP_PDB_EXECUTION_ERROR, error);
-    else if (mode != GIMP_RUN_NONINTERACTIVE && !gimp_displays_flush())
-        fail(GIMP_PDB_EXECUTION_ERROR, WithPdbError("GIMP did not show the result"));
+    try {
+        std::string error = Refusal(drawable);
+        if (!error.empty())
+            fail(GIMP_PDB_EXECUTION_ERROR, error);
+        else if (!Recolour(drawable, error))
+            fail(GIMP_PDB_EXECUTION_ERROR, error);
+        else if (mode != GIMP_RUN_NONINTERACTIVE && !gimp_displays_flush())
+            fail(GIMP_PDB_EXECUTION_ERROR, WithPdbError("GIMP did not show the result"));
+    } catch (...) {
+        // Only memory for texts (names, paths, messages) can run out here; libgimp must not see it.
+        values[0].data.d_status = GIMP_PDB_EXECUTION_ERROR;
+    }
 }
 
 } // namespace
