@@ -52,7 +52,7 @@ const Babl* WorkFormat(const Babl* format)
                                   format);
 }
 
-bool Recolour(GeglBuffer* source, GeglBuffer* destination, const GeglRectangle& rect, const Babl* format,
+bool Recolour(GeglBuffer* source, GeglBuffer* destination, const GeglRectangle& rect, int level, const Babl* format,
               kit::BandFilter& filter, StripDone done, void* context, std::string& error) noexcept
 {
     try {
@@ -69,24 +69,25 @@ bool Recolour(GeglBuffer* source, GeglBuffer* destination, const GeglRectangle& 
         std::vector<uint8_t> before(deep ? strip.size() : 0);
         std::vector<float> own(deep ? deepStride / sizeof(float) * size_t(height) : 0), result(own.size());
         const Babl* widen = deep ? babl_fish(bytes, format) : nullptr;
+        const double scale = 1.0 / double(1 << level);
 
         for (int y = rect.y; y < rect.y + rect.height;) {
             const int end = std::min(rect.y + rect.height, (FloorDiv(y, height) + 1) * height);
             const GeglRectangle part = {rect.x, y, rect.width, end - y};
             const size_t pixels = size_t(part.width) * size_t(part.height);
-            gegl_buffer_get(source, &part, 1.0, bytes, strip.data(), gint(stride), GEGL_ABYSS_NONE);
+            gegl_buffer_get(source, &part, scale, bytes, strip.data(), gint(stride), GEGL_ABYSS_NONE);
             if (deep) {
                 memcpy(before.data(), strip.data(), stride * size_t(part.height));
-                gegl_buffer_get(source, &part, 1.0, format, own.data(), gint(deepStride), GEGL_ABYSS_NONE);
+                gegl_buffer_get(source, &part, scale, format, own.data(), gint(deepStride), GEGL_ABYSS_NONE);
             }
             if (!filter.Recolour(strip.data(), stride, layout, part.width, part.height, error))
                 return false;
             if (deep) {
                 babl_process(widen, strip.data(), result.data(), long(pixels));
                 KeepUntouched(before.data(), strip.data(), own.data(), result.data(), channels, pixels);
-                gegl_buffer_set(destination, &part, 0, format, result.data(), gint(deepStride));
+                gegl_buffer_set(destination, &part, level, format, result.data(), gint(deepStride));
             } else {
-                gegl_buffer_set(destination, &part, 0, bytes, strip.data(), gint(stride));
+                gegl_buffer_set(destination, &part, level, bytes, strip.data(), gint(stride));
             }
             if (done != nullptr && !done(context, end - rect.y, error))
                 return false;

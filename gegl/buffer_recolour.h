@@ -21,11 +21,12 @@ const Babl* WorkFormat(const Babl* format);
 // fails with `error` as the callback set it.
 typedef bool (*StripDone)(void* context, int rowsDone, std::string& error);
 
-// Recolours `rect` of `source` into `destination` in `format` (a WorkFormat). The filter sees
+// Recolours `rect` of `source` into `destination` in `format` (a WorkFormat), at mipmap `level`
+// (0 for full size; GEGL asks for smaller ones for previews, in their own coordinates). The filter sees
 // 8-bit values; in a deeper format, alpha and the pixels the filter leaves unchanged keep their
 // own values. Strips end on the source's tile rows and hold about 4 MB. Never throws; false,
 // with `error` set, when memory is short or `done` says stop.
-bool Recolour(GeglBuffer* source, GeglBuffer* destination, const GeglRectangle& rect, const Babl* format,
+bool Recolour(GeglBuffer* source, GeglBuffer* destination, const GeglRectangle& rect, int level, const Babl* format,
               kit::BandFilter& filter, StripDone done, void* context, std::string& error) noexcept;
 
 } // namespace geglstrips

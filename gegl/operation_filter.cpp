@@ -41,7 +41,8 @@ void WarnOnce(const std::string& error)
 
 const Babl* tarnvik_blue_work_format(const Babl* source) { return geglstrips::WorkFormat(source); }
 
-gboolean tarnvik_blue_process(GeglBuffer* input, GeglBuffer* output, const GeglRectangle* roi, const Babl* format)
+gboolean tarnvik_blue_process(GeglBuffer* input, GeglBuffer* output, const GeglRectangle* roi, int level,
+                              const Babl* format)
 {
     try {
         LoadedModule& loaded = SharedModule();
@@ -49,7 +50,7 @@ gboolean tarnvik_blue_process(GeglBuffer* input, GeglBuffer* output, const GeglR
         // GEGL already runs this step on its own threads, one region each: one band here.
         kit::BandFilter filter;
         if (loaded.module && filter.Start(*loaded.module, 1, error) &&
-            geglstrips::Recolour(input, output, *roi, format, filter, nullptr, nullptr, error))
+            geglstrips::Recolour(input, output, *roi, level, format, filter, nullptr, nullptr, error))
             return TRUE;
         WarnOnce(error);
     } catch (...) {

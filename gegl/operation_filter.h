@@ -13,9 +13,10 @@ extern "C" {
  * `source` (null when nothing is connected yet). */
 const Babl* tarnvik_blue_work_format(const Babl* source);
 
-/* Recolours `roi` of `input` into `output` in `format`. When the module cannot be had it says
+/* Recolours `roi` of `input` into `output` in `format`, at mipmap `level`. When the module cannot be had it says
  * why once, through g_warning, and passes the pixels through unchanged. */
-gboolean tarnvik_blue_process(GeglBuffer* input, GeglBuffer* output, const GeglRectangle* roi, const Babl* format);
+gboolean tarnvik_blue_process(GeglBuffer* input, GeglBuffer* output, const GeglRectangle* roi, int level,
+                              const Babl* format);
 
 #ifdef __cplusplus
 }

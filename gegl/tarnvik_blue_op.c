@@ -29,7 +29,7 @@ process (GeglOperation       *operation,
          const GeglRectangle *roi,
          gint                 level)
 {
-  return tarnvik_blue_process (input, output, roi, gegl_operation_get_format (operation, "output"));
+  return tarnvik_blue_process (input, output, roi, level, gegl_operation_get_format (operation, "output"));
 }
 
 static void

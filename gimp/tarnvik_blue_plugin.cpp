@@ -104,7 +104,7 @@ bool Recolour(gint32 drawable, std::string& error)
     } else {
         Progress progress = {shadow, height, bool(gimp_progress_init("Tarnvik Blue"))};
         const GeglRectangle rect = {x, y, width, height};
-        done = geglstrips::Recolour(source, shadow, rect, geglstrips::WorkFormat(own), filter, StripDone, &progress, error);
+        done = geglstrips::Recolour(source, shadow, rect, 0, geglstrips::WorkFormat(own), filter, StripDone, &progress, error);
         if (progress.shown)
             gimp_progress_end();  // a bar that does not close is GIMP's to mend, not a failed filter
     }
