@@ -4,6 +4,7 @@
 #include <libgimp/gimp.h>
 #include <string.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -90,8 +91,10 @@ bool Recolour(gint32 drawable, std::string& error)
     gint x, y, width, height;
     if (!gimp_drawable_mask_intersect(drawable, &x, &y, &width, &height))
         return true;  // the selection misses this drawable: nothing to do
+    // The pixel work is under a tenth of the time (24 MP: about 0.04 s on four threads, no less on
+    // fifteen); moving tiles to and from GIMP, which libgimp does on this thread, is the rest.
     kit::BandFilter filter;
-    if (!filter.Start(*module, g_get_num_processors(), error)) {
+    if (!filter.Start(*module, std::min(4u, g_get_num_processors()), error)) {
         error = path + ": " + error;
         return false;
     }
