@@ -2,6 +2,7 @@
 // it (or the one TARNVIK_MODULE names) through CreateInstance, and recolours the selected part
 // of the drawable strip by strip through GEGL buffers and the shadow buffer, as GIMP filters do.
 #include <libgimp/gimp.h>
+#include <malloc.h>
 #include <string.h>
 
 #include <algorithm>
@@ -131,9 +132,11 @@ bool Recolour(gint32 drawable, std::string& error)
 // 25 MB to load, none of them used here) stay unloaded; babl's conversion cache stays unread (on
 // start it builds lookup tables of hundreds of MB for conversions GIMP made, not ours); and the
 // tile cache holds a few strips rather than GIMP's whole setting, since each tile is read once
-// and written once.
+// and written once. Freed tile memory stays with malloc (see malloc_trim below).
 void StartGegl()
 {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     g_setenv("GEGL_PATH", "", TRUE);
     g_setenv("BABL_INHIBIT_CACHE", "1", TRUE);
     gegl_init(nullptr, nullptr);
@@ -175,6 +178,12 @@ void Run(const gchar* name, gint count, const GimpParam* params, gint* returnCou
 }
 
 } // namespace
+
+// GEGL hands freed memory back to the system (malloc_trim) each time it trims its tile cache,
+// which here is all the time: every next tile then faults in fresh pages, 37,000 faults and a
+// sixth of the run for a 24-megapixel layer. The plug-in's memory is bounded by that cache and
+// it exits when done, so it keeps what it freed for the next tiles (7,000 faults).
+extern "C" int malloc_trim(size_t) noexcept { return 0; }
 
 const GimpPlugInInfo PLUG_IN_INFO = {nullptr, nullptr, Query, Run};
 
