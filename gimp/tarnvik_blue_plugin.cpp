@@ -35,7 +35,9 @@ void Query()
         "from its own folder, or the module that the TARNVIK_MODULE environment variable names.",
         "Tarnvik developers", "Tarnvik developers", "2026", "Tarnvik _Blue", "RGB*", GIMP_PLUGIN,
         G_N_ELEMENTS(arguments), 0, arguments, nullptr);
-    gimp_plugin_menu_register(kProcedure, "<Image>/Colors");
+    // Without its menu entry the procedure still serves scripts; GIMP's log should say why.
+    if (!gimp_plugin_menu_register(kProcedure, "<Image>/Colors"))
+        g_warning("%s: no menu entry under Colors: %s", kProcedure, gimp_get_pdb_error());
 }
 
 // `what` and, when GIMP said why, GIMP's own words.
