@@ -28,7 +28,7 @@ cmake --install "$build" --component gimp --prefix "$profile/plug-ins" >/dev/nul
 
 # GEGL (and GIMP through it) loads the user's operations from $XDG_DATA_HOME/gegl-0.4/plug-ins.
 gegl=${XDG_DATA_HOME:-$HOME/.local/share}/gegl-0.4
-cmake --install "$build" --component gegl --prefix "$gegl" >/dev/null
+cmake --install "$build" --component gegl --prefix "$gegl/plug-ins" >/dev/null
 
 echo "Installed plug-in-tarnvik-blue into $profile/plug-ins/tarnvik-blue (Colors > Tarnvik Blue)"
 echo "Installed the GEGL operation tarnvik:blue into $gegl/plug-ins (Tools > GEGL Operation in GIMP)"

@@ -25,7 +25,7 @@ protected:
         dir = std::string(TARNVIK_GEGL_TEST_DIR) + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
         ASSERT_EQ(system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
         const std::string install = std::string("'") + TARNVIK_CMAKE + "' --install '" + TARNVIK_BUILD_DIR +
-                                    "' --component gegl --prefix '" + dir + "/data/gegl-0.4' >/dev/null";
+                                    "' --component gegl --prefix '" + dir + "/data/gegl-0.4/plug-ins' >/dev/null";
         ASSERT_EQ(system(install.c_str()), 0);
     }
 
