@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 
 VERSION := $(shell grep -o 'Tarnvik VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
 
-.PHONY: deps demo test $(addprefix test-,$(PRESETS)) bench bench-host dist install deb gimp-install clean
+.PHONY: deps demo test $(addprefix test-,$(PRESETS)) bench bench-host bench-gimp dist install deb gimp-install clean
 
 deps:
 	@tools/install_dependencies.sh
@@ -63,14 +63,20 @@ deb: deps
 	cmake --build --preset native -j $(JOBS)
 	tools/make_deb.sh build/native $(VERSION) dist
 
-# The GIMP 2.10 plug-in and Tarnvik.so beside it, into the user's GIMP plug-in folder
-# (GIMP_PLUGIN_DIR=... for another).
-GIMP_PLUGIN_DIR ?= $(or $(GIMP2_DIRECTORY),$(HOME)/.config/GIMP/2.10)/plug-ins
-gimp-install: deps
+# The GIMP 2.10 plug-in and the GEGL operation, each with Tarnvik.so, into the user's folders
+# where GIMP 2.10 and GEGL look (tools/gimp_install.sh says which), installing through apt-get
+# only what they need. `make bench-gimp` times them against GIMP's and GEGL's own filters.
+gimp-install:
+	@tools/install_dependencies.sh gimp
+	cmake -S . -B build/gimp-install -DCMAKE_BUILD_TYPE=Release -DTARNVIK_PLUGINS_ONLY=ON >/dev/null
+	cmake --build build/gimp-install -j $(JOBS)
+	tools/gimp_install.sh build/gimp-install
+
+bench-gimp: deps
 	cmake --preset native
-	cmake --build --preset native -j $(JOBS) --target filter_module gimp_plugin
-	cmake --install build/native --component gimp --prefix $(GIMP_PLUGIN_DIR)
-	@echo "Installed into $(GIMP_PLUGIN_DIR)/tarnvik-blue; start GIMP and use Colors > Tarnvik Blue."
+	cmake --build --preset native -j $(JOBS) --target filter_module gimp_plugin gegl_operation
+	bench/gimp_vs_builtin.sh $(CURDIR)/build/native
+	bench/gegl_vs_builtin.sh $(CURDIR)/build/native
 
 clean:
 	rm -rf build out dist
