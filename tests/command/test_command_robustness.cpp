@@ -79,7 +79,8 @@ TEST_F(TarnvikTrouble, FullDiskFailsTheFileAndKeepsTheOldOutput)
     const std::string input = WriteRgb("in.png", 1500, 1500, 3, 8);  // over 2 MB in every format
     const std::string disk = Path("disk");
     ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
-    ASSERT_EQ(mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=2m"), 0) << strerror(errno);
+    if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=2m") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here: " << strerror(errno);
     for (const char* name : {"old.tif", "old.png", "old.jpg"}) {
         const std::string old = disk + "/" + name;
         WriteFile(old, "old contents");

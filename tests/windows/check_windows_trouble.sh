@@ -28,8 +28,8 @@ only_old() {  # FOLDER: holds old.* with its old contents and nothing else
 # A full disk: every format fails the file and keeps the old one (Wine's TIFF encoder commits a
 # file its writes did not fit in). The noise takes over 1 MB in each format.
 noise "$work/in/noise.png" 2000 2000
-if [ "$(id -u)" -eq 0 ]; then
-  mkdir "$work/disk" && mount -t tmpfs -o size=1m tmpfs "$work/disk"
+mkdir "$work/disk"
+if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=1m tmpfs "$work/disk"; then
   for ext in tif png jpg bmp; do
     echo "old contents" > "$work/disk/old.$ext"
     status=0
@@ -40,7 +40,7 @@ if [ "$(id -u)" -eq 0 ]; then
   done
   umount "$work/disk"
 else
-  echo "skipped: the full-disk cases mount a small tmpfs, which needs root"
+  echo "skipped: the full-disk cases mount a small tmpfs, which needs root and a system that allows it"
 fi
 
 # Ctrl-C while writing (Wine turns SIGINT into a console control event): exit 130, the old
