@@ -5,6 +5,7 @@
 
 #include "image_pipeline.h"
 #include "platform.h"
+#include "print.h"
 
 namespace command {
 namespace {
@@ -43,10 +44,10 @@ bool RecolourOne(kit::FilterModule& module, const std::string& input, const std:
 int RunBatch(kit::FilterModule& module, const Options& options)
 {
     if (!platform::MakeFolder(options.outDir)) {
-        fprintf(stderr, "tarnvik: %s: cannot create the folder\n", options.outDir.c_str());
+        Print(stderr, "tarnvik: %s: cannot create the folder\n", options.outDir.c_str());
         return kFailure;
     }
-    ProgressLine line(platform::StderrIsTerminal());
+    ProgressLine line(platform::StderrLineRedraw());
     std::set<std::string> outputs;
     size_t failed = 0;
     const size_t count = options.inputs.size();

@@ -8,6 +8,8 @@
 namespace rules {
 
 const char kPaletteNote[] = "palette image recoloured as 8-bit RGB";
+const char kAlphaFlattenedNote[] = "alpha flattened onto black: the output format has no transparency";
+const char kFolderText[] = "is a folder, not an image file";
 
 bool WithinSizeLimit(uint64_t width, uint64_t height, std::string& error, uint64_t maxPixels)
 {
@@ -30,12 +32,12 @@ bool WriteThroughTemporary(const std::string& target, const std::string& extensi
 {
     const std::string temporary = platform::TemporaryNameBeside(target) + extension;
     if (!write(temporary, error)) {
-        remove(temporary.c_str());
+        platform::RemoveFile(temporary);
         return false;
     }
     if (!platform::MoveIntoPlace(temporary, target)) {
         error = "cannot move the new file into place: " + platform::LastErrorText();
-        remove(temporary.c_str());
+        platform::RemoveFile(temporary);
         return false;
     }
     return true;

@@ -24,6 +24,11 @@ bool WithinSizeLimit(uint64_t width, uint64_t height, std::string& error, uint64
 std::string ConversionNote(const std::string& kind, bool grey);
 // A palette image: its colours are recoloured as they are.
 extern const char kPaletteNote[];
+// Alpha into a format without it: flattened onto black, as libvips' savers do.
+extern const char kAlphaFlattenedNote[];
+
+// The reason given for a folder named as an input.
+extern const char kFolderText[];
 
 // The function that fills a temporary file: false, with the reason, when any part of writing
 // failed. It must have closed the file by the time it returns.

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include "image_pipeline.h"
+#include "print.h"
 
 namespace command {
 
@@ -29,7 +30,7 @@ const char kUsageText[] =
 
 int UsageError(const std::string& message)
 {
-    fprintf(stderr, "tarnvik: %s\n(tarnvik --help shows the usage)\n", message.c_str());
+    Print(stderr, "tarnvik: %s\n(tarnvik --help shows the usage)\n", message.c_str());
     return kUsage;
 }
 

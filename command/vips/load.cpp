@@ -2,6 +2,7 @@
 #include "load.h"
 
 #include "file_rules.h"
+#include "platform.h"
 
 namespace pipeline {
 namespace {
@@ -117,6 +118,10 @@ bool ForFilter(VipsImage* loaded, Ref& result, std::string& note, std::string& e
 
 bool Load(const std::string& path, Ref& image, std::string& error)
 {
+    if (platform::IsFolder(path)) {
+        error = rules::kFolderText;
+        return false;
+    }
     const char* loader = vips_foreign_find_load(path.c_str());
     const std::string blocked = loader != nullptr ? BlockedLoader(loader) : "";
     if (!blocked.empty()) {

@@ -1,9 +1,14 @@
 // Opening files through WIC and choosing the pixel format the filter gets them in.
 #include "input.h"
 
+#include <wchar.h>
+
 #include "file_rules.h"
 #include "grey16.h"
+#include "header_size.h"
+#include "platform.h"
 #include "text.h"
+#include "utf16.h"
 
 namespace {
 
@@ -42,11 +47,8 @@ std::string FormatName(IWICImagingFactory* factory, const GUID& format)
     std::wstring name(length, L'\0');
     if (FAILED(component->GetFriendlyName(length, &name[0], &length)))
         return "unusual";
-    std::string narrow;
-    for (wchar_t c : name)
-        if (c != L'\0')
-            narrow += c < 128 ? char(c) : '?';
-    return narrow;
+    name.resize(wcslen(name.c_str()));
+    return kit::Narrow(name);
 }
 
 bool IsGrey16(IWICBitmapSource* source)
@@ -121,9 +123,17 @@ HRESULT ConvertTo(IWICImagingFactory* factory, IWICBitmapSource* source, const G
 bool OpenInput(IWICImagingFactory* factory, const std::string& input, ComPtr<IWICBitmapFrameDecode>& frame,
                ComPtr<IWICBitmapSource>& pixels, Work& work, FrameDescription& description, std::string& error)
 {
+    if (platform::IsFolder(input)) {
+        error = rules::kFolderText;
+        return false;
+    }
+    const std::wstring path = kit::Widen(input);
     ComPtr<IWICBitmapDecoder> decoder;
-    HRESULT hr = factory->CreateDecoderFromFilename(Widen(input).c_str(), nullptr, GENERIC_READ,
-                                                    WICDecodeMetadataCacheOnDemand, &decoder);
+    HRESULT hr =
+        factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand, &decoder);
+    uint64_t width = 0, height = 0;
+    if (hr == E_OUTOFMEMORY && HeaderSize(path, width, height) && !rules::WithinSizeLimit(width, height, error))
+        return false;
     if (SUCCEEDED(hr))
         hr = decoder->GetFrame(0, &frame);
     if (SUCCEEDED(hr))

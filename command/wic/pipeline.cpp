@@ -18,6 +18,7 @@
 #include "output.h"
 #include "platform.h"
 #include "text.h"
+#include "utf16.h"
 
 namespace pipeline {
 namespace {
@@ -60,7 +61,7 @@ bool WriteStrips(kit::FilterModule* module, IWICBitmapSource* pixels, const Work
         return false;
     }
     StripEncoder encoder(factory.Get());
-    HRESULT hr = encoder.Open(Widen(temporary), name, frame);
+    HRESULT hr = encoder.Open(kit::Widen(temporary), name, frame);
     if (FAILED(hr))
         error = "cannot write " + name.file + ": " + DescribeWicError(hr);
     for (UINT y = 0; SUCCEEDED(hr) && y < frame.height; y += rows) {
