@@ -4,10 +4,12 @@
 #include <wchar.h>
 
 #include "file_rules.h"
+#include "byte_swap16.h"
 #include "grey16.h"
 #include "header_size.h"
 #include "platform.h"
 #include "text.h"
+#include "tiff_byte_order.h"
 #include "utf16.h"
 
 namespace {
@@ -150,7 +152,17 @@ bool OpenInput(IWICImagingFactory* factory, const std::string& input, ComPtr<IWI
     if (!rules::WithinSizeLimit(description.width, description.height, error))
         return false;
     work = ChooseWork(factory, frame.Get(), format);
-    hr = ConvertTo(factory, frame.Get(), work.format, pixels);
+    ComPtr<IWICBitmapSource> decoded(frame.Get());
+    const unsigned sampleBytes = BytesOf16BitSamples(format);
+    if (sampleBytes > 0 && description.originalContainer == GUID_ContainerFormatTiff && IsBigEndianTiff(path) &&
+        DecoderLeavesSamplesBigEndian(factory)) {
+        decoded.Attach(SwapSampleBytes(frame.Get(), sampleBytes));
+        if (!decoded) {
+            error = DescribeWicError(E_OUTOFMEMORY);
+            return false;
+        }
+    }
+    hr = ConvertTo(factory, decoded.Get(), work.format, pixels);
     // Converters differ in which pairs of formats they handle (Wine's turns palette images into
     // BGRA but not into BGR); a one-pixel read shows whether the direct way works.
     uint8_t probe[16];
@@ -158,7 +170,7 @@ bool OpenInput(IWICImagingFactory* factory, const std::string& input, ComPtr<IWI
     if (SUCCEEDED(hr) && work.format != GUID_WICPixelFormat32bppBGRA &&
         pixels->CopyPixels(&first, sizeof probe, sizeof probe, probe) == WINCODEC_ERR_UNSUPPORTEDOPERATION) {
         ComPtr<IWICBitmapSource> bgra;
-        hr = ConvertTo(factory, frame.Get(), GUID_WICPixelFormat32bppBGRA, bgra);
+        hr = ConvertTo(factory, decoded.Get(), GUID_WICPixelFormat32bppBGRA, bgra);
         if (SUCCEEDED(hr))
             hr = ConvertTo(factory, bgra.Get(), work.format, pixels);
     }
