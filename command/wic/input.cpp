@@ -10,6 +10,7 @@
 #include "platform.h"
 #include "text.h"
 #include "tiff_byte_order.h"
+#include "tiff_compression.h"
 #include "utf16.h"
 
 namespace {
@@ -146,7 +147,8 @@ bool OpenInput(IWICImagingFactory* factory, const std::string& input, ComPtr<IWI
     if (SUCCEEDED(hr))
         hr = frame->GetPixelFormat(&format);
     if (FAILED(hr)) {
-        error = DescribeWicError(hr, true);
+        const std::string tiff = hr == E_OUTOFMEMORY ? "" : UnreadableTiffReason(factory, path);
+        error = tiff.empty() ? DescribeWicError(hr, true) : tiff;
         return false;
     }
     if (!rules::WithinSizeLimit(description.width, description.height, error))
@@ -154,7 +156,7 @@ bool OpenInput(IWICImagingFactory* factory, const std::string& input, ComPtr<IWI
     work = ChooseWork(factory, frame.Get(), format);
     ComPtr<IWICBitmapSource> decoded(frame.Get());
     const unsigned sampleBytes = BytesOf16BitSamples(format);
-    if (sampleBytes > 0 && description.originalContainer == GUID_ContainerFormatTiff && IsBigEndianTiff(path) &&
+    if (sampleBytes > 0 && description.originalContainer == GUID_ContainerFormatTiff && IsBigEndianTiff(factory, path) &&
         DecoderLeavesSamplesBigEndian(factory)) {
         decoded.Attach(SwapSampleBytes(frame.Get(), sampleBytes));
         if (!decoded) {

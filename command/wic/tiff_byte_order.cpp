@@ -2,10 +2,11 @@
 #include "tiff_byte_order.h"
 
 #include <stdint.h>
-#include <windows.h>
 #include <wrl/client.h>
 
 #include <mutex>
+
+#include "tiff_header.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -43,17 +44,13 @@ unsigned BytesOf16BitSamples(const WICPixelFormatGUID& format)
     return format == GUID_WICPixelFormat80bppCMYKAlpha ? 10 : 0;
 }
 
-bool IsBigEndianTiff(const std::wstring& path)
+bool IsBigEndianTiff(IWICImagingFactory* factory, const std::wstring& path)
 {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    uint8_t mark[4] = {};
-    DWORD read = 0;
-    const bool done = ReadFile(file, mark, sizeof mark, &read, nullptr) && read == sizeof mark;
-    CloseHandle(file);
-    // 42 for TIFF, 43 for BigTIFF.
-    return done && mark[0] == 'M' && mark[1] == 'M' && mark[2] == 0 && (mark[3] == 42 || mark[3] == 43);
+    ComPtr<IWICStream> stream;
+    TiffHeader header;
+    return SUCCEEDED(factory->CreateStream(&stream)) &&
+           SUCCEEDED(stream->InitializeFromFilename(path.c_str(), GENERIC_READ)) &&
+           ReadTiffHeader(stream.Get(), header) && header.bigEndian;
 }
 
 bool DecoderLeavesSamplesBigEndian(IWICImagingFactory* factory)

@@ -11,7 +11,7 @@
 unsigned BytesOf16BitSamples(const WICPixelFormatGUID& format);
 
 // True when the file is a TIFF written big-endian ("MM").
-bool IsBigEndianTiff(const std::wstring& path);
+bool IsBigEndianTiff(IWICImagingFactory* factory, const std::wstring& path);
 
 // True when this system's TIFF decoder leaves big-endian 16-bit samples unswapped, found out once
 // per process by decoding a one-pixel file of that kind.
