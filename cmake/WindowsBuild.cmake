@@ -118,6 +118,12 @@ add_test(NAME windows_command
           ${CMAKE_BINARY_DIR}/tarnvik.exe ${CMAKE_BINARY_DIR}/windows-host-checks
           ${PROJECT_SOURCE_DIR}/tests/fixtures/odd-width-alpha.png ${PROJECT_SOURCE_DIR}/tests/fixtures/grey.png)
 
+add_test(NAME windows_console
+  COMMAND ${PROJECT_SOURCE_DIR}/tests/windows/check_windows_console.sh ${native_command}
+          ${PROJECT_SOURCE_DIR}/tests/windows/run_in_wine.sh ${CMAKE_BINARY_DIR}/wineprefix
+          ${CMAKE_BINARY_DIR}/tarnvik.exe ${CMAKE_BINARY_DIR}/windows-console-checks
+          ${PROJECT_SOURCE_DIR}/tests/fixtures/odd-width-alpha.png)
+
 get_property(wine_tests DIRECTORY PROPERTY TESTS)
 list(REMOVE_ITEM wine_tests wine_prefix dll_tables)
 set_tests_properties(${wine_tests} PROPERTIES FIXTURES_REQUIRED wine SKIP_RETURN_CODE 77 TIMEOUT 900)
