@@ -23,6 +23,11 @@ for name in фото 写真; do
   windows "$in/$name.png" "$work/$name-blue.png" && same_pixels "$work/native-rgb.png" "$work/$name-blue.png"
   check "file named $name.png" $?
 done
+mkdir -p "$work/программа"
+cp "$exe" "$(dirname "$exe")/Tarnvik.dll" "$work/программа/"
+info=$("$runner" "$prefix" "$work/программа/tarnvik.exe" --info | tr -d '\r')
+printf '%s\n' "$info" | grep -q '^module: .*программа.Tarnvik.dll$' && printf '%s\n' "$info" | grep -q '^filter id: BLUE'
+check "the module beside the program in a non-ASCII folder" $?
 printf 'not an image' > "$in/сломан.png"
 status=0
 windows "$in/сломан.png" "$work/broken.png" 2> "$work/broken.err" || status=$?
