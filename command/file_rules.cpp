@@ -9,7 +9,7 @@ namespace rules {
 
 const char kPaletteNote[] = "palette image recoloured as 8-bit RGB";
 const char kAlphaFlattenedNote[] = "alpha flattened onto black: the output format has no transparency";
-const char kFolderText[] = "is a folder, not an image file";
+const char kFolderText[] = "is a directory, not an image file";
 
 bool WithinSizeLimit(uint64_t width, uint64_t height, std::string& error, uint64_t maxPixels)
 {
