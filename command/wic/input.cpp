@@ -3,8 +3,8 @@
 
 #include <wchar.h>
 
-#include "file_rules.h"
 #include "byte_swap16.h"
+#include "file_rules.h"
 #include "grey16.h"
 #include "header_size.h"
 #include "platform.h"
@@ -121,6 +121,21 @@ HRESULT ConvertTo(IWICImagingFactory* factory, IWICBitmapSource* source, const G
     return hr;
 }
 
+// The frame with its 16-bit samples in WIC's byte order, swapped here for a decoder that leaves
+// a big-endian TIFF's as they are stored.
+HRESULT InLittleEndian(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, const GUID& format,
+                       const GUID& container, const std::wstring& path, ComPtr<IWICBitmapSource>& decoded)
+{
+    const unsigned sampleBytes = BytesOf16BitSamples(format);
+    if (sampleBytes == 0 || container != GUID_ContainerFormatTiff || !IsBigEndianTiff(factory, path) ||
+        !DecoderLeavesSamplesBigEndian(factory)) {
+        decoded = frame;
+        return S_OK;
+    }
+    decoded.Attach(SwapSampleBytes(frame, sampleBytes));
+    return decoded ? S_OK : E_OUTOFMEMORY;
+}
+
 } // namespace
 
 bool OpenInput(IWICImagingFactory* factory, const std::string& input, ComPtr<IWICBitmapFrameDecode>& frame,
@@ -154,17 +169,10 @@ bool OpenInput(IWICImagingFactory* factory, const std::string& input, ComPtr<IWI
     if (!rules::WithinSizeLimit(description.width, description.height, error))
         return false;
     work = ChooseWork(factory, frame.Get(), format);
-    ComPtr<IWICBitmapSource> decoded(frame.Get());
-    const unsigned sampleBytes = BytesOf16BitSamples(format);
-    if (sampleBytes > 0 && description.originalContainer == GUID_ContainerFormatTiff && IsBigEndianTiff(factory, path) &&
-        DecoderLeavesSamplesBigEndian(factory)) {
-        decoded.Attach(SwapSampleBytes(frame.Get(), sampleBytes));
-        if (!decoded) {
-            error = DescribeWicError(E_OUTOFMEMORY);
-            return false;
-        }
-    }
-    hr = ConvertTo(factory, decoded.Get(), work.format, pixels);
+    ComPtr<IWICBitmapSource> decoded;
+    hr = InLittleEndian(factory, frame.Get(), format, description.originalContainer, path, decoded);
+    if (SUCCEEDED(hr))
+        hr = ConvertTo(factory, decoded.Get(), work.format, pixels);
     // Converters differ in which pairs of formats they handle (Wine's turns palette images into
     // BGRA but not into BGR); a one-pixel read shows whether the direct way works.
     uint8_t probe[16];
