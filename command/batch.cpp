@@ -3,6 +3,7 @@
 
 #include <set>
 
+#include "file_rules.h"
 #include "image_pipeline.h"
 #include "platform.h"
 #include "print.h"
@@ -43,8 +44,9 @@ bool RecolourOne(kit::FilterModule& module, const std::string& input, const std:
 
 int RunBatch(kit::FilterModule& module, const Options& options)
 {
-    if (!platform::MakeFolder(options.outDir)) {
-        Print(stderr, "tarnvik: %s: cannot create the folder\n", options.outDir.c_str());
+    std::string error;
+    if (!rules::MakeOutputFolder(options.outDir, error)) {
+        Print(stderr, "tarnvik: %s\n", error.c_str());
         return kFailure;
     }
     ProgressLine line(platform::StderrLineRedraw());

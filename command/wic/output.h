@@ -16,6 +16,7 @@ using Microsoft::WRL::ComPtr;
 struct OutputName {
     std::string file;
     GUID container = {};
+    std::string format;  // "jpeg", as libvips names its saver
     float quality = 0;  // JPEG only; 0 keeps the encoder's default
 };
 

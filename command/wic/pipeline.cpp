@@ -47,10 +47,10 @@ kit::PixelLayout LayoutOf(const Work& work)
 }
 
 // What the encoder cannot keep of a file.
-void NoteLosses(const StripEncoder& encoder, const NoteFunction& note)
+void NoteLosses(const StripEncoder& encoder, const OutputName& name, const NoteFunction& note)
 {
     if (encoder.FlattensAlpha())
-        note(rules::kAlphaFlattenedNote);
+        note(rules::AlphaFlattenedNote(name.format));
     if (encoder.LostMetadata())
         note("metadata not written: the system's encoder for this format takes none");
 }
@@ -86,7 +86,7 @@ bool WriteStrips(kit::FilterModule* module, IWICBitmapSource* pixels, const Work
     if (FAILED(hr))
         error = "cannot write " + name.file + ": " + DescribeWicError(hr);
     else
-        NoteLosses(encoder, note);
+        NoteLosses(encoder, name, note);
     for (UINT y = 0; SUCCEEDED(hr) && y < frame.height; y += rows) {
         const UINT count = std::min(rows, frame.height - y);
         const WICRect rect = {0, INT(y), INT(frame.width), INT(count)};
@@ -139,6 +139,17 @@ const char kFormatsText[] =
     "output's extension. The colour profile is kept, and other metadata where WIC carries it.";
 const char kWritesText[] = "write .png, .jpg (with [Q=1..100]), .bmp or .tif";
 const char kThreadsText[] = "split each strip of rows into N bands, one thread each (default: all cores)";
+const char kTrustText[] = "no effect here: the system's own codecs read every file";
+
+std::string FormatList()
+{
+    return "reads: what the system's WIC codecs decode (PNG, JPEG, BMP, TIFF, GIF, and others where installed)\n"
+           "writes: .png .jpg .jpeg .bmp .tif .tiff\n";
+}
+
+// The system's codecs are the only ones, and standard streams are not read or written here.
+void TrustInput() {}
+void SetStandardOutputFormat(const std::string&) {}
 
 bool Start(const char*, std::string& error)
 {
@@ -174,6 +185,10 @@ bool RecolourFile(kit::FilterModule& module, const std::string& input, const std
                   const std::function<void(const std::string&)>& note, const ProgressFunction& progress,
                   std::string& error)
 {
+    if (input == "-" || output == "-") {
+        error = "- (standard input or output): this build reads and writes files only";
+        return false;
+    }
     std::string reason;
     const bool done = WriteOutput(
         output,

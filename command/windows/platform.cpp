@@ -87,4 +87,20 @@ bool IsFolder(const std::string& path)
 
 bool RemoveFile(const std::string& path) { return DeleteFileW(kit::Widen(path).c_str()) != 0; }
 
+bool Exists(const std::string& path) { return GetFileAttributesW(kit::Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of("\\/");
+    if (slash == std::string::npos)
+        return ".";
+    return path.substr(0, slash + (slash == 0 || path[slash - 1] == ':' ? 1 : 0));  // keep "\\" and "C:\\"
+}
+
+// Windows links are rare in image folders; the file at the path is replaced as it is.
+std::string LinkTarget(const std::string& path) { return path; }
+
+// WIC's encoders create the file themselves: nothing to prepare, and Windows has no mode bits.
+bool CreateLike(const std::string&, const std::string&) { return true; }
+
 } // namespace platform

@@ -88,12 +88,12 @@ done
 "$native" "$rgba" "$work/native-rgba.png"
 vips flatten "$work/native-rgba.png" "$work/flattened.png"
 vips extract_band "$work/native-rgba.png" "$work/dropped.png" 0 --n 3
-note="tarnvik: $rgba: alpha flattened onto black: the output format has no transparency"
+note="tarnvik: $rgba: alpha flattened onto black, as"
 windows "$rgba" "$work/rgba.bmp" 2> "$work/bmp.err" && same_pixels "$work/flattened.png" "$work/rgba.bmp" &&
-  lines "$work/bmp.err" | grep -qx "$note"
+  lines "$work/bmp.err" | grep -qx "$note bmp has none"
 check "RGBA to BMP, flattened" $?
 distance() { vips subtract "$1" "$2" "$work/difference.v" && vips abs "$work/difference.v" "$work/absolute.v" && vips avg "$work/absolute.v"; }
-windows "$rgba" "$work/rgba.jpg" 2> "$work/jpg.err" && lines "$work/jpg.err" | grep -qx "$note" &&
+windows "$rgba" "$work/rgba.jpg" 2> "$work/jpg.err" && lines "$work/jpg.err" | grep -qx "$note jpeg has none" &&
   awk -v flat="$(distance "$work/rgba.jpg" "$work/flattened.png")" -v dropped="$(distance "$work/rgba.jpg" "$work/dropped.png")" \
     'BEGIN { exit !(flat < dropped / 4) }'
 check "RGBA to JPEG, flattened" $?
