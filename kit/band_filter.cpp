@@ -37,12 +37,12 @@ bool BandFilter::Start(FilterModule& module, unsigned bands, std::string& error)
     return true;
 }
 
-bool BandFilter::Recolour(uint8_t* pixels, size_t stride, PixelLayout layout, int width, int rows,
-                          std::string& error)
+bool BandFilter::Recolour(const uint8_t* source, size_t sourceStride, uint8_t* destination,
+                          size_t destinationStride, PixelLayout layout, int width, int rows, std::string& error)
 {
     if (width <= 0 || rows <= 0)
         return true;
-    const bool direct = IsFilterRows(layout, width, stride);
+    const bool direct = IsFilterRows(layout, width, sourceStride) && IsFilterRows(layout, width, destinationStride);
     const size_t bands = std::min(filters_.size(), size_t(rows));
     const int rowsPerBand = int((size_t(rows) + bands - 1) / bands);
     // Every band's memory is had here, on the calling thread, before any work starts.
@@ -59,16 +59,17 @@ bool BandFilter::Recolour(uint8_t* pixels, size_t stride, PixelLayout layout, in
         const int count = std::min(rowsPerBand, rows - first);
         if (count <= 0)
             return;
-        uint8_t* start = pixels + size_t(first) * stride;
+        const uint8_t* in = source + size_t(first) * sourceStride;
+        uint8_t* out = destination + size_t(first) * destinationStride;
         FilterObject& filter = *filters_[band];
         if (direct) {
-            filter.Process(width, count, start, start);
+            filter.Process(width, count, in, out);
             return;
         }
         uint8_t* packed = scratch_[band].data();
-        PackRows(start, stride, layout, width, count, packed);
+        PackRows(in, sourceStride, layout, width, count, packed);
         filter.Process(width, count, packed, packed);
-        UnpackRows(packed, layout, width, count, start, stride, start, stride);
+        UnpackRows(packed, layout, width, count, in, sourceStride, out, destinationStride);
     };
     std::vector<std::thread> workers;
     size_t band = 1;

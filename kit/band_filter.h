@@ -1,4 +1,4 @@
-// Recolours strips of rows in place through filter objects of a module: one object per band of
+// Recolours strips of rows (in place or into another buffer) through filter objects of a module: one object per band of
 // rows, each band on its own thread. For hosts that hand out whole strips (WIC, GEGL, frei0r).
 #ifndef TARNVIK_KIT_BAND_FILTER_H
 #define TARNVIK_KIT_BAND_FILTER_H
@@ -27,10 +27,17 @@ public:
     // gives none.
     bool Start(FilterModule& module, unsigned bands, std::string& error);
 
-    // Recolours `rows` rows of `width` pixels in `layout` in place, `stride` bytes apart. Rows
-    // that already are the filter's go to it as they are; others through a packed copy. Alpha is
-    // kept and grey stays grey. False, with `error` set, when memory for the copy is short.
-    bool Recolour(uint8_t* pixels, size_t stride, PixelLayout layout, int width, int rows, std::string& error);
+    // Recolours `rows` rows of `width` pixels in `layout` from `source` into `destination`
+    // (`sourceStride` and `destinationStride` bytes apart; the same memory and stride for work in
+    // place). Rows that already are the filter's go to it as they are; others through a packed
+    // copy. Alpha comes from `source` and grey stays grey. False, with `error` set, when memory
+    // for the copy is short.
+    bool Recolour(const uint8_t* source, size_t sourceStride, uint8_t* destination, size_t destinationStride,
+                  PixelLayout layout, int width, int rows, std::string& error);
+    bool Recolour(uint8_t* pixels, size_t stride, PixelLayout layout, int width, int rows, std::string& error)
+    {
+        return Recolour(pixels, stride, pixels, stride, layout, width, rows, error);
+    }
 
     size_t Bands() const { return filters_.size(); }
 
