@@ -1,5 +1,5 @@
-// Recolours strips of rows (in place or into another buffer) through filter objects of a module: one object per band of
-// rows, each band on its own thread. For hosts that hand out whole strips (WIC, GEGL, frei0r).
+// Recolours strips of rows, in place or into another buffer, through filter objects of a module:
+// one object and thread per band. For hosts that hand out whole strips (WIC, GEGL, frei0r).
 #ifndef TARNVIK_KIT_BAND_FILTER_H
 #define TARNVIK_KIT_BAND_FILTER_H
 
@@ -23,8 +23,8 @@ size_t StripRows(size_t stride, size_t height);
 
 class BandFilter {
 public:
-    // Makes `bands` filter objects (at least one); false, with `error` set, when the module
-    // gives none.
+    // Makes `bands` filter objects (at least one), one for each thread a strip may run on;
+    // false, with `error` set, when the module gives none.
     bool Start(FilterModule& module, unsigned bands, std::string& error);
 
     // Recolours `rows` rows of `width` pixels in `layout` from `source` into `destination`
@@ -43,7 +43,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<FilterObject>> filters_;
-    std::vector<FilterRowsBuffer> scratch_;  // one packed copy per band
+    std::vector<FilterRowsBuffer> scratch_;  // one packed copy per band's thread
 };
 
 } // namespace kit
