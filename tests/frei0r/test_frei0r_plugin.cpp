@@ -157,24 +157,36 @@ TEST_F(Frei0rPlugin, ConstructGivesNullWithoutAUsableModule)
     EXPECT_EQ(plugin.construct(16, 0), nullptr);
 }
 
-// Hosts may run different instances on different threads at once (frei0r allows it).
-TEST(Frei0rConcurrency, InstancesOnSeveralThreadsAtOnce)
+// Hosts may update different instances on different threads at once (frei0r allows it). The
+// instances are made and destroyed on this thread: dlopen and dlclose take the loader's own
+// lock, which ThreadSanitizer does not see.
+TEST(Frei0rConcurrency, InstancesUpdatedOnSeveralThreadsAtOnce)
 {
     unsetenv("TARNVIK_MODULE");
     const Plugin plugin = OpenPlugin();
     ASSERT_NE(plugin.handle, nullptr) << dlerror();
     const unsigned width = 97, height = 61;
-    std::vector<std::vector<uint8_t>> inputs, outputs(4);
-    for (uint32_t t = 0; t < 4; ++t)
-        inputs.push_back(rgbaframes::RandomFrame(size_t(width) * height, t + 1));
+    const size_t pixels = size_t(width) * height;
+    std::vector<std::vector<uint8_t>> inputs, outputs;
+    std::vector<f0r_instance_t> instances;
+    for (uint32_t t = 0; t < 4; ++t) {
+        inputs.push_back(rgbaframes::RandomFrame(pixels, t + 1));
+        outputs.push_back(t % 2 == 1 ? inputs.back() : std::vector<uint8_t>(inputs.back().size()));  // odd: in place
+        instances.push_back(plugin.construct(width, height));
+        ASSERT_NE(instances.back(), nullptr);
+    }
     std::vector<std::thread> threads;
     for (size_t t = 0; t < 4; ++t)
-        threads.emplace_back([&, t] { outputs[t] = Update(plugin, width, height, inputs[t], t % 2 == 1); });
+        threads.emplace_back([&, t] {
+            const uint8_t* source = t % 2 == 1 ? outputs[t].data() : inputs[t].data();
+            plugin.update(instances[t], 0.0, reinterpret_cast<const uint32_t*>(source),
+                          reinterpret_cast<uint32_t*>(outputs[t].data()));
+        });
     for (std::thread& thread : threads)
         thread.join();
     for (size_t t = 0; t < 4; ++t) {
-        ASSERT_EQ(outputs[t].size(), inputs[t].size());
-        EXPECT_EQ(rgbaframes::FirstWrongPixel(inputs[t].data(), outputs[t].data(), size_t(width) * height), -1);
+        plugin.destruct(instances[t]);
+        EXPECT_EQ(rgbaframes::FirstWrongPixel(inputs[t].data(), outputs[t].data(), pixels), -1) << "instance " << t;
     }
     dlclose(plugin.handle);
 }
