@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times ffmpeg with the frei0r plug-in against the same ffmpeg line without it, side by side in
-# one run (4K test pattern, 300 frames, RGBA), with ffmpeg's own hue filter beside them.
+# one run (4K test pattern, 300 frames, RGBA), with ffmpeg's own hue filter beside them and,
+# when frei0r-plugins is installed, its trivial filter G (what any frei0r filter costs in ffmpeg).
 # Usage: frei0r_vs_ffmpeg.sh PLUGIN_DIR [RUNS]   (PLUGIN_DIR holds tarnvik_blue.so and Tarnvik.so)
 set -euo pipefail
 export FREI0R_PATH=$1
@@ -22,7 +23,9 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'
 echo "ffmpeg -f lavfi -i testsrc2=size=3840x2160 -frames:v 300 -vf CHAIN -f null -, median of $runs runs ($(nproc) cores):"
 base=$(median_seconds format=rgba)
 printf '%-38s %8s s\n' "format=rgba (no filter)" "$base"
-for chain in format=rgba,frei0r=tarnvik_blue format=rgba,hue=h=210; do
+chains=(format=rgba,frei0r=tarnvik_blue format=rgba,hue=h=210)
+[ -f /usr/lib/frei0r-1/G.so ] && chains+=(format=rgba,frei0r=G)
+for chain in "${chains[@]}"; do
   seconds=$(median_seconds "$chain")
   printf '%-38s %8s s   %s x the line without a filter\n' "$chain" "$seconds" "$(ratio "$seconds" "$base")"
 done
