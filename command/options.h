@@ -1,0 +1,32 @@
+// The command line: what the user asked for, checked before any file is touched, and the usage
+// text.
+#ifndef TARNVIK_COMMAND_OPTIONS_H
+#define TARNVIK_COMMAND_OPTIONS_H
+
+#include <string>
+#include <vector>
+
+namespace command {
+
+// Exit statuses: a file failed, or the command line was wrong.
+const int kFailure = 1, kUsage = 2;
+
+// printf format: the pipeline's formats text, then its --threads text.
+extern const char kUsageText[];
+
+struct Options {
+    std::vector<std::string> inputs;
+    std::string outDir, format, module, demoDir;
+    bool demo = false, info = false, help = false, version = false;
+    unsigned threads = 0;
+};
+
+// Prints `message` as a usage error; returns kUsage.
+int UsageError(const std::string& message);
+
+// Returns 0 when the command line is good, else the exit status after a message.
+int ParseOptions(int argc, char** argv, Options& options);
+
+} // namespace command
+
+#endif

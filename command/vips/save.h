@@ -1,0 +1,19 @@
+// The output side of the libvips pipeline: the saver the output's name picks, through a
+// temporary file.
+#ifndef TARNVIK_COMMAND_VIPS_SAVE_H
+#define TARNVIK_COMMAND_VIPS_SAVE_H
+
+#include <string>
+
+#include "image_pipeline.h"
+#include "vips_support.h"
+
+namespace pipeline {
+
+// Saves through a temporary file beside the target, renamed into place only when complete.
+// `output` may carry saver options: "out.jpg[Q=90]".
+bool Save(VipsImage* image, const std::string& output, const ProgressFunction& progress, std::string& error);
+
+} // namespace pipeline
+
+#endif
