@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <system_error>
-#include <thread>
 
 namespace kit {
 namespace {
@@ -84,17 +82,7 @@ bool BandFilter::Recolour(const uint8_t* source, size_t sourceStride, uint8_t* d
             UnpackRows(packed, layout, width, count, in, sourceStride, out, destinationStride);
         }
     };
-    std::vector<std::thread> workers;
-    try {
-        workers.reserve(bands);
-        for (size_t band = 1; band < bands; ++band)
-            workers.emplace_back(run, band);
-    } catch (const std::exception&) {
-        // No more threads to be had (system_error, bad_alloc): those running take every pass.
-    }
-    run(0);
-    for (std::thread& worker : workers)
-        worker.join();
+    pool_.Run(bands, run);
     return true;
 }
 

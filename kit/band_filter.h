@@ -1,5 +1,6 @@
 // Recolours strips of rows, in place or into another buffer, through filter objects of a module:
-// one object and thread per band. For hosts that hand out whole strips (WIC, GEGL, frei0r).
+// one object and thread per band, the threads kept from strip to strip. For hosts that hand out
+// whole strips (WIC, GEGL, frei0r).
 #ifndef TARNVIK_KIT_BAND_FILTER_H
 #define TARNVIK_KIT_BAND_FILTER_H
 
@@ -13,6 +14,7 @@
 #include "filter_module.h"
 #include "filter_rows_buffer.h"
 #include "row_packing.h"
+#include "worker_pool.h"
 
 namespace kit {
 
@@ -31,7 +33,7 @@ public:
     // (`sourceStride` and `destinationStride` bytes apart; the same memory and stride for work in
     // place). Rows that already are the filter's go to it as they are; others through a packed
     // copy. Alpha comes from `source` and grey stays grey. False, with `error` set, when memory
-    // for the copy is short.
+    // for the copy is short. One caller at a time.
     bool Recolour(const uint8_t* source, size_t sourceStride, uint8_t* destination, size_t destinationStride,
                   PixelLayout layout, int width, int rows, std::string& error);
     bool Recolour(uint8_t* pixels, size_t stride, PixelLayout layout, int width, int rows, std::string& error)
@@ -44,6 +46,7 @@ public:
 private:
     std::vector<std::unique_ptr<FilterObject>> filters_;
     std::vector<FilterRowsBuffer> scratch_;  // one packed copy per band's thread
+    WorkerPool pool_;                         // last, so that its threads stop first
 };
 
 } // namespace kit
