@@ -165,7 +165,8 @@ TEST(Frei0rConcurrency, InstancesUpdatedOnSeveralThreadsAtOnce)
     unsetenv("TARNVIK_MODULE");
     const Plugin plugin = OpenPlugin();
     ASSERT_NE(plugin.handle, nullptr) << dlerror();
-    const unsigned width = 97, height = 61;
+    // Enough rows for several passes, so that each update also runs on its pool's threads.
+    const unsigned width = 1001, height = 301;
     const size_t pixels = size_t(width) * height;
     std::vector<std::vector<uint8_t>> inputs, outputs;
     std::vector<f0r_instance_t> instances;
