@@ -13,6 +13,7 @@ extern "C" {
 #include <frei0r.h>
 }
 
+#include "large_allocation_failure.h"
 #include "rgba_frames.h"
 #include "test_images.h"
 
@@ -134,6 +135,30 @@ TEST_F(Frei0rPlugin, RecoloursEveryColourAndKeepsAlpha)
     const std::vector<uint8_t> output = Update(plugin, side, side, input, false);
     ASSERT_EQ(output.size(), input.size());
     EXPECT_EQ(rgbaframes::FirstWrongPixel(input.data(), output.data(), size_t(side) * side), -1);
+}
+
+// Short memory in an update: the host gets the input frame back, and the reason on stderr.
+TEST_F(Frei0rPlugin, ShortMemoryInAnUpdateGivesTheInputFrameBack)
+{
+    const unsigned width = 640, height = 480;
+    f0r_instance_t instance = plugin.construct(width, height);
+    ASSERT_NE(instance, nullptr);
+    const std::vector<uint8_t> input = rgbaframes::RandomFrame(size_t(width) * height, 5);
+    std::vector<uint8_t> output(input.size(), 0);
+    testing::internal::CaptureStderr();
+    {
+        allocation::LargeAllocationsFail fail(10000);  // a pass of 51 packed rows needs 97,920 bytes
+        plugin.update(instance, 0.0, reinterpret_cast<const uint32_t*>(input.data()),
+                      reinterpret_cast<uint32_t*>(output.data()));
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(output == input) << "the output frame is not the input";
+    EXPECT_NE(said.find("tarnvik_blue: not enough memory"), std::string::npos) << said;
+    // With memory back, the same instance recolours.
+    plugin.update(instance, 0.04, reinterpret_cast<const uint32_t*>(input.data()),
+                  reinterpret_cast<uint32_t*>(output.data()));
+    EXPECT_EQ(rgbaframes::FirstWrongPixel(input.data(), output.data(), size_t(width) * height), -1);
+    plugin.destruct(instance);
 }
 
 // No usable module: no instance, and no crash. (The reason goes to stderr for the host's log.)
