@@ -3,6 +3,7 @@
 
 #include <set>
 
+#include "file_rules.h"
 #include "image_pipeline.h"
 #include "platform.h"
 
@@ -42,8 +43,9 @@ bool RecolourOne(kit::FilterModule& module, const std::string& input, const std:
 
 int RunBatch(kit::FilterModule& module, const Options& options)
 {
-    if (!platform::MakeFolder(options.outDir)) {
-        fprintf(stderr, "tarnvik: %s: cannot create the folder\n", options.outDir.c_str());
+    std::string error;
+    if (!rules::MakeOutputFolder(options.outDir, error)) {
+        fprintf(stderr, "tarnvik: %s\n", error.c_str());
         return kFailure;
     }
     ProgressLine line(platform::StderrIsTerminal());

@@ -11,13 +11,16 @@ namespace command {
 // Exit statuses: a file failed, or the command line was wrong.
 const int kFailure = 1, kUsage = 2;
 
-// printf format: the pipeline's formats text, then its --threads text.
+// "-" as INPUT or OUTPUT: standard input or output.
+const char kStandardStream[] = "-";
+
+// printf format: the pipeline's formats text, its --trust-input text, then its --threads text.
 extern const char kUsageText[];
 
 struct Options {
     std::vector<std::string> inputs;
     std::string outDir, format, module, demoDir;
-    bool demo = false, info = false, help = false, version = false;
+    bool demo = false, info = false, help = false, version = false, trustInput = false, listFormats = false;
     unsigned threads = 0;
 };
 

@@ -115,6 +115,17 @@ const char kFormatsText[] =
     "output's extension. The colour profile is kept, and other metadata where WIC carries it.";
 const char kWritesText[] = "write .png, .jpg (with [Q=1..100]), .bmp or .tif";
 const char kThreadsText[] = "split each strip of rows into N bands, one thread each (default: all cores)";
+const char kTrustText[] = "no effect here: the system's own codecs read every file";
+
+std::string FormatList()
+{
+    return "reads: what the system's WIC codecs decode (PNG, JPEG, BMP, TIFF, GIF, and others where installed)\n"
+           "writes: .png .jpg .jpeg .bmp .tif .tiff\n";
+}
+
+// The system's codecs are the only ones, and standard streams are not read or written here.
+void TrustInput() {}
+void SetStandardOutputFormat(const std::string&) {}
 
 bool Start(const char*, std::string& error)
 {
@@ -150,6 +161,10 @@ bool RecolourFile(kit::FilterModule& module, const std::string& input, const std
                   const std::function<void(const std::string&)>& note, const ProgressFunction& progress,
                   std::string& error)
 {
+    if (input == "-" || output == "-") {
+        error = "- (standard input or output): this build reads and writes files only";
+        return false;
+    }
     std::string reason;
     const bool done = WriteOutput(
         output,

@@ -13,30 +13,9 @@
 #include <gtest/gtest.h>
 #include <vips/vips.h>
 
-#include "vips_test_images.h"
+#include "command/command_fixture.h"
 
 namespace {
-
-struct Result {
-    int status;
-    std::string output;  // stdout and stderr together
-};
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
-bool Exists(const std::string& path)
-{
-    struct stat info;
-    return stat(path.c_str(), &info) == 0;
-}
 
 // A profile libvips itself makes, so that the fixture carries a real ICC block.
 VipsImage* WithSrgbProfile(VipsImage* image)
@@ -46,59 +25,6 @@ VipsImage* WithSrgbProfile(VipsImage* image)
     g_object_unref(image);
     return tagged;
 }
-
-class TarnvikHost : public ::testing::Test {
-protected:
-    std::string dir;
-
-    static void SetUpTestSuite()
-    {
-        ASSERT_EQ(VIPS_INIT("host_tests"), 0);
-        vips_cache_set_max(0);  // the tests rewrite files under the same names
-    }
-
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/tarnvik-host-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0); }
-
-    std::string Path(const std::string& name) const { return dir + "/" + name; }
-
-    Result Run(const std::string& arguments) const
-    {
-        const std::string log = Path("log.txt");
-        const std::string command = std::string(TARNVIK_COMMAND) + " " + arguments + " >'" + log + "' 2>&1 </dev/null";
-        const int raw = system(command.c_str());
-        Result result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(log)};
-        remove(log.c_str());
-        return result;
-    }
-
-    std::string WriteRgb(const std::string& name, int width, int height, int bands, uint32_t seed) const
-    {
-        const VipsInterpretation type = bands >= 3 ? VIPS_INTERPRETATION_sRGB : VIPS_INTERPRETATION_B_W;
-        Save(RandomImage(width, height, bands, VIPS_FORMAT_UCHAR, type, seed), Path(name));
-        return Path(name);
-    }
-
-    // Only the files the test itself made remain (no temporary files left behind).
-    std::vector<std::string> Files() const
-    {
-        std::vector<std::string> names;
-        FILE* ls = popen(("ls -A '" + dir + "'").c_str(), "r");
-        char line[512];
-        while (fgets(line, sizeof line, ls)) {
-            std::string name(line);
-            name.erase(name.find_last_not_of('\n') + 1);
-            names.push_back(name);
-        }
-        pclose(ls);
-        return names;
-    }
-};
 
 TEST_F(TarnvikHost, RecoloursEveryKindOfImageAndKeepsItsMetadata)
 {
@@ -250,10 +176,7 @@ TEST_F(TarnvikHost, BadInputsFailWithOneLineAndLeaveTheOutputAlone)
     WriteFile(Path("text.png"), "hello, not an image\n");
     WriteFile(Path("huge.png"), HugePngHeader(png));
     // A valid one-pixel BMP: libvips reads BMP only through ImageMagick, which stays blocked.
-    const unsigned char bmp[] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0,
-                                 1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                 10, 20, 30, 0};
-    WriteFile(Path("picture.bmp"), std::string(reinterpret_cast<const char*>(bmp), sizeof bmp));
+    WriteFile(Path("picture.bmp"), OnePixelBmp());
     ASSERT_EQ(mkdir(Path("folder.png").c_str(), 0755), 0);
     WriteFile(Path("existing.png"), "keep me");
     const std::string existing = " '" + Path("existing.png") + "'";
