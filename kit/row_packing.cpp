@@ -21,7 +21,8 @@ template <> struct Traits<PixelLayout::kBgra> { enum { kBytes = 4, kBlue = 0, kG
 // Four-byte pixels (video frames, GEGL, WIC) four at a time through one byte shuffle, on CPUs
 // with SSSE3. Each step loads or stores 16 filter bytes of which 12 are its pixels', so steps
 // run only while two more pixels follow; the loops return how many pixels they did.
-const bool kHaveSsse3 = __builtin_cpu_supports("ssse3");
+// (Asked while this file's statics are made: the CPU model is filled in first.)
+const bool kHaveSsse3 = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
 
 template <class T>
 __attribute__((target("ssse3"))) int PackQuads(const uint8_t* in, uint8_t* out, int width)
