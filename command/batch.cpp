@@ -6,6 +6,7 @@
 #include "file_rules.h"
 #include "image_pipeline.h"
 #include "platform.h"
+#include "print.h"
 
 namespace command {
 namespace {
@@ -45,10 +46,10 @@ int RunBatch(kit::FilterModule& module, const Options& options)
 {
     std::string error;
     if (!rules::MakeOutputFolder(options.outDir, error)) {
-        fprintf(stderr, "tarnvik: %s\n", error.c_str());
+        Print(stderr, "tarnvik: %s\n", error.c_str());
         return kFailure;
     }
-    ProgressLine line(platform::StderrIsTerminal());
+    ProgressLine line(platform::StderrLineRedraw());
     std::set<std::string> outputs;
     size_t failed = 0;
     const size_t count = options.inputs.size();

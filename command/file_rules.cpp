@@ -9,6 +9,7 @@
 namespace rules {
 
 const char kPaletteNote[] = "palette image recoloured as 8-bit RGB";
+const char kFolderText[] = "is a directory, not an image file";
 
 bool WithinSizeLimit(uint64_t width, uint64_t height, std::string& error, uint64_t maxPixels, uint64_t maxWidth,
                      uint64_t maxHeight)
@@ -23,6 +24,11 @@ bool WithinSizeLimit(uint64_t width, uint64_t height, std::string& error, uint64
             " pixels, " + std::to_string(maxWidth) + " wide" +
             (maxHeight == 0 ? "" : " and " + std::to_string(maxHeight) + " tall") + ")";
     return false;
+}
+
+std::string AlphaFlattenedNote(const std::string& format)
+{
+    return "alpha flattened onto black, as " + format + " has none";
 }
 
 std::string ConversionNote(const std::string& kind, bool grey)
@@ -57,12 +63,12 @@ bool WriteThroughTemporary(const std::string& output, const std::string& extensi
         return false;
     }
     if (!write(temporary, error)) {
-        remove(temporary.c_str());
+        platform::RemoveFile(temporary);
         return false;
     }
     if (!platform::MoveIntoPlace(temporary, target)) {
         error = "cannot move the new file into place: " + platform::LastErrorText();
-        remove(temporary.c_str());
+        platform::RemoveFile(temporary);
         return false;
     }
     return true;

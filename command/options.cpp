@@ -8,6 +8,7 @@
 
 #include "image_pipeline.h"
 #include "memory_budget.h"
+#include "print.h"
 
 namespace command {
 namespace {
@@ -59,7 +60,7 @@ const char kUsageText[] =
 
 int UsageError(const std::string& message)
 {
-    fprintf(stderr, "tarnvik: %s\n(tarnvik --help shows the usage)\n", message.c_str());
+    Print(stderr, "tarnvik: %s\n(tarnvik --help shows the usage)\n", message.c_str());
     return kUsage;
 }
 

@@ -7,6 +7,7 @@
 
 #include "decoder_memory.h"
 #include "file_rules.h"
+#include "platform.h"
 #include "formats.h"
 #include "memory_budget.h"
 
@@ -130,6 +131,10 @@ bool WithinLimits(VipsImage* header, uint64_t maxPixels, uint64_t budgetBytes, s
 
 bool Load(const std::string& path, uint64_t budgetBytes, Ref& image, std::string& error)
 {
+    if (platform::IsFolder(path)) {
+        error = rules::kFolderText;
+        return false;
+    }
     // Standard input as a source, so that a pipe works too: libvips reads ahead what it cannot
     // seek back to. libvips reads "name[options]" as a file name with loader options: a file of
     // that very name is opened as itself, through a source that takes the name as it is.

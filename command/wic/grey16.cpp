@@ -4,22 +4,19 @@
 // not hand this one format to them.
 #include "grey16.h"
 
-#include <wrl/client.h>
-
 #include <stdint.h>
 
 #include <new>
 #include <vector>
 
-#include "com_object.h"
+#include "source_wrapper.h"
 
 namespace {
 
-class Grey16ToGrey8 final : public ComObject<IWICBitmapSource> {
+class Grey16ToGrey8 final : public SourceWrapper {
 public:
-    explicit Grey16ToGrey8(IWICBitmapSource* source) : source_(source) {}
+    explicit Grey16ToGrey8(IWICBitmapSource* source) : SourceWrapper(source) {}
 
-    HRESULT STDMETHODCALLTYPE GetSize(UINT* width, UINT* height) override { return source_->GetSize(width, height); }
     HRESULT STDMETHODCALLTYPE GetPixelFormat(WICPixelFormatGUID* format) override
     {
         if (format == nullptr)
@@ -27,21 +24,13 @@ public:
         *format = GUID_WICPixelFormat8bppGray;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE GetResolution(double* x, double* y) override { return source_->GetResolution(x, y); }
-    HRESULT STDMETHODCALLTYPE CopyPalette(IWICPalette*) override { return WINCODEC_ERR_PALETTEUNAVAILABLE; }
 
     HRESULT STDMETHODCALLTYPE CopyPixels(const WICRect* rect, UINT stride, UINT size, BYTE* out) override
     {
         WICRect area;
-        if (rect != nullptr) {
-            area = *rect;
-        } else {
-            UINT width = 0, height = 0;
-            const HRESULT hr = source_->GetSize(&width, &height);
-            if (FAILED(hr))
-                return hr;
-            area = {0, 0, INT(width), INT(height)};
-        }
+        const HRESULT sized = Area(rect, area);
+        if (FAILED(sized))
+            return sized;
         if (out == nullptr)
             return E_INVALIDARG;
         if (area.Width <= 0 || area.Height <= 0)
@@ -71,7 +60,6 @@ public:
     }
 
 private:
-    Microsoft::WRL::ComPtr<IWICBitmapSource> source_;
     std::vector<uint8_t> wide_;
 };
 

@@ -1,0 +1,14 @@
+// The rectangle the pipeline's own bitmap sources are asked for.
+#include "source_wrapper.h"
+
+HRESULT SourceWrapper::Area(const WICRect* rect, WICRect& area)
+{
+    if (rect != nullptr) {
+        area = *rect;
+        return S_OK;
+    }
+    UINT width = 0, height = 0;
+    const HRESULT hr = source_->GetSize(&width, &height);
+    area = {0, 0, INT(width), INT(height)};
+    return hr;
+}
