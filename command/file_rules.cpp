@@ -14,15 +14,20 @@ const char kFolderText[] = "is a directory, not an image file";
 bool WithinSizeLimit(uint64_t width, uint64_t height, std::string& error, uint64_t maxPixels, uint64_t maxWidth,
                      uint64_t maxHeight)
 {
-    // Each side is checked before the product, which may not fit in 64 bits.
-    const bool sidesFit = width <= maxWidth && (maxHeight == 0 || height <= maxHeight) && height <= UINT32_MAX;
-    const uint64_t pixels = width * height;
-    if (sidesFit && pixels > 0 && pixels <= maxPixels)
+    const std::string image = "image of " + std::to_string(width) + " x " + std::to_string(height) + " pixels is ";
+    // The line names the limit the image breaks, so that both commands say the same of an image
+    // too large for either. Each side is checked before the product, which may not fit in 64 bits.
+    if (width == 0 || height == 0)
+        error = image + "empty";
+    else if (width > maxWidth)
+        error = image + "too large (the limit is " + std::to_string(maxWidth) + " pixels wide)";
+    else if ((maxHeight != 0 && height > maxHeight) || height > UINT32_MAX)
+        error = image + "too large (the limit is " + std::to_string(maxHeight != 0 ? maxHeight : UINT32_MAX) +
+                " pixels tall)";
+    else if (width * height > maxPixels)
+        error = image + "too large (the limit is " + std::to_string(maxPixels) + " pixels)";
+    else
         return true;
-    error = "image of " + std::to_string(width) + " x " + std::to_string(height) + " pixels is " +
-            (width == 0 || height == 0 ? "empty" : "too large") + " (the limit is " + std::to_string(maxPixels) +
-            " pixels, " + std::to_string(maxWidth) + " wide" +
-            (maxHeight == 0 ? "" : " and " + std::to_string(maxHeight) + " tall") + ")";
     return false;
 }
 

@@ -58,7 +58,8 @@ bool HasMetadata(IWICBitmapFrameDecode* frame)
         return false;
     for (UINT i = 0; i < blocks; ++i) {
         ComPtr<IWICMetadataReader> block;
-        if (SUCCEEDED(reader->GetReaderByIndex(i, &block)) && HoldsMetadata(block.Get(), 0))
+        // Wine's TIFF decoder can report success and hand out no reader for a damaged directory.
+        if (SUCCEEDED(reader->GetReaderByIndex(i, &block)) && block && HoldsMetadata(block.Get(), 0))
             return true;
     }
     return false;
