@@ -5,6 +5,7 @@
 
 #include "band_filter.h"
 #include "batch.h"
+#include "batch_plan.h"
 #include "filter_module.h"
 #include "image_pipeline.h"
 #include "options.h"
@@ -91,12 +92,14 @@ int Run(const Options& options)
         fprintf(stderr, "tarnvik: %s: %s\n", modulePath.c_str(), error.c_str());
         return kFailure;
     }
+    if (options.batchWorker)
+        return pipeline::ServeBatch(*module);
     if (options.info)
         return RunInfo(*module, modulePath);
     if (options.demo)
         return RunDemo(*module, options);
     if (!options.outDir.empty())
-        return RunBatch(*module, options);
+        return RunBatch(*module, modulePath, options);
     ProgressLine line(platform::StderrIsTerminal());
     const bool done = RecolourOne(*module, options.inputs[0], options.inputs[1], line, BaseName(options.inputs[0]));
     line.Clear();

@@ -17,8 +17,9 @@ extern const char kUsageText[];
 struct Options {
     std::vector<std::string> inputs;
     std::string outDir, format, module, demoDir;
-    bool demo = false, info = false, help = false, version = false;
-    unsigned threads = 0;
+    bool demo = false, info = false, help = false, version = false, recursive = false;
+    unsigned threads = 0, jobs = 0;  // 0: chosen from the cores and the files
+    bool batchWorker = false;        // a batch's worker process (vips/batch_worker.cpp), not for users
 };
 
 // Prints `message` as a usage error; returns kUsage.

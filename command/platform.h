@@ -3,7 +3,10 @@
 #ifndef TARNVIK_COMMAND_PLATFORM_H
 #define TARNVIK_COMMAND_PLATFORM_H
 
+#include <stdint.h>
+
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -16,6 +19,19 @@ unsigned ProcessorCount();
 // A name for a temporary file beside `path`, unique within this process run.
 std::string TemporaryNameBeside(const std::string& path);
 bool MakeFolder(const std::string& path);  // with its parents; true also when it exists
+
+// Batches walking folders and telling files apart.
+struct FolderEntry {
+    std::string name;
+    bool folder;
+};
+// The entries of folder `path` (not "." and ".."), sorted by name; false when it cannot be read.
+bool ListFolder(const std::string& path, std::vector<FolderEntry>& entries);
+bool IsFolder(const std::string& path);
+// One spelling per file, for telling whether two names are the same file: absolute, with links
+// and ".." resolved (for a name that does not exist yet, its folder's).
+std::string CanonicalPath(const std::string& path);
+uint64_t FileSize(const std::string& path);  // 0 when it cannot be told
 
 } // namespace platform
 

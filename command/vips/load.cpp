@@ -2,6 +2,7 @@
 #include "load.h"
 
 #include "file_rules.h"
+#include "image_pipeline.h"
 
 namespace pipeline {
 namespace {
@@ -113,6 +114,13 @@ bool ForFilter(VipsImage* loaded, Ref& result, std::string& note, std::string& e
     result.Reset(eightBit.get());
     g_object_ref(eightBit.get());
     return true;
+}
+
+bool CanRead(const std::string& path)
+{
+    const char* loader = vips_foreign_find_load(path.c_str());
+    vips_error_clear();
+    return loader != nullptr && BlockedLoader(loader).empty();
 }
 
 bool Load(const std::string& path, Ref& image, std::string& error)

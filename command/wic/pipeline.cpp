@@ -17,6 +17,7 @@
 #include "input.h"
 #include "output.h"
 #include "platform.h"
+#include "recolour_file.h"
 #include "text.h"
 
 namespace pipeline {
@@ -41,14 +42,14 @@ kit::PixelLayout LayoutOf(const Work& work)
                               : work.channels == 4 ? kit::PixelLayout::kBgra : kit::PixelLayout::kBgr;
 }
 
-// Takes `pixels` (in work.format) strip by strip, recolours each through `module` unless it is
-// null, and writes them as `name` says to `temporary`.
-bool WriteStrips(kit::FilterModule* module, IWICBitmapSource* pixels, const Work& work, const FrameDescription& frame,
-                 const OutputName& name, const std::string& temporary, const ProgressFunction& progress,
+// Takes `pixels` (in work.format) strip by strip, recolours each through `module` (in `bands`
+// threads) unless it is null, and writes them as `name` says to `temporary`.
+bool WriteStrips(kit::FilterModule* module, unsigned bands, IWICBitmapSource* pixels, const Work& work,
+                 const FrameDescription& frame, const OutputName& name, const std::string& temporary, const ProgressFunction& progress,
                  std::string& error)
 {
     kit::BandFilter filter;
-    if (module != nullptr && !filter.Start(*module, Bands(), error))
+    if (module != nullptr && !filter.Start(*module, bands, error))
         return false;
     const size_t stride = StrideOf(work, frame.width);
     const UINT rows = UINT(kit::StripRows(stride, frame.height));
@@ -139,6 +140,19 @@ void Stop()
 
 void SetThreads(unsigned threads) { bandThreads = threads; }
 
+bool CanRead(const std::string& path)
+{
+    ComPtr<IWICBitmapDecoder> decoder;
+    return SUCCEEDED(factory->CreateDecoderFromFilename(Widen(path).c_str(), nullptr, GENERIC_READ,
+                                                       WICDecodeMetadataCacheOnDemand, &decoder));
+}
+
+int ServeBatch(kit::FilterModule&)
+{
+    fprintf(stderr, "tarnvik: --batch-worker: this build keeps a batch's files on threads of one process\n");
+    return 2;
+}
+
 bool CanWrite(const std::string& output)
 {
     OutputName name;
@@ -149,6 +163,13 @@ bool CanWrite(const std::string& output)
 bool RecolourFile(kit::FilterModule& module, const std::string& input, const std::string& output,
                   const std::function<void(const std::string&)>& note, const ProgressFunction& progress,
                   std::string& error)
+{
+    return RecolourFileInBands(module, input, output, Bands(), note, progress, error);
+}
+
+bool RecolourFileInBands(kit::FilterModule& module, const std::string& input, const std::string& output,
+                         unsigned bands, const std::function<void(const std::string&)>& note,
+                         const ProgressFunction& progress, std::string& error)
 {
     std::string reason;
     const bool done = WriteOutput(
@@ -162,7 +183,7 @@ bool RecolourFile(kit::FilterModule& module, const std::string& input, const std
                 return false;
             if (!work.note.empty())
                 note(input + ": " + work.note);
-            return WriteStrips(&module, pixels.Get(), work, description, name, temporary, progress, failure);
+            return WriteStrips(&module, bands, pixels.Get(), work, description, name, temporary, progress, failure);
         },
         reason);
     if (!done)
@@ -199,7 +220,7 @@ bool WritePng(const Image& image, const std::string& path, std::string& error)
     if (!WriteOutput(
             path,
             [&](const OutputName& name, const std::string& temporary, std::string& failure) {
-                return WriteStrips(nullptr, bitmap.Get(), work, description, name, temporary, nullptr, failure);
+                return WriteStrips(nullptr, 1, bitmap.Get(), work, description, name, temporary, nullptr, failure);
             },
             reason)) {
         error = path + ": " + reason;

@@ -1,0 +1,91 @@
+// Output names and the clash rules of a batch, and the walk through folder inputs.
+#include "batch_plan.h"
+
+#include <map>
+#include <set>
+
+#include "image_pipeline.h"
+#include "platform.h"
+
+namespace command {
+namespace {
+
+// `name` (a path under the output folder) with the format asked for.
+std::string WithFormat(const Options& options, const std::string& name)
+{
+    if (options.format.empty())
+        return name;
+    const size_t dot = name.find_last_of('.'), slash = name.find_last_of("/\\");
+    const bool hasExtension = dot != std::string::npos && dot != 0 && (slash == std::string::npos || dot > slash + 1);
+    return (hasExtension ? name.substr(0, dot) : name) + "." + options.format;
+}
+
+struct Candidate {
+    std::string input, relative;  // relative: the output's name under the output folder
+};
+
+// The images of `folder`, under `relative` in the output folder; subfolders with `recursive`,
+// except the output folder itself.
+void WalkFolder(const std::string& folder, const std::string& relative, const Options& options,
+                const std::string& outDir, std::vector<Candidate>& found, BatchPlan& plan)
+{
+    std::vector<platform::FolderEntry> entries;
+    if (!platform::ListFolder(folder, entries)) {
+        plan.refused.push_back(folder + ": cannot read the folder: " + platform::LastErrorText());
+        return;
+    }
+    for (const platform::FolderEntry& entry : entries) {
+        const std::string path = folder + "/" + entry.name, name = relative + entry.name;
+        if (!entry.folder) {
+            if (pipeline::CanRead(path))
+                found.push_back({path, name});
+            else
+                ++plan.skipped;
+        } else if (options.recursive && platform::CanonicalPath(path) != outDir) {
+            plan.folders.push_back(options.outDir + "/" + name);
+            WalkFolder(path, name + "/", options, outDir, found, plan);
+        }
+    }
+}
+
+} // namespace
+
+std::string BaseName(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+BatchPlan PlanBatch(const Options& options)
+{
+    BatchPlan plan;
+    const std::string outDir = platform::CanonicalPath(options.outDir);
+    std::vector<Candidate> candidates;
+    for (const std::string& input : options.inputs) {
+        if (platform::IsFolder(input))
+            WalkFolder(input, "", options, outDir, candidates, plan);
+        else
+            candidates.push_back({input, BaseName(input)});
+    }
+    // Every input's own file, so that no output lands on another input before it is read.
+    std::map<std::string, std::string> inputs;
+    for (const Candidate& candidate : candidates)
+        inputs.emplace(platform::CanonicalPath(candidate.input), candidate.input);
+    std::set<std::string> claimed;
+    for (const Candidate& candidate : candidates) {
+        const std::string output = options.outDir + "/" + WithFormat(options, candidate.relative);
+        const std::string file = platform::CanonicalPath(outDir + "/" + WithFormat(options, candidate.relative));
+        const auto input = inputs.find(file);
+        if (input != inputs.end() && platform::CanonicalPath(candidate.input) != file) {
+            plan.refused.push_back(candidate.input + ": its output " + output + " would replace the input " +
+                                   input->second);
+        } else if (!claimed.insert(file).second) {
+            plan.refused.push_back(candidate.input + ": an earlier input already writes " + output);
+        } else {
+            plan.files.push_back({candidate.input, output, candidate.relative, platform::FileSize(candidate.input)});
+        }
+    }
+    return plan;
+}
+
+} // namespace command
