@@ -13,8 +13,11 @@
 
 #include <vector>
 
+#include <vips/vips.h>
+
 #include "files_in_flight.h"
 #include "image_pipeline.h"
+#include "platform.h"
 #include "worker_protocol.h"
 
 extern char** environ;
@@ -69,6 +72,23 @@ std::string Ending(pid_t pid)
         return "the worker reading it was killed by signal " + std::to_string(WTERMSIG(status)) + " (" +
                strsignal(WTERMSIG(status)) + ")";
     return "the worker reading it stopped with status " + std::to_string(WEXITSTATUS(status));
+}
+
+// A worker killed mid-file leaves its temporary beside the output (named for the output and the
+// worker's process id: file_rules.h); no one else will remove it.
+void RemoveTemporaries(const std::string& output, pid_t pid)
+{
+    char* file = vips_filename_get_filename(output.c_str());
+    const std::string target = file;
+    g_free(file);
+    const size_t slash = target.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
+    const std::string prefix = target.substr(slash + 1) + ".tmp-" + std::to_string(pid) + "-";
+    std::vector<platform::FolderEntry> entries;
+    platform::ListFolder(folder, entries);
+    for (const platform::FolderEntry& entry : entries)
+        if (entry.name.compare(0, prefix.size(), prefix) == 0)
+            remove((folder + "/" + entry.name).c_str());
 }
 
 void StopWorker(Worker& worker)
@@ -126,7 +146,10 @@ void RecolourFiles(kit::FilterModule&, const std::vector<BatchFile>& files, cons
                 continue;
             if (!worker::Receive(worker.socket, worker.pending)) {
                 StopWorker(worker);
-                finish(worker, false, files[size_t(worker.file)].input + ": " + Ending(worker.pid));
+                const BatchFile& file = files[size_t(worker.file)];
+                const std::string ending = Ending(worker.pid);
+                RemoveTemporaries(file.output, worker.pid);
+                finish(worker, false, file.input + ": " + ending);
                 continue;
             }
             char kind;

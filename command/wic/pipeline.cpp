@@ -45,8 +45,8 @@ kit::PixelLayout LayoutOf(const Work& work)
 // Takes `pixels` (in work.format) strip by strip, recolours each through `module` (in `bands`
 // threads) unless it is null, and writes them as `name` says to `temporary`.
 bool WriteStrips(kit::FilterModule* module, unsigned bands, IWICBitmapSource* pixels, const Work& work,
-                 const FrameDescription& frame, const OutputName& name, const std::string& temporary, const ProgressFunction& progress,
-                 std::string& error)
+                 const FrameDescription& frame, const OutputName& name, const std::string& temporary,
+                 const ProgressFunction& progress, std::string& error)
 {
     kit::BandFilter filter;
     if (module != nullptr && !filter.Start(*module, bands, error))

@@ -1,0 +1,126 @@
+// The tarnvik program run as a user runs it, in a scratch folder of its own per test: what the
+// command suites share.
+#ifndef TARNVIK_TESTS_COMMAND_COMMAND_FIXTURE_H
+#define TARNVIK_TESTS_COMMAND_COMMAND_FIXTURE_H
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <vips/vips.h>
+
+#include "vips_test_images.h"
+
+namespace {
+
+struct Result {
+    int status;
+    std::string output;  // stdout and stderr together
+};
+
+inline std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+inline void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+inline bool Exists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+class TarnvikHost : public ::testing::Test {
+protected:
+    std::string dir;
+
+    static void SetUpTestSuite()
+    {
+        ASSERT_EQ(VIPS_INIT("host_tests"), 0);
+        vips_cache_set_max(0);  // the tests rewrite files under the same names
+    }
+
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/tarnvik-host-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0); }
+
+    std::string Path(const std::string& name) const { return dir + "/" + name; }
+
+    Result Run(const std::string& arguments) const { return RunShell(std::string(TARNVIK_COMMAND) + " " + arguments); }
+
+    // A shell command line, its stdout and stderr together.
+    Result RunShell(const std::string& line) const
+    {
+        const std::string log = Path("log.txt");
+        const int raw = system((line + " >'" + log + "' 2>&1 </dev/null").c_str());
+        Result result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(log)};
+        remove(log.c_str());
+        return result;
+    }
+
+    std::string WriteRgb(const std::string& name, int width, int height, int bands, uint32_t seed) const
+    {
+        const VipsInterpretation type = bands >= 3 ? VIPS_INTERPRETATION_sRGB : VIPS_INTERPRETATION_B_W;
+        Save(RandomImage(width, height, bands, VIPS_FORMAT_UCHAR, type, seed), Path(name));
+        return Path(name);
+    }
+
+    // Only the files the test itself made remain (no temporary files left behind).
+    std::vector<std::string> Files() const
+    {
+        std::vector<std::string> names;
+        FILE* ls = popen(("ls -A '" + dir + "'").c_str(), "r");
+        char line[512];
+        while (fgets(line, sizeof line, ls)) {
+            std::string name(line);
+            name.erase(name.find_last_not_of('\n') + 1);
+            names.push_back(name);
+        }
+        pclose(ls);
+        return names;
+    }
+};
+
+inline uint32_t Crc32(const std::string& bytes)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+// An RGB PNG whose header, checksum and all, claims 40000 x 40000 pixels: beyond what the host
+// takes.
+inline std::string HugePngHeader(const std::string& png)
+{
+    std::string header = png.substr(0, 33);
+    const unsigned char size[8] = {0, 0, 0x9c, 0x40, 0, 0, 0x9c, 0x40};
+    header.replace(16, 8, reinterpret_cast<const char*>(size), 8);
+    const uint32_t crc = Crc32(header.substr(12, 17));
+    for (int i = 0; i < 4; ++i)
+        header[29 + i] = char(crc >> (24 - 8 * i));
+    return header + png.substr(33);  // the small image's own data follows
+}
+
+} // namespace
+
+#endif
