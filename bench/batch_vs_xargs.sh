@@ -40,9 +40,10 @@ small_batch() {
 }
 
 # Prints "seconds kilobytes kilobytes": the median wall time of RUNS runs of the command, the
-# largest peak of one process (GNU time) and the largest sum over the process and all its
-# descendants at once (sampled every 20 ms: GNU time sees one process only, and both tarnvik's
-# workers and xargs' vips processes are many). Each run starts with `clean` (an output folder).
+# largest peak resident size of one process (GNU time) and the largest sum over the process and
+# all its descendants at once, in proportional set size so that shared library pages count once
+# (sampled every 20 ms: GNU time sees one process only, and both tarnvik's workers and xargs'
+# vips processes are many). Each run starts with `clean` (an output folder).
 measure() {
   local clean=$1 times=() one=0 tree=0 line total
   shift
@@ -59,12 +60,13 @@ measure() {
   printf '%s %s %s\n' "$(printf '%s\n' "${times[@]}" | sort -n | sed -n "$(( (runs + 1) / 2 ))p")" "$one" "$tree"
 }
 
-tree_peak() {  # PID: the largest sum of resident kilobytes of PID and its descendants
-  local root=$1 peak=0 sum
+tree_peak() {  # PID: the largest sum of proportional set sizes (KB) of PID and its descendants
+  local root=$1 peak=0 sum pids
   while kill -0 "$root" 2>/dev/null; do
-    sum=$(ps -e -o pid=,ppid=,rss= | awk -v root="$root" '
-      { parent[$1] = $2; rss[$1] = $3 }
-      END { for (p in parent) { q = p; while (q != "" && q != root && q > 1) q = parent[q]; if (q == root) s += rss[p] } print s + 0 }')
+    pids=$(ps -e -o pid=,ppid= | awk -v root="$root" '
+      { parent[$1] = $2 }
+      END { for (p in parent) { q = p; while (q != "" && q != root && q > 1) q = parent[q]; if (q == root) print p } }')
+    sum=$(for pid in $root $pids; do cat "/proc/$pid/smaps_rollup" 2>/dev/null; done | awk '/^Pss:/ { s += $2 } END { print s + 0 }')
     [ "$sum" -gt "$peak" ] && peak=$sum
     sleep 0.02
   done
@@ -81,7 +83,7 @@ row() {  # JOB, then "time one tree" of tarnvik and of the baseline
 
 small_batch
 ls jpegs/*.jpg > list.txt
-echo "$cores cores; medians of $runs runs; MB: peak of one process (GNU time), and of the whole process tree"
+echo "$cores cores; medians of $runs runs; MB: peak RSS of one process (GNU time), and peak PSS of the process tree"
 printf '%-34s %8s %8s %6s %9s %9s %10s %10s\n' job "tarnvik" baseline ratio "t MB one" "t MB tree" "b MB one" \
   "b MB tree"
 for format in png jpg; do
