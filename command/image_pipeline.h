@@ -28,7 +28,7 @@ void SetThreads(unsigned threads);
 // names a format this build can write.
 bool CanWrite(const std::string& output);
 
-// True when a loader here reads `path` (judged by its content).
+// True when a loader here reads `path` (judged by its content). Any thread may call it.
 bool CanRead(const std::string& path);
 
 // Called now and then with how much of the current image is written, 0 to 100.

@@ -142,9 +142,17 @@ void SetThreads(unsigned threads) { bandThreads = threads; }
 
 bool CanRead(const std::string& path)
 {
-    ComPtr<IWICBitmapDecoder> decoder;
-    return SUCCEEDED(factory->CreateDecoderFromFilename(Widen(path).c_str(), nullptr, GENERIC_READ,
-                                                       WICDecodeMetadataCacheOnDemand, &decoder));
+    // Called from the threads that judge a folder's files too: each joins the apartment.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    bool readable;
+    {
+        ComPtr<IWICBitmapDecoder> decoder;
+        readable = SUCCEEDED(factory->CreateDecoderFromFilename(Widen(path).c_str(), nullptr, GENERIC_READ,
+                                                               WICDecodeMetadataCacheOnDemand, &decoder));
+    }
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    return readable;
 }
 
 int ServeBatch(kit::FilterModule&)
