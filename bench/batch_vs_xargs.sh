@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Times tarnvik's batches against `xargs -P<cores> vips copy` on the same files, side by side in
 # one run: 200 JPEGs cut from photographs (to PNG and to JPEG), the default against --jobs 1
-# --threads 1, one 24-megapixel image, and the peak memory of 100 against 10,000 small files.
+# --threads 1 on them and on one 24-megapixel image, and the peak memory of 100 against 10,000
+# small files. (bench/host_vs_vips.sh times the 24-megapixel image against `vips copy`.)
 # Usage: batch_vs_xargs.sh TARNVIK [WORK_DIR] [RUNS] [TARNVIK_EXE WINE_RUNNER WINE_PREFIX]
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 tarnvik=$1
 work=${2:-${TMPDIR:-/tmp}/tarnvik-batch-bench}
 runs=${3:-3}
@@ -96,19 +98,11 @@ for format in png jpg; do
   row "200 JPEGs to $format vs --jobs 1 --threads 1" "$tt" "$to" "$ttree" "$st" "$so" "$stree"
 done
 
-# One large image: unchanged from bench/host_vs_vips.sh's photo-like image, made the same way.
-if [ ! -f big.png ]; then
-  for band in 1 2 3; do
-    vips gaussnoise "noise$band.v" 6000 4000 --sigma 60 --mean 128 --seed "$band"
-    vips gaussblur "noise$band.v" "blur$band.v" 3
-  done
-  vips bandjoin "blur1.v blur2.v blur3.v" joined.v && vips cast joined.v big.v uchar
-  vips copy big.v big.png && vips copy big.v big.jpg && rm -f noise?.v blur?.v joined.v big.v
-fi
+# One large image, the one bench/host_vs_vips.sh times against `vips copy`: in a batch of its own
+# it gets every core.
+"$here/photo_like_image.sh" 6000 4000 big.v
 for format in png jpg; do
-  read -r vt vo vtree < <(measure vips-big vips copy "big.$format" "vips-big/big.$format")
-  read -r tt to ttree < <(measure tarnvik-big "$tarnvik" "big.$format" "tarnvik-big/big.$format")
-  row "24 MP $format to $format vs vips copy" "$tt" "$to" "$ttree" "$vt" "$vo" "$vtree"
+  [ -f "big.$format" ] || vips copy big.v "big.$format"
   read -r dt dm dtree < <(measure default-big "$tarnvik" "big.$format" --out-dir default-big)
   read -r st so stree < <(measure serial-big "$tarnvik" --jobs 1 --threads 1 "big.$format" --out-dir serial-big)
   row "24 MP $format --out-dir vs --jobs 1 --threads 1" "$dt" "$dm" "$dtree" "$st" "$so" "$stree"
