@@ -6,10 +6,10 @@
 # Usage: batch_vs_xargs.sh TARNVIK [WORK_DIR] [RUNS] [TARNVIK_EXE WINE_RUNNER WINE_PREFIX]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-tarnvik=$1
+tarnvik=$(realpath "$1")
 work=${2:-${TMPDIR:-/tmp}/tarnvik-batch-bench}
 runs=${3:-3}
-exe=${4:-} runner=${5:-} prefix=${6:-}
+exe=${4:+$(realpath "$4")} runner=${5:+$(realpath "$5")} prefix=${6:+$(realpath -m "$6")}
 cores=$(nproc)
 mkdir -p "$work"
 cd "$work"
