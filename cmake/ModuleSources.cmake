@@ -34,13 +34,14 @@ set(green_table_sources
   ${PROJECT_SOURCE_DIR}/tools/make_green_table.cpp
   ${PROJECT_SOURCE_DIR}/filter/recolour_run_scalar.cpp
   ${PROJECT_SOURCE_DIR}/platform/linux/rounding_mode.cpp)
+# Every header in the folders it is compiled with: those are what its sources can include.
+file(GLOB green_table_headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/filter/*.h ${PROJECT_SOURCE_DIR}/platform/*.h
+     ${PROJECT_SOURCE_DIR}/platform/linux/*.h)
 add_custom_command(OUTPUT ${green_table_tool}
   COMMAND ${TARNVIK_BUILD_MACHINE_CXX} -std=c++17 -O2 -frounding-math -ffp-contract=off
           -I${PROJECT_SOURCE_DIR}/filter -I${PROJECT_SOURCE_DIR}/platform -I${PROJECT_SOURCE_DIR}/platform/linux
           -o ${green_table_tool} ${green_table_sources}
-  DEPENDS ${green_table_sources} ${PROJECT_SOURCE_DIR}/filter/colour_model.h ${PROJECT_SOURCE_DIR}/filter/scalar_lanes.h
-          ${PROJECT_SOURCE_DIR}/filter/constants.h ${PROJECT_SOURCE_DIR}/filter/green_table.h
-          ${PROJECT_SOURCE_DIR}/filter/pixel_paths.h
+  DEPENDS ${green_table_sources} ${green_table_headers}
   COMMENT "Green table tool")
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/green_table.cpp
   COMMAND ${green_table_tool} ${CMAKE_BINARY_DIR}/green_table.cpp

@@ -1,58 +1,58 @@
-// The colour arithmetic of the blue filter, written once for every way of running it.
-// Each operation works on a "lane" type (plain float on the scalar path, the source of the green table).
+// The colour arithmetic of the blue filter, on single-precision channel values: the scalar
+// path runs it literally, and the green table is made from it.
 #ifndef TARNVIK_COLOUR_MODEL_H
 #define TARNVIK_COLOUR_MODEL_H
 
+#include <stdint.h>
+
 #include "constants.h"
-#include "scalar_lanes.h"
 
 namespace tarnvik {
 namespace {
 
-// Everything here runs with rounding toward zero (see rounding_mode.h). A single
-// operation on singles then rounds exactly as the double operation narrowed would;
-// longer expressions are carried in double and narrowed once.
+// Everything here runs with rounding toward zero (see rounding_mode.h). A single operation on
+// singles then rounds exactly as the double operation narrowed would; longer expressions are
+// carried in double and narrowed once. Internal linkage, so that no differently compiled copy
+// can replace another.
+
+inline float ChannelFromByte(uint8_t byte) { return static_cast<float>(byte) * kByteToChannel; }
+
+// The product is stored as a single, then converted to an integer, which truncates.
+inline uint8_t ByteFromChannel(float c) { return static_cast<uint8_t>(static_cast<int32_t>(c * kChannelToByte)); }
 
 // Saturation and value of a pixel; the hue is always 0, since the caller replaces it.
-// The channel values may be of a type that remembers the bytes they came from (C): turning a
-// byte into a channel value keeps its order, so their largest and smallest can be found on the
-// bytes before converting them.
-template <class C, class F>
-inline void RgbToHsv(C r, C g, C b, F& h, F& s, F& v)
+inline void RgbToHsv(float r, float g, float b, float& h, float& s, float& v)
 {
-    typedef typename WideOf<F>::type D;
-    v = Max(Max(r, g), b);
-    F m = Min(Min(r, g), b);
-    D wideV = Widen(v);
-    // Black has v == 0 and m == 0: dividing 0 by a positive stand-in there gives s = 0
-    // without ever dividing by zero, which would trap in hosts that unmask that exception.
-    s = Narrow((wideV - Widen(m)) / PositiveDivisor(wideV));
-    h = Splat<F>(0.0f);
+    v = r > g ? r : g;
+    v = v > b ? v : b;
+    float m = r < g ? r : g;
+    m = m < b ? m : b;
+    // Black has v == 0 and m == 0: dividing 0 by a positive stand-in there gives s = 0 without
+    // a branch and without ever dividing by zero, which would trap in hosts that unmask that
+    // exception. Channel values are 0 or at least 1/255, so the stand-in changes nothing else.
+    const double divisor = v > 0.0f ? static_cast<double>(v) : 0x1p-1022;
+    s = static_cast<float>((static_cast<double>(v) - m) / divisor);
+    h = 0.0f;
 }
 
 // Channel values for hue h in the sector 180° to 240°, the only one the filter uses.
-template <class F>
-inline void HsvToRgb(F h, F s, F v, F& r, F& g, F& b)
+inline void HsvToRgb(float h, float s, float v, float& r, float& g, float& b)
 {
-    typedef typename WideOf<F>::type D;
-    F x = h * Splat<F>(kDegreesToSector);  // exactly 3.5 for 210° toward zero
-    F f = Narrow(Widen(x) - Widen(WholePart(x)));
-    D one = Splat<D>(1.0);
-    D wideV = Widen(v);
-    D wideS = Widen(s);
-    // With s == 0 both products are exactly v, so grey needs no branch of its own.
-    r = Narrow(wideV * (one - wideS));
-    g = Narrow(wideV * (one - wideS * Widen(f)));
+    // With s == 0 both products below are exactly v, so grey needs no branch of its own.
+    const float x = h * kDegreesToSector;  // exactly 3.5 for 210° toward zero
+    const int32_t i = static_cast<int32_t>(x);
+    const float f = x - static_cast<float>(i);
+    r = static_cast<float>(static_cast<double>(v) * (1.0 - static_cast<double>(s)));
+    g = static_cast<float>(static_cast<double>(v) * (1.0 - static_cast<double>(s) * f));
     b = v;
 }
 
 // The whole per-pixel recolouring on channel values: hue 210°, same saturation and value.
-template <class C, class F>
-inline void RecolourChannels(C r, C g, C b, F& outR, F& outG, F& outB)
+inline void RecolourChannels(float r, float g, float b, float& outR, float& outG, float& outB)
 {
-    F h, s, v;
+    float h, s, v;
     RgbToHsv(r, g, b, h, s, v);
-    HsvToRgb(Splat<F>(kBlueHue), s, v, outR, outG, outB);
+    HsvToRgb(kBlueHue, s, v, outR, outG, outB);
 }
 
 } // namespace

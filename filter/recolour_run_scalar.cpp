@@ -1,4 +1,5 @@
-// One pixel at a time: the reference path, and the tail of every vector run.
+// One pixel at a time through the colour model: the literal arithmetic, and the source of the
+// green table.
 #include "colour_model.h"
 #include "pixel_paths.h"
 

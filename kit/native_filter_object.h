@@ -41,6 +41,17 @@ inline std::unique_ptr<FilterObject> MakeNativeFilterObject(FilterInterface* obj
     return wrapped;
 }
 
+// The module's objects linked into this program (tests, fuzz targets, benchmarks):
+// CreateInstance without loading a file.
+class LinkedFilterModule : public FilterModule {
+public:
+    std::unique_ptr<FilterObject> Create() override
+    {
+        FilterInterface* object = CreateInstance();
+        return object ? MakeNativeFilterObject(object) : nullptr;
+    }
+};
+
 } // namespace kit
 
 #endif

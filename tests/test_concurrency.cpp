@@ -35,7 +35,7 @@ TEST(Concurrency, ThreadsCreateListProcessAndDeleteTheirOwnObjects)
                 filter->Process(width, height, image.data(), image.data(), round);
                 for (int row = 0; row < height; ++row) {
                     const size_t offset = image.stride * size_t(row);
-                    if (testimages::FirstWrongPixel(original.bytes.data() + offset, image.data() + offset,
+                    if (FirstWrongPixel(original.bytes.data() + offset, image.data() + offset,
                                                     size_t(width)) >= 0)
                         ++failures;
                 }
@@ -63,7 +63,7 @@ TEST(Concurrency, ThreadsShareOneObjectWithDistinctDestinations)
     for (std::thread& thread : threads)
         thread.join();
     for (const std::vector<uint8_t>& out : outputs)
-        EXPECT_EQ(testimages::FirstWrongPixel(source.data(), out.data(), size_t(width)), -1);
+        EXPECT_EQ(FirstWrongPixel(source.data(), out.data(), size_t(width)), -1);
     delete filter;
 }
 
@@ -83,7 +83,7 @@ TEST(Concurrency, EachThreadKeepsItsOwnRoundingMode)
             for (int round = 0; round < 5; ++round) {
                 filter->Process(width, 1, source.data(), out.data(), 0);
                 if (fegetround() != mode ||
-                    testimages::FirstWrongPixel(source.data(), out.data(), size_t(width)) >= 0)
+                    FirstWrongPixel(source.data(), out.data(), size_t(width)) >= 0)
                     ++failures;
             }
             delete filter;

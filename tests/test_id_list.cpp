@@ -9,6 +9,7 @@
 #include "allocation_failure.h"
 #include "filter_interface.h"
 #include "filter_layout.h"
+#include "test_images.h"
 
 namespace {
 
@@ -63,25 +64,9 @@ TEST(GetIdList, ReturnsNullWhenAllocationFailsAndTriesAgainLater)
 
 TEST(NextIdInList, Cases)
 {
-    const char list[] = "BLUE;GRN_;";
-    const struct {
-        const char* text;
-        const char* position;
-        long expected;  // offset from position's string start, or -1 for null
-    } cases[] = {
-        {list, list, 4},            // start of a two-entry list: the first ';'
-        {list, list + 4, 4},        // the returned ';' passed back: the same ';'
-        {list, list + 5, -1},       // second entry: its ';' is the last character
-        {"AB;;CD", nullptr, 2},     // ';;': the first of the two
-        {";ABC", nullptr, 0},       // a leading ';' followed by more: the start itself
-        {"BLUE", nullptr, -1},      // no ';'
-        {"", nullptr, -1},          // empty
-        {";", nullptr, -1},         // only ';'
-        {"BLUE;", nullptr, -1},     // one entry
-    };
     FilterBase* f = static_cast<FilterBase*>(CreateInstance());
-    for (const auto& c : cases) {
-        const char* position = c.position ? c.position : c.text;
+    for (const IdListCase& c : kIdListCases) {
+        const char* position = c.text + c.start;
         const char* result = f->NextIdInList(position);
         if (c.expected < 0)
             EXPECT_EQ(result, nullptr) << "\"" << position << "\"";

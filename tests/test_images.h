@@ -1,4 +1,5 @@
-// Images the tests share: every 24-bit colour once, and padded buffers with guard bytes.
+// Images the tests share: every 24-bit colour once, the extremes row, and padded buffers with
+// guard bytes. The case tables shared with the Windows host are in test_cases.h.
 #ifndef TARNVIK_TEST_IMAGES_H
 #define TARNVIK_TEST_IMAGES_H
 
@@ -10,6 +11,7 @@
 extern "C" {
 #include "exact_model.h"
 #include "filter_rows.h"
+#include "test_cases.h"
 }
 
 namespace testimages {
@@ -28,29 +30,11 @@ inline std::vector<uint8_t> AllColours()
     return image;
 }
 
-// Index of the first pixel whose bytes differ from the exact model, or -1.
-inline long FirstWrongPixel(const uint8_t* input, const uint8_t* output, size_t pixels)
-{
-    for (size_t p = 0; p < pixels; ++p) {
-        uint8_t expected[3];
-        ModelRecolour(input + 3 * p, expected);
-        for (int c = 0; c < 3; ++c)
-            if (output[3 * p + c] != expected[c])
-                return long(p);
-    }
-    return -1;
-}
-
-// Each (largest, smallest) byte pair once, as one row of 32896 pixels: the output depends on
-// nothing else, so this covers every distinct result.
+// Each (largest, smallest) byte pair once, as one row (see test_cases.h).
 inline std::vector<uint8_t> ExtremesRow()
 {
-    std::vector<uint8_t> row;
-    for (int hi = 0; hi < 256; ++hi)
-        for (int lo = 0; lo <= hi; ++lo) {
-            const uint8_t pixel[3] = {uint8_t(lo), uint8_t((hi + lo) / 2), uint8_t(hi)};
-            row.insert(row.end(), pixel, pixel + 3);
-        }
+    std::vector<uint8_t> row(3 * size_t(kExtremesPixels));
+    FillExtremesRow(row.data());
     return row;
 }
 

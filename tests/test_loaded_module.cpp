@@ -47,7 +47,7 @@ TEST_F(LoadedModule, RecoloursEveryColourInPlaceAndApart)
     const int side = testimages::kAllColoursSide;
     std::vector<uint8_t> out(colours.size());
     EXPECT_EQ(filter->Process(side, side, colours.data(), out.data(), 0), 1);
-    EXPECT_EQ(testimages::FirstWrongPixel(colours.data(), out.data(), size_t(side) * side), -1);
+    EXPECT_EQ(FirstWrongPixel(colours.data(), out.data(), size_t(side) * side), -1);
     std::vector<uint8_t> inPlace = colours;
     filter->Process(side, side, inPlace.data(), inPlace.data(), 0);
     EXPECT_TRUE(inPlace == out);

@@ -16,30 +16,16 @@ struct FilterDeleter {
 };
 typedef std::unique_ptr<FilterInterface, FilterDeleter> Filter;
 
-struct PixelCase {
-    uint8_t in[3], out[3];  // blue, green, red
-};
-
 TEST(Process, KnownPixels)
 {
-    const PixelCase cases[] = {
-        {{0, 0, 0}, {0, 0, 0}},           {{255, 255, 255}, {255, 255, 255}},
-        {{128, 128, 128}, {128, 128, 128}}, {{0, 0, 255}, {255, 127, 0}},
-        {{255, 0, 0}, {255, 127, 0}},     {{0, 255, 0}, {255, 127, 0}},
-        {{0, 128, 255}, {255, 127, 0}},   {{128, 0, 0}, {128, 64, 0}},
-        {{1, 2, 3}, {3, 1, 1}},           {{0, 0, 2}, {2, 1, 0}},
-        {{0, 0, 3}, {3, 1, 0}},           {{2, 2, 4}, {4, 3, 2}},
-        {{10, 20, 30}, {30, 19, 10}},     {{50, 60, 70}, {70, 60, 50}},
-        {{100, 150, 200}, {200, 149, 100}}, {{254, 255, 255}, {255, 254, 254}},
-    };
     Filter filter(CreateInstance());
     ASSERT_TRUE(filter);
-    for (const PixelCase& c : cases) {
-        uint8_t pixel[4] = {c.in[0], c.in[1], c.in[2], 0x5A};
+    for (const uint8_t* c : kKnownPixels) {
+        uint8_t pixel[4] = {c[0], c[1], c[2], 0x5A};
         EXPECT_EQ(filter->Process(1, 1, pixel, pixel, 0), 1);
-        EXPECT_EQ(pixel[0], c.out[0]) << int(c.in[0]) << "," << int(c.in[1]) << "," << int(c.in[2]);
-        EXPECT_EQ(pixel[1], c.out[1]) << int(c.in[0]) << "," << int(c.in[1]) << "," << int(c.in[2]);
-        EXPECT_EQ(pixel[2], c.out[2]) << int(c.in[0]) << "," << int(c.in[1]) << "," << int(c.in[2]);
+        EXPECT_EQ(pixel[0], c[3]) << int(c[0]) << "," << int(c[1]) << "," << int(c[2]);
+        EXPECT_EQ(pixel[1], c[4]) << int(c[0]) << "," << int(c[1]) << "," << int(c[2]);
+        EXPECT_EQ(pixel[2], c[5]) << int(c[0]) << "," << int(c[1]) << "," << int(c[2]);
         EXPECT_EQ(pixel[3], 0x5A) << "padding changed";
     }
 }
@@ -64,7 +50,7 @@ TEST(Process, RestoresTheCallersRoundingModeAndIgnoresIt)
         std::vector<uint8_t> out(image.size());
         EXPECT_EQ(filter->Process(width, 1, image.data(), out.data(), 0), 1);
         EXPECT_EQ(fegetround(), mode);
-        EXPECT_EQ(testimages::FirstWrongPixel(image.data(), out.data(), size_t(width)), -1)
+        EXPECT_EQ(FirstWrongPixel(image.data(), out.data(), size_t(width)), -1)
             << "caller's mode " << mode;
         // Also when there is nothing to do.
         filter->Process(0, 0, nullptr, nullptr, 0);

@@ -1,6 +1,5 @@
-// The image walk on every pixel path: every colour against the exact model, the layout rules
-// (stride, padding, in place, sizes) and the rounding regime.
-#include <fenv.h>
+// The image walk on every pixel path: every colour against the exact model and the layout rules
+// (stride, padding, in place, sizes, reads and writes fenced to the image).
 #include <string.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -16,7 +15,6 @@
 
 namespace {
 
-using testimages::FirstWrongPixel;
 using testimages::PaddedImage;
 using tarnvik::PixelPath;
 
@@ -46,18 +44,12 @@ TEST_P(EveryPath, EveryColourMatchesTheExactModel)
     EXPECT_TRUE(inPlace == out) << "in place differs from a separate destination";
 }
 
-// Widths 1 to 64 cover every tail of every vector width; the long ones add long runs with
-// every tail of an 8- and a 16-pixel step, with and without row padding.
+// The width sweep of test_cases.h, on every path.
 TEST_P(EveryPath, EveryWidthAndTailKeepsPaddingSourceAndGuards)
 {
-    std::vector<int> widths;
-    for (int w = 1; w <= 64; ++w)
-        widths.push_back(w);
-    for (int w = 1000; w < 1017; ++w)
-        widths.push_back(w);
-    for (int width : widths) {
-        // 700 rows: narrow images are recoloured in batches of rows, and this crosses batches.
-        const std::vector<int> heights = width <= 64 ? std::vector<int>{1, 3, 700} : std::vector<int>{1, 3};
+    for (int width = kFirstSweepWidth; width <= kLastSweepWidth; width = NextSweepWidth(width)) {
+        const std::vector<int> heights = SweepHasTallImage(width) ? std::vector<int>{1, 3, kTallSweepHeight}
+                                                                  : std::vector<int>{1, 3};
         for (int height : heights) {
             PaddedImage source(width, height, uint32_t(width * 31 + height));
             PaddedImage destination(width, height, uint32_t(width * 7 + height + 1));

@@ -19,13 +19,9 @@ bool ServeFile(kit::FilterModule& module, unsigned threads, const std::string& i
         done = RecolourFile(
             module, input, output, [](const std::string& note) { worker::Send(worker::kSocket, worker::kNote, note); },
             [&last](int percent) {
-                // Called from libvips' progress signal: nothing may escape it.
-                try {
-                    if (percent != last)
-                        worker::Send(worker::kSocket, worker::kPercent, std::to_string(percent));
-                    last = percent;
-                } catch (const std::bad_alloc&) {
-                }
+                if (percent != last)
+                    worker::Send(worker::kSocket, worker::kPercent, std::to_string(percent));
+                last = percent;
             },
             error);
     } catch (const std::bad_alloc&) {

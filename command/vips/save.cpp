@@ -3,14 +3,21 @@
 
 #include <string.h>
 
+#include <exception>
+
 #include "file_rules.h"
 
 namespace pipeline {
 namespace {
 
+// A GLib signal handler: nothing may be thrown through libvips. A progress line that cannot be
+// drawn for want of memory is not worth failing the file for.
 void ReportProgress(VipsImage*, VipsProgress* progress, const ProgressFunction* report)
 {
-    (*report)(progress->percent);
+    try {
+        (*report)(progress->percent);
+    } catch (const std::exception&) {
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include <exception>
 #include <mutex>
 
 namespace pipeline {
@@ -34,10 +35,16 @@ std::string TakeVipsError()
     return line;
 }
 
+// A GLib log handler: nothing may be thrown through GLib, so a warning that cannot be kept for
+// want of memory is dropped.
 void KeepWarning(const gchar*, GLogLevelFlags, const gchar* message, gpointer)
 {
     std::lock_guard<std::mutex> hold(warningLock);
-    lastWarning = message;
+    try {
+        lastWarning = message;
+    } catch (const std::exception&) {
+        lastWarning.clear();
+    }
 }
 
 void ForgetWarnings()

@@ -16,16 +16,6 @@
 
 namespace {
 
-// The module's objects linked in: CreateInstance without loading a file.
-class LinkedModule : public kit::FilterModule {
-public:
-    std::unique_ptr<kit::FilterObject> Create() override
-    {
-        FilterInterface* object = CreateInstance();
-        return object ? kit::MakeNativeFilterObject(object) : nullptr;
-    }
-};
-
 // Small enough that every image the fuzzer makes up stays quick to encode.
 const uint64_t kFuzzMaxPixels = 1 << 20;
 const char* const kFormats[] = {".png", ".jpg", ".tif", ".webp"};
@@ -43,7 +33,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static LinkedModule module;
+    static kit::LinkedFilterModule module;
     std::string encoded, error;
     const char* format = kFormats[size % 4];
     if (!pipeline::RecolourBuffer(module, data, size, format, kFuzzMaxPixels, encoded, error)) {

@@ -12,6 +12,8 @@
 #include <xmmintrin.h>
 
 #include "../exact_model.h"
+#include "../test_cases.h"
+#include "../../plugin/filter_rows.h"
 #include "../../plugin/filter_slots.h"
 #include "import_patch.h"
 
@@ -38,33 +40,14 @@ static void Fail(const char* format, ...)
 
 /* ---- images ---- */
 
-static size_t StrideOf(int width) { return ((size_t)width * 3 + 3) / 4 * 4; }
+static size_t StrideOf(int width) { return (size_t)FilterRowStride(width); }
 
-/* Index of the first pixel that differs from the model, or -1. */
-static long FirstWrongPixel(const uint8_t* in, const uint8_t* out, size_t pixels)
-{
-    size_t p;
-    for (p = 0; p < pixels; ++p) {
-        uint8_t expected[3];
-        ModelRecolour(in + 3 * p, expected);
-        if (memcmp(expected, out + 3 * p, 3) != 0)
-            return (long)p;
-    }
-    return -1;
-}
-
-/* Every (largest, smallest) pair once; the output depends on nothing else. 32896 pixels. */
+/* The extremes row of test_cases.h, in memory of its own. */
 static uint8_t* ExtremesImage(int* width)
 {
-    uint8_t* image = malloc(3 * 32896);
-    int hi, lo, n = 0;
-    for (hi = 0; hi < 256; ++hi)
-        for (lo = 0; lo <= hi; ++lo, ++n) {
-            image[3 * n] = (uint8_t)lo;
-            image[3 * n + 1] = (uint8_t)((hi + lo) / 2);
-            image[3 * n + 2] = (uint8_t)hi;
-        }
-    *width = n;
+    uint8_t* image = malloc(3 * kExtremesPixels);
+    FillExtremesRow(image);
+    *width = kExtremesPixels;
     return image;
 }
 
@@ -108,14 +91,7 @@ static void TestObjects(void)
 
 static void TestIdList(void)
 {
-    static const struct {
-        const char* text;
-        int start, expected; /* offsets into text; expected -1 for null */
-    } cases[] = {
-        {"BLUE;GRN_;", 0, 4}, {"BLUE;GRN_;", 4, 4}, {"BLUE;GRN_;", 5, -1}, {"AB;;CD", 0, 2},
-        {";ABC", 0, 0},       {"BLUE", 0, -1},      {"", 0, -1},           {";", 0, -1},
-        {"BLUE;", 0, -1},
-    };
+    const IdListCase* cases = kIdListCases;
     TarnvikObject f = createInstance();
     const char* list = CallGetIdList(f);
     size_t i;
@@ -124,7 +100,7 @@ static void TestIdList(void)
     CHECK(IdListMember(f) == list, "idList member does not hold the list");
     CHECK(CallNextIdInList(f, list) == NULL, "the module's list has a second entry");
     CHECK(CallNextIdInList(f, NULL) == NULL, "NextIdInList(null) is not null");
-    for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    for (i = 0; i < kIdListCaseCount; ++i) {
         const char* position = cases[i].text + cases[i].start;
         const char* result = CallNextIdInList(f, position);
         const char* expected = cases[i].expected < 0 ? NULL : cases[i].text + cases[i].expected;
@@ -135,17 +111,10 @@ static void TestIdList(void)
 
 static void TestKnownPixels(void)
 {
-    static const uint8_t cases[][6] = {
-        {0, 0, 0, 0, 0, 0},         {255, 255, 255, 255, 255, 255}, {128, 128, 128, 128, 128, 128},
-        {0, 0, 255, 255, 127, 0},   {255, 0, 0, 255, 127, 0},       {0, 255, 0, 255, 127, 0},
-        {0, 128, 255, 255, 127, 0}, {128, 0, 0, 128, 64, 0},        {1, 2, 3, 3, 1, 1},
-        {0, 0, 2, 2, 1, 0},         {0, 0, 3, 3, 1, 0},             {2, 2, 4, 4, 3, 2},
-        {10, 20, 30, 30, 19, 10},   {50, 60, 70, 70, 60, 50},       {100, 150, 200, 200, 149, 100},
-        {254, 255, 255, 255, 254, 254},
-    };
+    const uint8_t(*cases)[6] = kKnownPixels;
     TarnvikObject f = createInstance();
     size_t i;
-    for (i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    for (i = 0; i < kKnownPixelCount; ++i) {
         uint8_t pixel[4] = {cases[i][0], cases[i][1], cases[i][2], 0x5A};
         CallProcess(f, 1, 1, pixel, pixel, 0);
         CHECK(memcmp(pixel, cases[i] + 3, 3) == 0 && pixel[3] == 0x5A, "(%d,%d,%d) gave (%d,%d,%d)",
@@ -192,9 +161,9 @@ static void TestWidthsAndPadding(void)
 {
     TarnvikObject f = createInstance();
     int width, height;
-    for (width = 1; width <= 1016; width = width == 64 ? 1000 : width + 1) {
-        /* 700 rows for narrow widths: those are recoloured in batches of rows. */
-        for (height = 1; height <= (width <= 16 ? 700 : 3); height = height == 3 ? 700 : height + 2) {
+    for (width = kFirstSweepWidth; width <= kLastSweepWidth; width = NextSweepWidth(width)) {
+        const int tallest = SweepHasTallImage(width) ? kTallSweepHeight : 3;
+        for (height = 1; height <= tallest; height = height == 3 ? kTallSweepHeight : height + 2) {
             const size_t stride = StrideOf(width), size = stride * height + 64;
             uint8_t* source = malloc(size);
             uint8_t* before = malloc(size);
@@ -401,7 +370,7 @@ int main(int argc, char** argv)
         {"id list and its walk", TestIdList},
         {"known pixels", TestKnownPixels},
         {"every colour against the exact model", TestEveryColour},
-        {"widths 1-64 and 1000-1015, tall narrow images, padding, in place", TestWidthsAndPadding},
+        {"the width sweep (1-64, 1000-1016), tall narrow images, padding, in place", TestWidthsAndPadding},
         {"zero and negative sizes", TestEmptySizes},
         {"caller's rounding, precision and traps", TestCallersFloatingPointState},
         {"create, list, process, delete churn", TestChurnDoesNotGrowTheHeap},
