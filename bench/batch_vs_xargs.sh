@@ -68,7 +68,8 @@ tree_peak() {  # PID: the largest sum of proportional set sizes (KB) of PID and 
     pids=$(ps -e -o pid=,ppid= | awk -v root="$root" '
       { parent[$1] = $2 }
       END { for (p in parent) { q = p; while (q != "" && q != root && q > 1) q = parent[q]; if (q == root) print p } }')
-    sum=$(for pid in $root $pids; do cat "/proc/$pid/smaps_rollup" 2>/dev/null; done | awk '/^Pss:/ { s += $2 } END { print s + 0 }')
+    sum=$(for pid in $root $pids; do cat "/proc/$pid/smaps_rollup" 2>/dev/null; done |
+      awk '/^Pss:/ { s += $2 } END { print s + 0 }')
     [ "$sum" -gt "$peak" ] && peak=$sum
     sleep 0.02
   done
@@ -94,7 +95,8 @@ for format in png jpg; do
     'vips copy "$1" "xargs-out/$(basename "$1" .jpg).'"$format"'"' _ {})
   read -r tt to ttree < <(measure tarnvik-out "$tarnvik" jpegs --out-dir tarnvik-out --format "$format")
   row "200 JPEGs to $format vs xargs -P$cores" "$tt" "$to" "$ttree" "$bt" "$bo" "$btree"
-  read -r st so stree < <(measure serial-out "$tarnvik" --jobs 1 --threads 1 jpegs --out-dir serial-out --format "$format")
+  read -r st so stree < <(measure serial-out "$tarnvik" --jobs 1 --threads 1 jpegs --out-dir serial-out \
+    --format "$format")
   row "200 JPEGs to $format vs --jobs 1 --threads 1" "$tt" "$to" "$ttree" "$st" "$so" "$stree"
 done
 

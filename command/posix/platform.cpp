@@ -56,7 +56,8 @@ bool ListFolder(const std::string& path, std::vector<FolderEntry>& entries)
             entries.push_back({name, IsFolder(path + "/" + name)});
     }
     closedir(folder);
-    std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
     return true;
 }
 

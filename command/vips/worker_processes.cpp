@@ -120,7 +120,8 @@ void RecolourFiles(kit::FilterModule&, const std::vector<BatchFile>& files, cons
                     finish(worker, false, file.input + ": " + error);
                     continue;
                 }
-                const unsigned threads = rules::ThreadsForFile(settings.threads, settings.inFlight, files.size() - next);
+                const unsigned threads =
+                    rules::ThreadsForFile(settings.threads, settings.inFlight, files.size() - next);
                 worker.file = long(next++);
                 // A worker that is gone shows as the end of its stream below.
                 worker::Send(worker.socket, worker::kThreads, std::to_string(threads)) &&

@@ -82,13 +82,14 @@ TEST_F(TarnvikBatch, BadFilesFailAloneEachNamedOnceWithItsOwnReason)
     WriteFile(Path("text.png"), "hello, not an image\n");
     std::string jpeg = ReadFile(WriteRgb("cut.jpg", 300, 200, 3, 8));
     WriteFile(Path("cut.jpg"), jpeg.substr(0, jpeg.size() / 3));
+    const char* badNames[] = {"truncated.png", "huge.png", "text.png", "cut.jpg"};
     std::string inputs;
     std::vector<std::string> goods;
     for (int i = 0; i < 12; ++i) {
         goods.push_back(WriteRgb("good" + std::to_string(i) + ".png", 50 + i, 40, 3, uint32_t(20 + i)));
         inputs += " '" + goods.back() + "'";
         if (i % 3 == 2)  // a bad file between every few good ones
-            inputs += " '" + Path(std::vector<std::string>{"truncated.png", "huge.png", "text.png", "cut.jpg"}[i / 3]) + "'";
+            inputs += " '" + Path(badNames[i / 3]) + "'";
     }
     const Result result = Run("--jobs 8" + inputs + " --out-dir '" + Path("out") + "'");
     EXPECT_EQ(result.status, 1);
@@ -96,7 +97,8 @@ TEST_F(TarnvikBatch, BadFilesFailAloneEachNamedOnceWithItsOwnReason)
     const struct {
         const char* name;
         const char* reason;  // a word of its own failure, which no other file's line has
-    } bad[] = {{"truncated.png", "libpng"}, {"huge.png", "too large"}, {"text.png", "not a known"}, {"cut.jpg", "Premature end"}};
+    } bad[] = {{"truncated.png", "libpng"}, {"huge.png", "too large"}, {"text.png", "not a known"},
+               {"cut.jpg", "Premature end"}};
     for (const auto& b : bad) {
         EXPECT_EQ(LinesNaming(result.output, b.name), 1u) << b.name << "\n" << result.output;
         const std::string line = LineNaming(result.output, b.name);
@@ -121,7 +123,8 @@ TEST_F(TarnvikBatch, AFileThatCrashesItsProcessFailsAlone)
         inputs += " '" + goods.back() + "'";
     }
     inputs += " '" + WriteRgb("crash.png", 13, 400, 3, 99) + "'";
-    const Result result = Run("--module " TARNVIK_CRASHING_MODULE " --jobs 3" + inputs + " --out-dir '" + Path("out") + "'");
+    const Result result =
+        Run("--module " TARNVIK_CRASHING_MODULE " --jobs 3" + inputs + " --out-dir '" + Path("out") + "'");
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(LineNaming(result.output, "crash.png").find("the worker reading it"), std::string::npos) << result.output;
     EXPECT_NE(result.output.find("1 of 7 files failed"), std::string::npos) << result.output;
