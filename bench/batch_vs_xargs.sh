@@ -17,7 +17,8 @@ cd "$work"
 # Photographs from Debian's python3-skimage, taken out of the package without installing it.
 photos() {
   [ -d skimage ] && return
-  mkdir -p deb && (cd deb && apt-get download python3-skimage >/dev/null)
+  # A folder apt's own user may write to: apt-get download warns otherwise.
+  mkdir -p deb && chmod 777 deb && (cd deb && apt-get download python3-skimage >/dev/null)
   dpkg -x deb/python3-skimage_*.deb deb/x
   mkdir skimage
   for name in hubble_deep_field.jpg retina.jpg motorcycle_left.png motorcycle_right.png; do

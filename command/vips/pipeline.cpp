@@ -37,7 +37,8 @@ const char kFormatsText[] =
     "names, with libvips' saver options: out.jpg[Q=90], out.png[compression=9]. Metadata (ICC\n"
     "profile, EXIF, XMP, resolution) is kept where the output format holds it.";
 const char kWritesText[] = "libvips has no saver for that name (try .jpg, .png, .tif or .webp)";
-const char kThreadsText[] = "worker threads for each image (default: libvips' own)";
+const char kThreadsText[] =
+    "worker threads for each image (default: the cores, shared by a batch's files)";
 
 bool Start(const char* programName, std::string& error)
 {

@@ -115,7 +115,8 @@ const char kFormatsText[] =
     "others where installed. Writes PNG, JPEG (out.jpg[Q=90]), BMP or TIFF, chosen by the\n"
     "output's extension. The colour profile is kept, and other metadata where WIC carries it.";
 const char kWritesText[] = "write .png, .jpg (with [Q=1..100]), .bmp or .tif";
-const char kThreadsText[] = "split each strip of rows into N bands, one thread each (default: all cores)";
+const char kThreadsText[] =
+    "split each strip into N bands, a thread each (default: the cores, shared by a batch's files)";
 
 bool Start(const char*, std::string& error)
 {

@@ -170,6 +170,9 @@ TEST_F(TarnvikHost, BadInputsFailWithOneLineAndLeaveTheOutputAlone)
         {"--threads", "needs a value", 2},
         {"", "nothing to do", 2},
         {"--threads 0 '" + good + "' '" + Path("x.png") + "'", "--threads", 2},
+        {"--jobs 0 '" + good + "' --out-dir '" + Path("jobs") + "'", "--jobs takes a number", 2},
+        {"--jobs 2 '" + good + "' '" + Path("x.png") + "'", "--jobs goes with --out-dir", 2},
+        {"--recursive '" + good + "' '" + Path("x.png") + "'", "--recursive goes with --out-dir", 2},
         {"'" + good + "'", "one INPUT and one OUTPUT", 2},
         {"--format png '" + good + "'" + existing, "--format goes with --out-dir", 2},
     };
