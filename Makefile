@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 
 VERSION := $(shell grep -o 'Tarnvik VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
 
-.PHONY: deps demo test $(addprefix test-,$(PRESETS)) bench bench-host dist gimp-install clean
+.PHONY: deps demo test $(addprefix test-,$(PRESETS)) bench bench-host dist install deb gimp-install clean
 
 deps:
 	@tools/install_dependencies.sh
@@ -53,6 +53,21 @@ dist: deps
 	cmake --preset windows-x86
 	cmake --build --preset windows-x86 -j $(JOBS) --target filter_module windows_command
 	tools/make_dist.sh build/windows-x86 $(VERSION)
+
+# The command, its man page, the module, the host headers and a pkg-config file under PREFIX
+# (DESTDIR=... stages them); the command finds the module relative to itself.
+PREFIX ?= /usr/local
+install: deps
+	cmake --preset native
+	cmake --build --preset native -j $(JOBS) --target filter_module tarnvik_command
+	cmake --install build/native --prefix $(PREFIX)
+
+# dist/tarnvik_<version>_<arch>.deb: the same files under /usr, and the plug-ins in their hosts'
+# system folders.
+deb: deps
+	cmake --preset native
+	cmake --build --preset native -j $(JOBS)
+	tools/make_deb.sh build/native $(VERSION) dist
 
 # The GIMP 2.10 plug-in and Tarnvik.so beside it, into the user's GIMP plug-in folder
 # (GIMP_PLUGIN_DIR=... for another).

@@ -6,6 +6,7 @@
 
 #include "batch_plan.h"
 #include "batch_progress.h"
+#include "file_rules.h"
 #include "files_in_flight.h"
 #include "image_pipeline.h"
 #include "platform.h"
@@ -26,8 +27,9 @@ bool RecolourOne(kit::FilterModule& module, const std::string& input, const std:
 
 int RunBatch(kit::FilterModule& module, const std::string& modulePath, const Options& options)
 {
-    if (!platform::MakeFolder(options.outDir)) {
-        fprintf(stderr, "tarnvik: %s: cannot create the folder\n", options.outDir.c_str());
+    std::string error;
+    if (!rules::MakeOutputFolder(options.outDir, error)) {
+        fprintf(stderr, "tarnvik: %s\n", error.c_str());
         return kFailure;
     }
     BatchPlan plan = PlanBatch(options);
@@ -47,6 +49,7 @@ int RunBatch(kit::FilterModule& module, const std::string& modulePath, const Opt
     settings.modulePath = modulePath;
     settings.inFlight = rules::FilesInFlight(options.jobs, files.size());
     settings.threads = options.threads;
+    settings.trustInput = options.trustInput;
     BatchProgress progress(line, files.size());
     pipeline::BatchEvents events;
     events.note = [&](size_t, const std::string& note) { line.Message(note); };

@@ -25,10 +25,30 @@ std::string ConversionNote(const std::string& kind, bool grey)
     return kind + " image converted to 8-bit " + (grey ? "grey" : "sRGB") + " for the filter";
 }
 
-bool WriteThroughTemporary(const std::string& target, const std::string& extension, const WriteFunction& write,
+bool MakeOutputFolder(const std::string& path, std::string& error)
+{
+    if (platform::MakeFolder(path))
+        return true;
+    error = platform::Exists(path) ? path + " is a file, not a folder"
+                                   : "cannot create the folder " + path + ": " + platform::LastErrorText();
+    return false;
+}
+
+bool WriteThroughTemporary(const std::string& output, const std::string& extension, const WriteFunction& write,
                            std::string& error)
 {
+    // Through a link, its target is what gets replaced: the link stays a link.
+    const std::string target = platform::LinkTarget(output);
+    const std::string folder = platform::FolderOf(target);
+    if (!platform::IsFolder(folder)) {
+        error = "cannot write " + output + ": the folder " + folder + " does not exist";
+        return false;
+    }
     const std::string temporary = platform::TemporaryNameBeside(target) + extension;
+    if (!platform::CreateLike(temporary, target)) {
+        error = "cannot create a file in " + folder + ": " + platform::LastErrorText();
+        return false;
+    }
     if (!write(temporary, error)) {
         remove(temporary.c_str());
         return false;

@@ -25,15 +25,20 @@ std::string ConversionNote(const std::string& kind, bool grey);
 // A palette image: its colours are recoloured as they are.
 extern const char kPaletteNote[];
 
+// Makes the folder `path` (with its parents) for output; false, with `error` saying what is in
+// the way, when it cannot.
+bool MakeOutputFolder(const std::string& path, std::string& error);
+
 // The function that fills a temporary file: false, with the reason, when any part of writing
 // failed. It must have closed the file by the time it returns.
 typedef std::function<bool(const std::string& temporary, std::string& error)> WriteFunction;
 
-// Writes `target` through a temporary file beside it (named with `extension` at the end, for
-// libraries that pick the format by name): `write` fills the temporary, which is then moved
-// over the target in one step. On any failure the temporary is removed, the target is left as
-// it was, and `error` says why.
-bool WriteThroughTemporary(const std::string& target, const std::string& extension, const WriteFunction& write,
+// Writes `output` through a temporary file beside it (named with `extension` at the end, for
+// libraries that pick the format by name): `write` fills the temporary, made with the mode and
+// owner of the file it replaces, which is then moved over it in one step. When `output` is a
+// symbolic link, the file it points to is replaced. On any failure the temporary is removed,
+// the old file is left as it was, and `error` says why.
+bool WriteThroughTemporary(const std::string& output, const std::string& extension, const WriteFunction& write,
                            std::string& error);
 
 } // namespace rules

@@ -12,10 +12,14 @@
 
 namespace pipeline {
 
-// For the usage text: what this build reads and writes, and what --threads does.
+// For the usage text: what this build reads and writes, and what --trust-input and --threads do.
 extern const char kFormatsText[];
 extern const char kWritesText[];
+extern const char kTrustText[];
 extern const char kThreadsText[];
+
+// The --list-formats text: what this build reads and writes, asked of the image library.
+std::string FormatList();
 
 // Starts the image library once per process; false, with `error` set, when it cannot.
 bool Start(const char* programName, std::string& error);
@@ -23,6 +27,14 @@ void Stop();
 
 // Worker threads for one image; 0 keeps the library's default.
 void SetThreads(unsigned threads);
+
+// Also reads the formats the library reads only with decoders it marks unsafe for untrusted
+// files (--trust-input).
+void TrustInput();
+
+// The format ("png", "jpg[Q=90]") written when the output is "-" (standard output); empty
+// keeps the input's.
+void SetStandardOutputFormat(const std::string& format);
 
 // True when `output` (a file name, perhaps with saver options such as "out.jpg[Q=90]")
 // names a format this build can write.
@@ -35,7 +47,7 @@ bool CanRead(const std::string& path);
 typedef std::function<void(int percent)> ProgressFunction;
 
 // Reads `input`, recolours it through filter objects of `module` and writes `output` through a
-// temporary file beside it, renamed into place. Lines about conversions the filter needed go to
+// temporary file beside it, renamed into place ("-": standard input or output). Lines about conversions the filter needed go to
 // `note`. False, with a one-line reason in `error`, when anything fails; no output is left then.
 bool RecolourFile(kit::FilterModule& module, const std::string& input, const std::string& output,
                   const std::function<void(const std::string&)>& note, const ProgressFunction& progress,
@@ -55,6 +67,7 @@ struct BatchSettings {
     std::string modulePath;  // the module `RecolourFiles` was given, for workers that load it again
     unsigned inFlight = 1;   // files at once
     unsigned threads = 0;    // worker threads for one file; 0: the cores shared by the files in flight
+    bool trustInput = false;  // as --trust-input, for workers that start anew
 };
 
 // Recolours every file as RecolourFile does, `settings.inFlight` files at once, each file's

@@ -6,8 +6,10 @@
 #include "band_filter.h"
 #include "batch.h"
 #include "batch_plan.h"
+#include "file_rules.h"
 #include "filter_module.h"
 #include "image_pipeline.h"
+#include "module_location.h"
 #include "options.h"
 #include "platform.h"
 #include "test_chart.h"
@@ -32,13 +34,13 @@ bool RecolourChart(kit::FilterModule& module, const Image& chart, Image& recolou
 int RunDemo(kit::FilterModule& module, const Options& options)
 {
     const std::string dir = options.demoDir.empty() ? "out/demo" : options.demoDir;
-    if (!platform::MakeFolder(dir)) {
-        fprintf(stderr, "tarnvik: %s: cannot create the folder\n", dir.c_str());
+    std::string error;
+    if (!rules::MakeOutputFolder(dir, error)) {
+        fprintf(stderr, "tarnvik: %s\n", error.c_str());
         return kFailure;
     }
     const Image chart = DrawTestChart();
     const std::string before = dir + "/chart.png", after = dir + "/chart-blue.png";
-    std::string error;
     Image recoloured;
     if (!RecolourChart(module, chart, recoloured, error) || !pipeline::WritePng(chart, before, error) ||
         !pipeline::WritePng(recoloured, after, error)) {
@@ -73,8 +75,14 @@ int RunInfo(kit::FilterModule& module, const std::string& modulePath)
 
 int Run(const Options& options)
 {
+    if (options.trustInput)
+        pipeline::TrustInput();
     if (options.help) {
-        printf(kUsageText, pipeline::kFormatsText, pipeline::kThreadsText);
+        printf(kUsageText, pipeline::kFormatsText, pipeline::kTrustText, pipeline::kThreadsText);
+        return 0;
+    }
+    if (options.listFormats) {
+        printf("%s", pipeline::FormatList().c_str());
         return 0;
     }
     if (options.version) {
@@ -82,14 +90,12 @@ int Run(const Options& options)
         return 0;
     }
     pipeline::SetThreads(options.threads);
-    // The module beside the program, found from the address of its own code.
-    const std::string modulePath =
-        options.module.empty() ? kit::ModulePath(kit::BinaryFolder(reinterpret_cast<const void*>(&UsageError)))
-                               : options.module;
+    pipeline::SetStandardOutputFormat(options.format);
+    const std::string modulePath = options.module.empty() ? DefaultModulePath() : options.module;
     std::string error;
     std::unique_ptr<kit::FilterModule> module = kit::FilterModule::Load(modulePath, error);
     if (!module) {
-        fprintf(stderr, "tarnvik: %s: %s\n", modulePath.c_str(), error.c_str());
+        fprintf(stderr, "tarnvik: %s\n", ModuleLoadError(modulePath, error, !options.module.empty()).c_str());
         return kFailure;
     }
     if (options.batchWorker)

@@ -4,27 +4,54 @@
 #include <getopt.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "image_pipeline.h"
 
 namespace command {
+namespace {
+
+// The word getopt stopped at: for a short option, the cluster it came from ("-quality" for
+// 'q'), which getopt leaves at argv[optind] until the cluster's last letter.
+std::string OffendingArgument(char** argv, int argc)
+{
+    const char* previous = argv[optind - 1];
+    const size_t length = strlen(previous);
+    if (optopt == 0 || optind >= argc || (length > 1 && previous[0] == '-' && previous[length - 1] == char(optopt)))
+        return previous;
+    return argv[optind];
+}
+
+// ".png": a name that is only an extension, which would write a hidden file.
+bool IsOnlyExtension(const std::string& output)
+{
+    const std::string name = output.substr(output.find_last_of('/') + 1);
+    const std::string file = name.substr(0, name.find('['));
+    return file.size() > 1 && file[0] == '.' && file.find('.', 1) == std::string::npos;
+}
+
+} // namespace
 
 const char kUsageText[] =
     "usage: tarnvik [options] INPUT OUTPUT\n"
     "       tarnvik [options] INPUT... --out-dir DIR [--format EXT]   (INPUT may be a folder)\n"
     "       tarnvik [options] --demo [DIR]\n"
-    "       tarnvik [options] --info\n"
+    "       tarnvik --info | --list-formats\n"
     "\n"
     "Recolours images so that every pixel takes the hue 210 degrees (a blue) at the same\n"
     "saturation and value. %s\n"
+    "- as INPUT reads standard input; - as OUTPUT writes standard output, in the --format given\n"
+    "or else the input's.\n"
     "\n"
     "  --out-dir DIR   write each INPUT's result into DIR, under the input's name\n"
-    "  --format EXT    in --out-dir, write this format instead of the input's (png, jpg[Q=90])\n"
+    "  --format EXT    with --out-dir or -, write this format instead of the input's (png, jpg[Q=90])\n"
     "  --recursive     for folder inputs, walk their subfolders too, mirrored under --out-dir\n"
     "  --jobs N        files in flight at once in --out-dir (default: from the cores and files)\n"
+    "  --trust-input   %s\n"
+    "  --list-formats  the formats this build reads and writes\n"
     "  --demo [DIR]    draw a test chart, recolour it, write both as PNG (default out/demo)\n"
     "  --info          show the module, its filter id and its id list\n"
-    "  --module PATH   the filter module (default: the one beside this program)\n"
+    "  --module PATH   the filter module (default: the one beside this program, or the installed one)\n"
     "  --threads N     %s\n"
     "  --help          this text\n"
     "  --version       the version\n";
@@ -51,7 +78,10 @@ bool ParseCount(const char* text, unsigned& count)
 
 int ParseOptions(int argc, char** argv, Options& options)
 {
-    enum { kOutDir = 256, kFormat, kDemo, kInfo, kModule, kThreads, kJobs, kRecursive, kBatchWorker, kVersion };
+    enum {
+        kOutDir = 256, kFormat, kDemo, kInfo, kModule, kThreads, kVersion, kTrustInput, kListFormats, kJobs,
+        kRecursive, kBatchWorker
+    };
     static const option longOptions[] = {
         {"out-dir", required_argument, nullptr, kOutDir}, {"format", required_argument, nullptr, kFormat},
         {"demo", no_argument, nullptr, kDemo},            {"info", no_argument, nullptr, kInfo},
@@ -59,6 +89,7 @@ int ParseOptions(int argc, char** argv, Options& options)
         {"jobs", required_argument, nullptr, kJobs},      {"recursive", no_argument, nullptr, kRecursive},
         {"batch-worker", no_argument, nullptr, kBatchWorker},
         {"help", no_argument, nullptr, 'h'},              {"version", no_argument, nullptr, kVersion},
+        {"trust-input", no_argument, nullptr, kTrustInput}, {"list-formats", no_argument, nullptr, kListFormats},
         {nullptr, 0, nullptr, 0}};
     opterr = 0;  // its messages are not in this program's style
     int option;
@@ -69,7 +100,9 @@ int ParseOptions(int argc, char** argv, Options& options)
         case kInfo: options.info = true; break;
         case kDemo: options.demo = true; break;
         case kOutDir: options.outDir = optarg; break;
-        case kFormat: options.format = optarg; break;
+        case kFormat: options.format = optarg[0] == '.' ? optarg + 1 : optarg; break;
+        case kTrustInput: options.trustInput = true; break;
+        case kListFormats: options.listFormats = true; break;
         case kModule: options.module = optarg; break;
         case kThreads:
         case kJobs:
@@ -79,13 +112,13 @@ int ParseOptions(int argc, char** argv, Options& options)
             break;
         case kRecursive: options.recursive = true; break;
         case kBatchWorker: options.batchWorker = true; break;
-        case ':': return UsageError(std::string(argv[optind - 1]) + " needs a value");
-        default: return UsageError(std::string("unknown option '") + argv[optind - 1] + "'");
+        case ':': return UsageError(OffendingArgument(argv, argc) + " needs a value");
+        default: return UsageError("unknown option '" + OffendingArgument(argv, argc) + "'");
         }
     }
     for (int i = optind; i < argc; ++i)
         options.inputs.push_back(argv[i]);
-    if (options.help || options.version || options.batchWorker)
+    if (options.help || options.version || options.listFormats || options.batchWorker)
         return 0;
     if (options.demo && options.inputs.size() <= 1) {  // --demo [DIR]
         if (!options.inputs.empty())
@@ -97,18 +130,28 @@ int ParseOptions(int argc, char** argv, Options& options)
         return UsageError("nothing to do: give INPUT OUTPUT, --out-dir, --demo or --info");
     if (modes > 1)
         return UsageError("--demo, --info and input files do not go together");
-    if (!options.format.empty() && options.outDir.empty())
-        return UsageError("--format goes with --out-dir");
+    if (!options.inputs.empty() && options.outDir.empty() && options.inputs.size() != 2)
+        return UsageError("give one INPUT and one OUTPUT, or several inputs with --out-dir");
+    const bool toStandardOutput =
+        options.outDir.empty() && options.inputs.size() == 2 && options.inputs[1] == kStandardStream;
+    if (!options.format.empty() && options.outDir.empty() && !toStandardOutput)
+        return UsageError("--format goes with --out-dir or - as the output");
     if ((options.jobs > 0 || options.recursive) && options.outDir.empty())
         return UsageError(std::string(options.jobs > 0 ? "--jobs" : "--recursive") + " goes with --out-dir");
-    if (!options.inputs.empty()) {
-        if (options.outDir.empty() && options.inputs.size() != 2)
-            return UsageError("give one INPUT and one OUTPUT, or several inputs with --out-dir");
-        if (options.outDir.empty() && !pipeline::CanWrite(options.inputs[1]))
-            return UsageError("cannot write '" + options.inputs[1] + "': " + pipeline::kWritesText);
-        if (!options.format.empty() && !pipeline::CanWrite("x." + options.format))
-            return UsageError("--format " + options.format + ": " + pipeline::kWritesText);
+    if (!options.outDir.empty()) {
+        for (const std::string& input : options.inputs)
+            if (input == kStandardStream)
+                return UsageError("- (standard input) takes one OUTPUT, not --out-dir");
+    } else if (!options.inputs.empty() && !toStandardOutput) {
+        const std::string& output = options.inputs[1];
+        if (IsOnlyExtension(output))
+            return UsageError("'" + output + "' is only an extension, not a file name (for standard output, give - "
+                              "and --format)");
+        if (!pipeline::CanWrite(output))
+            return UsageError("cannot write '" + output + "': " + pipeline::kWritesText);
     }
+    if (!options.format.empty() && !pipeline::CanWrite("x." + options.format))
+        return UsageError("--format " + options.format + ": " + pipeline::kWritesText);
     return 0;
 }
 

@@ -11,13 +11,17 @@ namespace command {
 // Exit statuses: a file failed, or the command line was wrong.
 const int kFailure = 1, kUsage = 2;
 
-// printf format: the pipeline's formats text, then its --threads text.
+// "-" as INPUT or OUTPUT: standard input or output.
+const char kStandardStream[] = "-";
+
+// printf format: the pipeline's formats text, its --trust-input text, then its --threads text.
 extern const char kUsageText[];
 
 struct Options {
     std::vector<std::string> inputs;
     std::string outDir, format, module, demoDir;
-    bool demo = false, info = false, help = false, version = false, recursive = false;
+    bool demo = false, info = false, help = false, version = false, trustInput = false, listFormats = false;
+    bool recursive = false;
     unsigned threads = 0, jobs = 0;  // 0: chosen from the cores and the files
     bool batchWorker = false;        // a batch's worker process (vips/batch_worker.cpp), not for users
 };

@@ -19,6 +19,16 @@ unsigned ProcessorCount();
 // A name for a temporary file beside `path`, unique within this process run.
 std::string TemporaryNameBeside(const std::string& path);
 bool MakeFolder(const std::string& path);  // with its parents; true also when it exists
+bool IsFolder(const std::string& path);
+bool Exists(const std::string& path);  // a file, folder or anything else
+// The folder part of `path` ("." when it has none).
+std::string FolderOf(const std::string& path);
+// The file a chain of symbolic links at `path` ends at (which may not exist yet); `path` itself
+// when it is no link.
+std::string LinkTarget(const std::string& path);
+// Creates the empty file `temporary`, never through a link, with the mode and owner of `model`
+// when that exists (the owner as far as this process may give it); false when it cannot.
+bool CreateLike(const std::string& temporary, const std::string& model);
 
 // Batches walking folders and telling files apart.
 struct FolderEntry {
@@ -27,7 +37,6 @@ struct FolderEntry {
 };
 // The entries of folder `path` (not "." and ".."), sorted by name; false when it cannot be read.
 bool ListFolder(const std::string& path, std::vector<FolderEntry>& entries);
-bool IsFolder(const std::string& path);
 // One spelling per file, for telling whether two names are the same file: absolute, with links
 // and ".." resolved (for a name that does not exist yet, its folder's).
 std::string CanonicalPath(const std::string& path);

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kit {
 
@@ -38,8 +39,12 @@ extern const char kModuleFileName[];
 std::string BinaryFolder(const void* anchor);
 
 // The module a program or plug-in drives: the file TARNVIK_MODULE names when it is set, else
-// kModuleFileName in `folder`.
+// kModuleFileName in the first of `folders` that holds it (the first when none does).
+std::string ModulePath(const std::vector<std::string>& folders);
 std::string ModulePath(const std::string& folder);
+// Every file ModulePath considers, in order: for the line that says where none was found.
+std::vector<std::string> ModuleCandidates(const std::vector<std::string>& folders);
+bool ModuleFileExists(const std::string& path);
 
 } // namespace kit
 

@@ -1,16 +1,41 @@
-// Where a program finds the module it drives, the same on every platform.
+// Where a program finds the module it drives, the same on every platform: one rule for the
+// command, the plug-ins and their error lines.
+#include <stdio.h>
 #include <stdlib.h>
 
 #include "filter_module.h"
 
 namespace kit {
 
-std::string ModulePath(const std::string& folder)
+bool ModuleFileExists(const std::string& path)
+{
+    FILE* file = fopen(path.c_str(), "rb");
+    if (file != nullptr)
+        fclose(file);
+    return file != nullptr;
+}
+
+std::vector<std::string> ModuleCandidates(const std::vector<std::string>& folders)
 {
     const char* chosen = getenv("TARNVIK_MODULE");
     if (chosen != nullptr && *chosen != '\0')
-        return chosen;
-    return folder + kModuleFileName;
+        return {chosen};
+    std::vector<std::string> candidates;
+    for (const std::string& folder : folders)
+        candidates.push_back(folder + kModuleFileName);
+    return candidates;
 }
+
+std::string ModulePath(const std::vector<std::string>& folders)
+{
+    const std::vector<std::string> candidates = ModuleCandidates(folders);
+    for (const std::string& candidate : candidates) {
+        if (ModuleFileExists(candidate))
+            return candidate;
+    }
+    return candidates.front();  // the loader's error then names the first place looked
+}
+
+std::string ModulePath(const std::string& folder) { return ModulePath(std::vector<std::string>{folder}); }
 
 } // namespace kit

@@ -25,12 +25,15 @@ struct Decoded {
     int orientation = 0;
     double xres = 0;
     bool hasXmp = false;
+    int pages = 1, loop = -1;  // loop: -1 when the file sets none
+    std::vector<int> delays;
 };
 
-inline Decoded Decode(const std::string& path, bool toEightBit = false)
+// `allPages`: every page or frame, as one tall image (only for formats that have pages).
+inline Decoded Decode(const std::string& path, bool toEightBit = false, bool allPages = false)
 {
     Decoded d;
-    VipsImage* image = vips_image_new_from_file(path.c_str(), nullptr);
+    VipsImage* image = vips_image_new_from_file((path + (allPages ? "[n=-1]" : "")).c_str(), nullptr);
     if (image == nullptr) {
         ADD_FAILURE() << path << ": " << vips_error_buffer();
         vips_error_clear();
@@ -66,6 +69,13 @@ inline Decoded Decode(const std::string& path, bool toEightBit = false)
     if (vips_image_get_typeof(image, VIPS_META_ORIENTATION))
         vips_image_get_int(image, VIPS_META_ORIENTATION, &d.orientation);
     d.hasXmp = vips_image_get_typeof(image, VIPS_META_XMP_NAME) != 0;
+    d.pages = image->Ysize / vips_image_get_page_height(image);
+    if (vips_image_get_typeof(image, "loop"))
+        vips_image_get_int(image, "loop", &d.loop);
+    int* delays = nullptr;
+    int count = 0;
+    if (vips_image_get_typeof(image, "delay") && !vips_image_get_array_int(image, "delay", &delays, &count))
+        d.delays.assign(delays, delays + count);
     size_t size;
     void* memory = vips_image_write_to_memory(image, &size);
     d.pixels.assign(static_cast<uint8_t*>(memory), static_cast<uint8_t*>(memory) + size);

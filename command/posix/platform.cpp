@@ -1,6 +1,7 @@
 // The command's operating-system needs on Linux.
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <stdio.h>
@@ -39,10 +40,56 @@ bool MakeFolder(const std::string& path)
 {
     for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
         mkdir(path.substr(0, slash).c_str(), 0777);  // parents; failures show in the last step
+    return mkdir(path.c_str(), 0777) == 0 || IsFolder(path);
+}
+
+bool IsFolder(const std::string& path)
+{
     struct stat info;
-    if (mkdir(path.c_str(), 0777) == 0)
-        return true;
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string LinkTarget(const std::string& path)
+{
+    std::string target = path;
+    for (int hops = 0; hops < 40; ++hops) {  // the kernel's own limit on a chain
+        char link[PATH_MAX];
+        const ssize_t length = readlink(target.c_str(), link, sizeof link - 1);
+        if (length < 0)
+            return target;
+        const std::string next(link, size_t(length));
+        target = next[0] == '/' ? next : FolderOf(target) + "/" + next;
+    }
+    return target;  // a loop: writing then fails with the system's own reason
+}
+
+bool CreateLike(const std::string& temporary, const std::string& model)
+{
+    struct stat info;
+    const bool exists = stat(model.c_str(), &info) == 0;
+    // O_EXCL with O_CREAT also refuses a link planted at the temporary's name.
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? info.st_mode & 07777 : 0666);
+    if (fd < 0)
+        return false;
+    if (exists) {
+        if (fchown(fd, info.st_uid, info.st_gid) != 0 && fchown(fd, uid_t(-1), info.st_gid) != 0) {
+            // Not ours to give: the new file keeps this process's owner, as any editor's would.
+        }
+        fchmod(fd, info.st_mode & 07777);  // the bits the umask took off at open
+    }
+    return close(fd) == 0;
 }
 
 bool ListFolder(const std::string& path, std::vector<FolderEntry>& entries)
@@ -61,21 +108,14 @@ bool ListFolder(const std::string& path, std::vector<FolderEntry>& entries)
     return true;
 }
 
-bool IsFolder(const std::string& path)
-{
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 std::string CanonicalPath(const std::string& path)
 {
     char resolved[PATH_MAX];
     if (realpath(path.c_str(), resolved) != nullptr)
         return resolved;
     const size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (realpath(folder.c_str(), resolved) == nullptr)
+    if (realpath(FolderOf(path).c_str(), resolved) == nullptr)
         return path;
     return std::string(resolved) + (resolved[1] == '\0' ? "" : "/") + name;
 }

@@ -2,6 +2,7 @@
 #include "load.h"
 
 #include "file_rules.h"
+#include "formats.h"
 #include "image_pipeline.h"
 
 namespace pipeline {
@@ -30,19 +31,16 @@ std::string Describe(VipsBandFormat format, VipsInterpretation interpretation)
     }
 }
 
-// The short name of `loader` ("magickload") when Start keeps it out, else empty. libvips still
-// names it as the loader for the file, and its own error ("operation is blocked") says not why.
-std::string BlockedLoader(const char* loader)
+// Opens `path` (or `source`, when there is one) with `loader`: every page and frame, as one tall
+// image with a page height. Sequential access streams it through in strips.
+bool Open(const char* loader, const std::string& path, VipsSource* source, Ref& image)
 {
-    const GType type = vips_type_find("VipsOperation", loader);
-    if (type == 0)
-        return "";
-    gpointer operationClass = g_type_class_ref(type);
-    std::string name;
-    if (VIPS_OPERATION_CLASS(operationClass)->flags & VIPS_OPERATION_BLOCKED)
-        name = VIPS_OBJECT_CLASS(operationClass)->nickname;
-    g_type_class_unref(operationClass);
-    return name;
+    const char* pages = TakesProperty(loader, "n") ? "n" : nullptr;  // a null name ends the list
+    if (source != nullptr)
+        return vips_call(loader, source, image.out(), "access", VIPS_ACCESS_SEQUENTIAL, "fail_on", VIPS_FAIL_ON_ERROR,
+                         pages, -1, nullptr) == 0;
+    return vips_call(loader, path.c_str(), image.out(), "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
+                     VIPS_FAIL_ON_ERROR, pages, -1, nullptr) == 0;
 }
 
 } // namespace
@@ -120,24 +118,27 @@ bool CanRead(const std::string& path)
 {
     const char* loader = vips_foreign_find_load(path.c_str());
     vips_error_clear();
-    return loader != nullptr && BlockedLoader(loader).empty();
+    return loader != nullptr && !IsBlocked(loader);
 }
 
 bool Load(const std::string& path, Ref& image, std::string& error)
 {
-    const char* loader = vips_foreign_find_load(path.c_str());
-    const std::string blocked = loader != nullptr ? BlockedLoader(loader) : "";
-    if (!blocked.empty()) {
-        error = "this format is read only by libvips' " + blocked +
-                ", which is blocked as unsafe for untrusted files";
-        return false;
-    }
-    if (loader == nullptr || vips_call(loader, path.c_str(), image.out(), "access", VIPS_ACCESS_SEQUENTIAL,
-                                       "fail_on", VIPS_FAIL_ON_ERROR, nullptr)) {
+    // Standard input as a source, so that a pipe works too: libvips reads ahead what it cannot
+    // seek back to.
+    VipsSource* source = path == "-" ? vips_source_new_from_descriptor(0) : nullptr;
+    const char* loader = source != nullptr ? vips_foreign_find_load_source(source) : vips_foreign_find_load(path.c_str());
+    bool opened = false;
+    // libvips still names a blocked loader for the file, and its own error says not why.
+    if (loader != nullptr && IsBlocked(loader))
+        error = std::string("this format is read only by libvips' ") + loader +
+                ", which is blocked as unsafe for untrusted files (--trust-input reads it)";
+    else if (loader != nullptr && Open(loader, path, source, image))
+        opened = true;
+    else
         error = TakeVipsError();
-        return false;
-    }
-    return rules::WithinSizeLimit(uint64_t(image.get()->Xsize), uint64_t(image.get()->Ysize), error);
+    if (source != nullptr)
+        g_object_unref(source);
+    return opened && rules::WithinSizeLimit(uint64_t(image.get()->Xsize), uint64_t(image.get()->Ysize), error);
 }
 
 } // namespace pipeline

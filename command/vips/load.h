@@ -9,7 +9,8 @@
 
 namespace pipeline {
 
-// libvips picks the loader by the file's content, never by its name. Sequential access streams
+// libvips picks the loader by the file's content, never by its name ("-" is standard input).
+// Every page and frame is read, as one tall image with a page height. Sequential access streams
 // the file through in strips; any decoding error fails the file. Images over the size limit are
 // refused from the header.
 bool Load(const std::string& path, Ref& image, std::string& error);

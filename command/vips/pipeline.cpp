@@ -5,10 +5,13 @@
 #include <vips/vips.h>
 
 #include "buffer_pipeline.h"
+#include "exif_thumbnail.h"
 #include "file_rules.h"
 #include "filter_step.h"
+#include "formats.h"
 #include "image_pipeline.h"
 #include "load.h"
+#include "output_fit.h"
 #include "save.h"
 #include "vips_support.h"
 
@@ -29,13 +32,35 @@ bool Recolour(kit::FilterModule& module, VipsImage* loaded, Ref& recoloured, std
     return true;
 }
 
+// The format standard output is written in: --format's, else the input's.
+std::string standardOutputFormat;
+
+// The saver for `output` and the name it takes: a file name, or for standard output the format
+// as an extension with its options (".jpg[Q=90]").
+bool ChooseSaver(const std::string& output, VipsImage* loaded, SaverTraits& saver, std::string& name,
+                 std::string& error)
+{
+    const bool stream = output == "-";
+    name = !stream ? output : !standardOutputFormat.empty() ? "." + standardOutputFormat : InputExtension(loaded);
+    if (FindSaver(name, stream, saver))
+        return true;
+    error = stream ? "libvips cannot write " + (name.empty() ? "this input's format" : name) +
+                         " to standard output (--format names another)"
+                   : "libvips has no saver for " + output;
+    return false;
+}
+
 } // namespace
 
 const char kFormatsText[] =
-    "Reads every format libvips loads here\n"
-    "(PNG, JPEG, TIFF, WebP, GIF, HEIF, PNM and more); writes the format the output's extension\n"
-    "names, with libvips' saver options: out.jpg[Q=90], out.png[compression=9]. Metadata (ICC\n"
-    "profile, EXIF, XMP, resolution) is kept where the output format holds it.";
+    "Reads what libvips reads here with the loaders\n"
+    "it trusts with untrusted files (PNG, JPEG, TIFF, WebP, GIF, HEIF, PNM and more: see\n"
+    "--list-formats); writes the format the output's extension names, with libvips' saver\n"
+    "options: out.jpg[Q=90], out.png[compression=9]. Every page and frame is recoloured; formats\n"
+    "of one page get the first. Metadata (ICC profile, EXIF, XMP, resolution) is kept where the\n"
+    "output format holds it; the EXIF thumbnail is dropped.";
+const char kTrustText[] = "also read formats libvips reads only with loaders unsafe for untrusted files\n"
+                          "                  (BMP, SVG, PDF, PSD and more): only for files you trust";
 const char kWritesText[] = "libvips has no saver for that name (try .jpg, .png, .tif or .webp)";
 const char kThreadsText[] =
     "worker threads for each image (default: the cores, shared by a batch's files)";
@@ -56,8 +81,14 @@ bool Start(const char* programName, std::string& error)
     // Every file is read once: cached operations would only keep files and memory held.
     vips_cache_set_max(0);
     vips_operation_block_set("VipsForeignLoadPpm", FALSE);
+    // Savers encode this program's own pixels, not untrusted input: every one may write.
+    vips_operation_block_set("VipsForeignSave", FALSE);
     return true;
 }
+
+void TrustInput() { vips_block_untrusted_set(FALSE); }
+
+void SetStandardOutputFormat(const std::string& format) { standardOutputFormat = format; }
 
 void Stop() { vips_shutdown(); }
 
@@ -79,17 +110,26 @@ bool RecolourFile(kit::FilterModule& module, const std::string& input, const std
                   std::string& error)
 {
     ForgetWarnings();
-    Ref loaded, recoloured;
-    std::string reason, conversion;
-    const bool prepared = Load(input, loaded, reason) && Recolour(module, loaded.get(), recoloured, conversion, reason);
+    Ref loaded, recoloured, fitted;
+    std::string reason, conversion, saverName;
+    SaverTraits saver;
+    std::vector<std::string> notes;
+    const bool prepared = Load(input, loaded, reason) && Recolour(module, loaded.get(), recoloured, conversion, reason) &&
+                          ChooseSaver(output, loaded.get(), saver, saverName, reason) &&
+                          FitToSaver(recoloured.get(), saver, fitted, notes, reason);
+    const std::string name = input == "-" ? "standard input" : input;
     if (!conversion.empty())
-        note(input + ": " + conversion);
+        note(name + ": " + conversion);
+    for (const std::string& line : notes)
+        note(name + ": " + line);
+    if (prepared)
+        DropExifThumbnail(fitted.get());
     // A decoding error shows while saving, since the pixels stream through: name the input.
-    if (!prepared || !Save(recoloured.get(), output, progress, reason)) {
-        error = input + ": " + reason;
-        return false;
-    }
-    return true;
+    const bool saved = prepared && (output == "-" ? SaveToStandardOutput(fitted.get(), saverName, progress, reason)
+                                                  : Save(fitted.get(), output, progress, reason));
+    if (!saved)
+        error = name + ": " + reason;
+    return saved;
 }
 
 bool RecolourBuffer(kit::FilterModule& module, const void* data, size_t size, const char* format, uint64_t maxPixels,

@@ -1,4 +1,5 @@
-// Saving: libvips writes the temporary, the shared rules move it into place.
+// Saving: libvips writes a temporary file, which the shared rules move into place, or writes
+// standard output.
 #include "save.h"
 
 #include <string.h>
@@ -6,6 +7,8 @@
 #include <exception>
 
 #include "file_rules.h"
+#include "folder_save.h"
+#include "formats.h"
 
 namespace pipeline {
 namespace {
@@ -20,6 +23,27 @@ void ReportProgress(VipsImage*, VipsProgress* progress, const ProgressFunction* 
     }
 }
 
+// Runs `write` (libvips' saver on `image`), with progress reported, and decides whether it
+// succeeded; `error` says why not.
+bool Write(VipsImage* image, const ProgressFunction& progress, const std::function<int()>& write, std::string& error)
+{
+    if (progress) {
+        vips_image_set_progress(image, TRUE);
+        g_signal_connect(image, "eval", G_CALLBACK(ReportProgress), const_cast<ProgressFunction*>(&progress));
+    }
+    vips_error_clear();
+    // libvips 8.14 can report success although a worker's strip failed (a race in its thread
+    // pool: seen on truncated PNGs, about one run in three under ASan). The failed strip always
+    // leaves its reason in the error buffer, so a save that leaves one there has failed.
+    const bool saved = write() == 0 && vips_error_buffer()[0] == '\0';
+    if (progress)
+        g_signal_handlers_disconnect_by_func(image, reinterpret_cast<gpointer>(ReportProgress),
+                                             const_cast<ProgressFunction*>(&progress));
+    if (!saved)
+        error = TakeVipsError();
+    return saved;
+}
+
 } // namespace
 
 bool Save(VipsImage* image, const std::string& output, const ProgressFunction& progress, std::string& error)
@@ -31,28 +55,33 @@ bool Save(VipsImage* image, const std::string& output, const ProgressFunction& p
     const std::string extension = strrchr(file, '.') ? strrchr(file, '.') : "";
     g_free(file);
     g_free(options);
-    return rules::WriteThroughTemporary(target, extension, [&](const std::string& temporary, std::string& failure) {
-        if (progress) {
-            vips_image_set_progress(image, TRUE);
-            g_signal_connect(image, "eval", G_CALLBACK(ReportProgress), const_cast<ProgressFunction*>(&progress));
-        }
-        vips_error_clear();
-        // libvips 8.14 can report success although a worker's strip failed (a race in its thread
-        // pool: seen on truncated PNGs, about one run in three under ASan). The failed strip always
-        // leaves its reason in the error buffer, so a save that leaves one there has failed.
-        const bool saved = vips_image_write_to_file(image, (temporary + saverOptions).c_str(), nullptr) == 0 &&
-                           vips_error_buffer()[0] == '\0';
-        if (progress)
-            g_signal_handlers_disconnect_by_func(image, reinterpret_cast<gpointer>(ReportProgress),
-                                                 const_cast<ProgressFunction*>(&progress));
-        if (saved)
+    const auto write = [&](const std::string& temporary, std::string& failure) {
+        const std::string name = temporary + saverOptions;
+        if (Write(image, progress, [&] { return vips_image_write_to_file(image, name.c_str(), nullptr); }, failure))
             return true;
-        failure = TakeVipsError();
         // The temporary name means nothing to the user: say which file it stands for.
         for (size_t at = failure.find(temporary); at != std::string::npos; at = failure.find(temporary, at))
             failure.replace(at, temporary.size(), target);
         return false;
-    }, error);
+    };
+    SaverTraits saver;
+    if (FindSaver(target, false, saver) && saver.namesPieces)
+        return SaveThroughFolder(target, write, error);
+    return rules::WriteThroughTemporary(target, extension, write, error);
+}
+
+bool SaveToStandardOutput(VipsImage* image, const std::string& format, const ProgressFunction& progress,
+                          std::string& error)
+{
+    VipsTarget* target = vips_target_new_to_descriptor(1);
+    if (target == nullptr) {
+        error = TakeVipsError();
+        return false;
+    }
+    const bool saved =
+        Write(image, progress, [&] { return vips_image_write_to_target(image, format.c_str(), target, nullptr); }, error);
+    g_object_unref(target);
+    return saved;
 }
 
 } // namespace pipeline

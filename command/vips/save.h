@@ -1,5 +1,5 @@
 // The output side of the libvips pipeline: the saver the output's name picks, through a
-// temporary file.
+// temporary file, or standard output.
 #ifndef TARNVIK_COMMAND_VIPS_SAVE_H
 #define TARNVIK_COMMAND_VIPS_SAVE_H
 
@@ -13,6 +13,10 @@ namespace pipeline {
 // Saves through a temporary file beside the target, renamed into place only when complete.
 // `output` may carry saver options: "out.jpg[Q=90]".
 bool Save(VipsImage* image, const std::string& output, const ProgressFunction& progress, std::string& error);
+
+// Writes standard output in `format`, an extension with saver options: ".jpg[Q=90]".
+bool SaveToStandardOutput(VipsImage* image, const std::string& format, const ProgressFunction& progress,
+                          std::string& error);
 
 } // namespace pipeline
 

@@ -1,6 +1,7 @@
 // libvips' errors and warnings, gathered into the one line a failed file gets.
 #include "vips_support.h"
 
+#include <ctype.h>
 #include <string.h>
 
 #include <exception>
@@ -14,6 +15,17 @@ namespace {
 std::mutex warningLock;
 std::string lastWarning;
 
+// `part` without a leading libvips class name ("VipsForeignLoad: "), which means nothing to users.
+const char* WithoutClassName(const char* part)
+{
+    if (strncmp(part, "Vips", 4) != 0)
+        return part;
+    const char* end = part + 4;
+    while (isalnum(static_cast<unsigned char>(*end)))
+        ++end;
+    return end[0] == ':' && end[1] == ' ' ? end + 2 : part;
+}
+
 } // namespace
 
 std::string TakeVipsError()
@@ -21,6 +33,7 @@ std::string TakeVipsError()
     char* text = vips_error_buffer_copy();
     std::string line;
     for (const char* part = strtok(text, "\n"); part != nullptr; part = strtok(nullptr, "\n")) {
+        part = WithoutClassName(part);
         if (line.find(part) != std::string::npos)
             continue;  // loaders repeat themselves as the failure travels up the pipeline
         if (!line.empty())

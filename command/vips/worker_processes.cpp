@@ -32,7 +32,7 @@ struct Worker {
     std::string pending;
 };
 
-bool StartWorker(const std::string& modulePath, Worker& worker, std::string& error)
+bool StartWorker(const BatchSettings& settings, Worker& worker, std::string& error)
 {
     int sockets[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
@@ -47,7 +47,8 @@ bool StartWorker(const std::string& modulePath, Worker& worker, std::string& err
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, sockets[1], worker::kSocket);
-    const char* arguments[] = {"tarnvik", "--batch-worker", "--module", modulePath.c_str(), nullptr};
+    const char* arguments[] = {"tarnvik", "--batch-worker", "--module", settings.modulePath.c_str(),
+                               settings.trustInput ? "--trust-input" : nullptr, nullptr};
     const int failed = posix_spawn(&worker.pid, "/proc/self/exe", &actions, nullptr,
                                    const_cast<char* const*>(arguments), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -115,7 +116,7 @@ void RecolourFiles(kit::FilterModule&, const std::vector<BatchFile>& files, cons
             while (worker.file < 0 && next < files.size()) {
                 const BatchFile& file = files[next];
                 std::string error;
-                if (worker.socket < 0 && !StartWorker(settings.modulePath, worker, error)) {
+                if (worker.socket < 0 && !StartWorker(settings, worker, error)) {
                     worker.file = long(next++);
                     finish(worker, false, file.input + ": " + error);
                     continue;

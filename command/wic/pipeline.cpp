@@ -117,6 +117,17 @@ const char kFormatsText[] =
 const char kWritesText[] = "write .png, .jpg (with [Q=1..100]), .bmp or .tif";
 const char kThreadsText[] =
     "split each strip into N bands, a thread each (default: the cores, shared by a batch's files)";
+const char kTrustText[] = "no effect here: the system's own codecs read every file";
+
+std::string FormatList()
+{
+    return "reads: what the system's WIC codecs decode (PNG, JPEG, BMP, TIFF, GIF, and others where installed)\n"
+           "writes: .png .jpg .jpeg .bmp .tif .tiff\n";
+}
+
+// The system's codecs are the only ones, and standard streams are not read or written here.
+void TrustInput() {}
+void SetStandardOutputFormat(const std::string&) {}
 
 bool Start(const char*, std::string& error)
 {
@@ -180,6 +191,10 @@ bool RecolourFileInBands(kit::FilterModule& module, const std::string& input, co
                          unsigned bands, const std::function<void(const std::string&)>& note,
                          const ProgressFunction& progress, std::string& error)
 {
+    if (input == "-" || output == "-") {
+        error = "- (standard input or output): this build reads and writes files only";
+        return false;
+    }
     std::string reason;
     const bool done = WriteOutput(
         output,

@@ -39,11 +39,30 @@ bool MakeFolder(const std::string& path)
     for (size_t slash = path.find_first_of("\\/", 1); slash != std::string::npos;
          slash = path.find_first_of("\\/", slash + 1))
         CreateDirectoryA(path.substr(0, slash).c_str(), nullptr);  // parents; failures show below
-    if (CreateDirectoryA(path.c_str(), nullptr))
-        return true;
-    DWORD attributes = GetFileAttributesA(path.c_str());
+    return CreateDirectoryA(path.c_str(), nullptr) || IsFolder(path);
+}
+
+bool IsFolder(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of("\\/");
+    if (slash == std::string::npos)
+        return ".";
+    return path.substr(0, slash + (slash == 0 || path[slash - 1] == ':' ? 1 : 0));  // keep "\\" and "C:\\"
+}
+
+// Windows links are rare in image folders; the file at the path is replaced as it is.
+std::string LinkTarget(const std::string& path) { return path; }
+
+// WIC's encoders create the file themselves: nothing to prepare, and Windows has no mode bits.
+bool CreateLike(const std::string&, const std::string&) { return true; }
 
 bool ListFolder(const std::string& path, std::vector<FolderEntry>& entries)
 {
@@ -60,12 +79,6 @@ bool ListFolder(const std::string& path, std::vector<FolderEntry>& entries)
     std::sort(entries.begin(), entries.end(),
               [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
     return true;
-}
-
-bool IsFolder(const std::string& path)
-{
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 std::string CanonicalPath(const std::string& path)

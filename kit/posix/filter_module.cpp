@@ -35,7 +35,10 @@ std::unique_ptr<FilterModule> FilterModule::Load(const std::string& path, std::s
 {
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
+        // dlerror starts with the path, which the caller's line already names.
         error = dlerror();
+        if (error.compare(0, path.size() + 2, path + ": ") == 0)
+            error.erase(0, path.size() + 2);
         return nullptr;
     }
     void* create = dlsym(handle, "CreateInstance");

@@ -1,5 +1,5 @@
-// The tarnvik program run as a user runs it, in a scratch folder of its own per test: what the
-// command suites share.
+// The fixture of the command's end-to-end suites: a private folder per test, the command run
+// through the shell, and the files it leaves.
 #ifndef TARNVIK_TESTS_COMMAND_COMMAND_FIXTURE_H
 #define TARNVIK_TESTS_COMMAND_COMMAND_FIXTURE_H
 
@@ -42,6 +42,16 @@ inline bool Exists(const std::string& path)
     return stat(path.c_str(), &info) == 0;
 }
 
+// A valid one-pixel 24-bit BMP (blue 10, green 20, red 30): libvips reads BMP only through
+// ImageMagick, a loader it marks untrusted.
+inline std::string OnePixelBmp()
+{
+    const unsigned char bmp[] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0,
+                                 1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                 10, 20, 30, 0};
+    return std::string(reinterpret_cast<const char*>(bmp), sizeof bmp);
+}
+
 class TarnvikHost : public ::testing::Test {
 protected:
     std::string dir;
@@ -62,13 +72,18 @@ protected:
 
     std::string Path(const std::string& name) const { return dir + "/" + name; }
 
-    Result Run(const std::string& arguments) const { return RunShell(std::string(TARNVIK_COMMAND) + " " + arguments); }
+    Result Run(const std::string& arguments) const
+    {
+        return RunLine(std::string(TARNVIK_COMMAND) + " " + arguments + " </dev/null");
+    }
 
-    // A shell command line, its stdout and stderr together.
-    Result RunShell(const std::string& line) const
+    static std::string Command() { return TARNVIK_COMMAND; }
+
+    // A shell line, its stderr and whatever of its stdout it does not redirect itself captured.
+    Result RunLine(const std::string& line) const
     {
         const std::string log = Path("log.txt");
-        const int raw = system((line + " >'" + log + "' 2>&1 </dev/null").c_str());
+        const int raw = system(("{ " + line + "; } >'" + log + "' 2>&1").c_str());
         Result result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(log)};
         remove(log.c_str());
         return result;

@@ -199,7 +199,7 @@ TEST_F(TarnvikBatch, ProgressOnATerminalOnly)
         inputs += " '" + WriteRgb("p" + std::to_string(i) + ".png", 30, 20, 3, uint32_t(i)) + "'";
     // script(1) gives the command a terminal for its stderr.
     const std::string command = std::string(TARNVIK_COMMAND) + inputs + " --out-dir '" + Path("tty") + "'";
-    const Result onTerminal = RunShell("script -qec \"" + command + "\" /dev/null");
+    const Result onTerminal = RunLine("script -qec \"" + command + "\" /dev/null </dev/null");
     EXPECT_NE(onTerminal.output.find("5 of 5 files done"), std::string::npos) << onTerminal.output;
     const Result offTerminal = Run(inputs + " --out-dir '" + Path("plain") + "'");
     EXPECT_EQ(offTerminal.status, 0);

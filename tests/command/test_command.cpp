@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+#include <vips/vips.h>
+
 #include "command/command_fixture.h"
 
 namespace {
@@ -144,10 +147,7 @@ TEST_F(TarnvikHost, BadInputsFailWithOneLineAndLeaveTheOutputAlone)
     WriteFile(Path("text.png"), "hello, not an image\n");
     WriteFile(Path("huge.png"), HugePngHeader(png));
     // A valid one-pixel BMP: libvips reads BMP only through ImageMagick, which stays blocked.
-    const unsigned char bmp[] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0,
-                                 1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                 10, 20, 30, 0};
-    WriteFile(Path("picture.bmp"), std::string(reinterpret_cast<const char*>(bmp), sizeof bmp));
+    WriteFile(Path("picture.bmp"), OnePixelBmp());
     ASSERT_EQ(mkdir(Path("folder.png").c_str(), 0755), 0);
     WriteFile(Path("existing.png"), "keep me");
     const std::string existing = " '" + Path("existing.png") + "'";

@@ -145,6 +145,12 @@ for output in out.xyz 'out.jpg[Q=0]' 'out.png[compression=9]'; do
   check "usage error for $output" $?
 done
 
+# Standard input and output are the Linux command's: here one line that says so, exit 1.
+status=0
+windows "$work/in/rgb.png" - > "$work/stdout.bin" 2> "$work/stdout.err" || status=$?
+[ "$status" -eq 1 ] && grep -q 'reads and writes files only' "$work/stdout.err" && [ ! -s "$work/stdout.bin" ]
+check "- as the output" $?
+
 info=$(windows --info)
 printf '%s\n' "$info" | grep -q 'filter id: BLUE (0x45554C42)' && printf '%s\n' "$info" | grep -q 'id list: BLUE'
 check "--info" $?

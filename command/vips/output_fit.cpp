@@ -1,0 +1,28 @@
+// Pages beyond what the output format holds are left out with one note; alpha that the format
+// cannot hold is left to libvips' flattening, with a note.
+#include "output_fit.h"
+
+namespace pipeline {
+
+bool FitToSaver(VipsImage* image, const SaverTraits& saver, Ref& fitted, std::vector<std::string>& notes,
+                std::string& error)
+{
+    const int pageHeight = vips_image_get_page_height(image);
+    const int pages = image->Ysize / pageHeight;
+    if (pages > 1 && !saver.pages) {
+        if (vips_crop(image, fitted.out(), 0, 0, image->Xsize, pageHeight, nullptr)) {
+            error = TakeVipsError();
+            return false;
+        }
+        notes.push_back(std::to_string(pages) + " pages or frames: only the first is written, as " + saver.format +
+                        " holds one");
+    } else {
+        fitted.Reset(image);
+        g_object_ref(image);
+    }
+    if (vips_image_hasalpha(image) && !saver.alpha)
+        notes.push_back("alpha flattened onto black, as " + saver.format + " has none ([background=...] picks another)");
+    return true;
+}
+
+} // namespace pipeline

@@ -1,0 +1,22 @@
+// The recoloured image fitted to its output format: one page where the format holds one, and
+// the notes that say what the format cannot keep.
+#ifndef TARNVIK_COMMAND_VIPS_OUTPUT_FIT_H
+#define TARNVIK_COMMAND_VIPS_OUTPUT_FIT_H
+
+#include <string>
+#include <vector>
+
+#include "formats.h"
+#include "vips_support.h"
+
+namespace pipeline {
+
+// `image` as `saver` writes it: only its first page when the format holds one page, else all;
+// a note for each thing lost (pages, alpha, which libvips flattens). False, with `error` set,
+// when cropping fails.
+bool FitToSaver(VipsImage* image, const SaverTraits& saver, Ref& fitted, std::vector<std::string>& notes,
+                std::string& error);
+
+} // namespace pipeline
+
+#endif
