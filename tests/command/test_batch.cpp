@@ -167,6 +167,23 @@ TEST_F(TarnvikBatch, FoldersInAndOutSkippingWhatNoLoaderReads)
     EXPECT_NE(named.output.find("1 of 2 files failed"), std::string::npos) << named.output;
 }
 
+TEST_F(TarnvikBatch, TrustInputReachesTheWorkers)
+{
+    // A BMP, which libvips reads only through a loader it marks untrusted: skipped in a folder by
+    // default, recoloured by the batch's workers with --trust-input.
+    ASSERT_EQ(mkdir(Path("mixed").c_str(), 0755), 0);
+    WriteFile(Path("mixed/picture.bmp"), OnePixelBmp());
+    const std::string png = WriteRgb("mixed/photo.png", 7, 5, 3, 6);
+    const Result untrusted = Run("'" + Path("mixed") + "' --out-dir '" + Path("plain") + "' --format png");
+    EXPECT_EQ(untrusted.status, 0) << untrusted.output;
+    EXPECT_NE(untrusted.output.find("1 file in the folders skipped"), std::string::npos) << untrusted.output;
+    EXPECT_EQ(FilesUnder("plain"), std::vector<std::string>{"photo.png"});
+    const Result trusted = Run("--trust-input '" + Path("mixed") + "' --out-dir '" + Path("trusted") + "' --format png");
+    EXPECT_EQ(trusted.status, 0) << trusted.output;
+    ExpectRecoloured(Decode(Path("mixed/picture.bmp")), Decode(Path("trusted/picture.png")), "trusted BMP");
+    ExpectRecoloured(Decode(png), Decode(Path("trusted/photo.png")), "photo");
+}
+
 TEST_F(TarnvikBatch, NoOutputReplacesAnotherInputOrAnotherOutput)
 {
     // x/p.png would write ./p.png, which is the batch's next input: refused before anything is
