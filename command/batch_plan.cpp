@@ -1,6 +1,7 @@
 // Output names and the clash rules of a batch, and the walk through folder inputs.
 #include "batch_plan.h"
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <set>
@@ -37,6 +38,9 @@ void WalkFolder(const std::string& folder, const std::string& relative, const Op
         plan.refused.push_back(folder + ": cannot read the folder: " + platform::LastErrorText());
         return;
     }
+    // By name, so that a batch walks a folder the same way every time.
+    std::sort(entries.begin(), entries.end(),
+              [](const platform::FolderEntry& a, const platform::FolderEntry& b) { return a.name < b.name; });
     for (const platform::FolderEntry& entry : entries) {
         const std::string path = folder + "/" + entry.name, name = relative + entry.name;
         if (!entry.folder) {

@@ -35,7 +35,7 @@ struct FolderEntry {
     std::string name;
     bool folder;
 };
-// The entries of folder `path` (not "." and ".."), sorted by name; false when it cannot be read.
+// The entries of folder `path` (not "." and ".."), in no set order; false when it cannot be read.
 bool ListFolder(const std::string& path, std::vector<FolderEntry>& entries);
 // One spelling per file, for telling whether two names are the same file: absolute, with links
 // and ".." resolved (for a name that does not exist yet, its folder's).

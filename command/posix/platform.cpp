@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -103,8 +102,6 @@ bool ListFolder(const std::string& path, std::vector<FolderEntry>& entries)
             entries.push_back({name, IsFolder(path + "/" + name)});
     }
     closedir(folder);
-    std::sort(entries.begin(), entries.end(),
-              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
     return true;
 }
 

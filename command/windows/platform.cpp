@@ -4,7 +4,6 @@
 #include <stdio.h>
 #include <windows.h>
 
-#include <algorithm>
 #include <atomic>
 #include <string>
 
@@ -76,8 +75,6 @@ bool ListFolder(const std::string& path, std::vector<FolderEntry>& entries)
             entries.push_back({name, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
     } while (FindNextFileA(search, &found));
     FindClose(search);
-    std::sort(entries.begin(), entries.end(),
-              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
     return true;
 }
 
