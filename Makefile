@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 
 VERSION := $(shell grep -o 'Tarnvik VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
 
-.PHONY: deps demo test $(addprefix test-,$(PRESETS)) bench bench-host dist install deb gimp-install clean
+.PHONY: deps demo test $(addprefix test-,$(PRESETS)) bench bench-host bench-gimp dist install deb gimp-install frei0r-install clean
 
 deps:
 	@tools/install_dependencies.sh
@@ -24,13 +24,16 @@ $(addprefix test-,$(PRESETS)): test-%:
 	cmake --build --preset $* -j $(JOBS)
 	ctest --preset $* -j $(JOBS)
 
-# Throughput figures and their ratios to memcpy, the scalar path and OpenCV (when installed),
+# Throughput figures and their ratios to memcpy, the scalar path and OpenCV (when installed);
+# the frei0r plug-in on a 4K frame against memcpy, and in ffmpeg against ffmpeg without it;
 # then Tarnvik.dll under Wine against memcpy in the same process.
 bench:
 	@tools/install_dependencies.sh bench
 	cmake --preset native
-	cmake --build --preset native -j $(JOBS) --target bench_process
+	cmake --build --preset native -j $(JOBS) --target bench_process bench_frei0r frei0r_plugin
 	build/native/bench/bench_process --benchmark_min_time=0.5
+	build/native/bench/bench_frei0r --benchmark_min_time=0.5
+	bench/frei0r_vs_ffmpeg.sh $(CURDIR)/build/native/frei0r-1
 	cmake --preset windows-x86
 	cmake --build --preset windows-x86 -j $(JOBS) --target filter_module windows_test_programs
 	tests/windows/run_in_wine.sh $(CURDIR)/build/windows-x86/wineprefix \
@@ -69,14 +72,29 @@ deb: deps
 	cmake --build --preset native -j $(JOBS)
 	tools/make_deb.sh build/native $(VERSION) dist
 
-# The GIMP 2.10 plug-in and Tarnvik.so beside it, into the user's GIMP plug-in folder
-# (GIMP_PLUGIN_DIR=... for another).
-GIMP_PLUGIN_DIR ?= $(or $(GIMP2_DIRECTORY),$(HOME)/.config/GIMP/2.10)/plug-ins
-gimp-install: deps
+# The GIMP 2.10 plug-in and the GEGL operation, each with Tarnvik.so, into the user's folders
+# where GIMP 2.10 and GEGL look (tools/gimp_install.sh says which), installing through apt-get
+# only what they need. `make bench-gimp` times them against GIMP's and GEGL's own filters.
+gimp-install:
+	@tools/install_dependencies.sh gimp
+	cmake -S . -B build/gimp-install -DCMAKE_BUILD_TYPE=Release -DTARNVIK_PLUGINS_ONLY=ON >/dev/null
+	cmake --build build/gimp-install -j $(JOBS)
+	tools/gimp_install.sh build/gimp-install
+
+bench-gimp: deps
 	cmake --preset native
-	cmake --build --preset native -j $(JOBS) --target filter_module gimp_plugin
-	cmake --install build/native --component gimp --prefix $(GIMP_PLUGIN_DIR)
-	@echo "Installed into $(GIMP_PLUGIN_DIR)/tarnvik-blue; start GIMP and use Colors > Tarnvik Blue."
+	cmake --build --preset native -j $(JOBS) --target filter_module gimp_plugin gegl_operation
+	bench/gimp_vs_builtin.sh $(CURDIR)/build/native
+	bench/gegl_vs_builtin.sh $(CURDIR)/build/native
+
+# The frei0r plug-in and Tarnvik.so beside it, into the user's frei0r folder, where ffmpeg,
+# GStreamer and MLT look (FREI0R_DIR=... for another, such as a folder FREI0R_PATH names).
+FREI0R_DIR ?= $(HOME)/.frei0r-1/lib
+frei0r-install: deps
+	cmake --preset native
+	cmake --build --preset native -j $(JOBS) --target filter_module frei0r_plugin
+	cmake --install build/native --component frei0r --prefix $(FREI0R_DIR)
+	@echo "Installed into $(FREI0R_DIR); try: ffmpeg -i in.mp4 -vf format=rgba,frei0r=tarnvik_blue out.mp4"
 
 clean:
 	rm -rf build out dist

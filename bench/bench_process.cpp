@@ -4,7 +4,6 @@
 // the ratios.
 #include <string.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 
 #include "filter_interface.h"
 #include "pixel_paths.h"
+#include "ratio_reporter.h"
 #include "recolour_image.h"
 
 namespace {
@@ -106,25 +106,9 @@ void BenchOpenCv(benchmark::State& state, Size size)
 }
 #endif
 
-// Collects each run's time, so that ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (!run.error_occurred)
-                seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 void PrintRatios(const RatioReporter& reporter)
 {
-    auto time = [&](const std::string& name) {
-        auto it = reporter.seconds.find(name);
-        return it == reporter.seconds.end() ? 0.0 : it->second;
-    };
+    auto time = [&](const std::string& name) { return reporter.Time(name); };
     printf("\nRatios, one thread (Process = the path dispatch picks):\n");
     printf("%-12s %18s %18s %18s\n", "image", "scalar / Process", "OpenCV / Process", "Process / memcpy");
     for (const Size& size : kSizes) {

@@ -7,24 +7,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 tarnvik=$1
 work=${2:-${TMPDIR:-/tmp}/tarnvik-host-bench}
 runs=${3:-5}
+source "$(dirname "$0")/measure.sh"
 mkdir -p "$work"
 cd "$work"
 
 make_photo() { "$here/photo_like_image.sh" "$1" "$2" "$3.v"; }  # WIDTH HEIGHT NAME
-
-# Prints "seconds kilobytes": the median wall time of RUNS runs and the largest peak RSS.
-measure() {
-  local times=() peak=0 line
-  for _ in $(seq "$runs"); do
-    /usr/bin/time -o measure.txt -f '%e %M' "$@" >/dev/null 2>&1
-    line=$(tail -1 measure.txt)
-    times+=("${line% *}")
-    [ "${line#* }" -gt "$peak" ] && peak=${line#* }
-  done
-  printf '%s %s\n' "$(printf '%s\n' "${times[@]}" | sort -n | sed -n "$(( (runs + 1) / 2 ))p")" "$peak"
-}
-
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 
 make_photo 6000 4000 photo
 for format in png jpg tif; do

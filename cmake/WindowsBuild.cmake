@@ -23,6 +23,13 @@ foreach(dll msvcrt kernel32)
   list(APPEND import_libraries ${lib})
 endforeach()
 
+# The version resource's template is shared with tarnvik.exe (command/CMakeLists.txt).
+set(RC_VERSION ${PROJECT_VERSION})
+string(REPLACE "." "," RC_VERSION_COMMAS ${PROJECT_VERSION})
+set(RC_FILE_TYPE 0x2)  # a DLL
+set(RC_DESCRIPTION "Tarnvik blue colour filter plug-in")
+set(RC_INTERNAL_NAME Tarnvik)
+set(RC_FILE_NAME Tarnvik.dll)
 configure_file(${windows_dir}/version.rc.in ${CMAKE_BINARY_DIR}/version.rc @ONLY)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/version.res
   # Relative names: llvm-rc reads an absolute path such as /check/... as its /C option.
@@ -110,6 +117,12 @@ add_test(NAME windows_command
           ${PROJECT_SOURCE_DIR}/tests/windows/run_in_wine.sh ${CMAKE_BINARY_DIR}/wineprefix
           ${CMAKE_BINARY_DIR}/tarnvik.exe ${CMAKE_BINARY_DIR}/windows-host-checks
           ${PROJECT_SOURCE_DIR}/tests/fixtures/odd-width-alpha.png ${PROJECT_SOURCE_DIR}/tests/fixtures/grey.png)
+
+add_test(NAME windows_console
+  COMMAND ${PROJECT_SOURCE_DIR}/tests/windows/check_windows_console.sh ${native_command}
+          ${PROJECT_SOURCE_DIR}/tests/windows/run_in_wine.sh ${CMAKE_BINARY_DIR}/wineprefix
+          ${CMAKE_BINARY_DIR}/tarnvik.exe ${CMAKE_BINARY_DIR}/windows-console-checks
+          ${PROJECT_SOURCE_DIR}/tests/fixtures/odd-width-alpha.png)
 
 get_property(wine_tests DIRECTORY PROPERTY TESTS)
 list(REMOVE_ITEM wine_tests wine_prefix dll_tables)

@@ -10,6 +10,7 @@
 #include "files_in_flight.h"
 #include "image_pipeline.h"
 #include "platform.h"
+#include "print.h"
 
 namespace command {
 
@@ -29,11 +30,11 @@ int RunBatch(kit::FilterModule& module, const std::string& modulePath, const Opt
 {
     std::string error;
     if (!rules::MakeOutputFolder(options.outDir, error)) {
-        fprintf(stderr, "tarnvik: %s\n", error.c_str());
+        Print(stderr, "tarnvik: %s\n", error.c_str());
         return kFailure;
     }
     BatchPlan plan = PlanBatch(options);
-    ProgressLine line(platform::StderrIsTerminal());
+    ProgressLine line(platform::StderrLineRedraw());
     for (const std::string& refused : plan.refused)
         line.Message(refused);
     size_t failed = plan.refused.size();
@@ -65,8 +66,8 @@ int RunBatch(kit::FilterModule& module, const std::string& modulePath, const Opt
         pipeline::RecolourFiles(module, files, settings, events);
     line.Clear();
     if (plan.skipped > 0)
-        fprintf(stderr, "tarnvik: %zu file%s in the folders skipped: no loader here reads %s\n", plan.skipped,
-                plan.skipped == 1 ? "" : "s", plan.skipped == 1 ? "it" : "them");
+        Print(stderr, "tarnvik: %s file%s in the folders skipped: no loader here reads %s\n",
+              std::to_string(plan.skipped).c_str(), plan.skipped == 1 ? "" : "s", plan.skipped == 1 ? "it" : "them");
     const size_t count = plan.files.size() + plan.refused.size();
     if (failed > 0) {
         fprintf(stderr, "tarnvik: %zu of %zu files failed\n", failed, count);

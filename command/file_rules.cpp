@@ -8,6 +8,7 @@
 namespace rules {
 
 const char kPaletteNote[] = "palette image recoloured as 8-bit RGB";
+const char kFolderText[] = "is a directory, not an image file";
 
 bool WithinSizeLimit(uint64_t width, uint64_t height, std::string& error, uint64_t maxPixels)
 {
@@ -18,6 +19,11 @@ bool WithinSizeLimit(uint64_t width, uint64_t height, std::string& error, uint64
             (pixels == 0 ? "empty" : "too large") + " (the limit is " + std::to_string(maxPixels) + " pixels, " +
             std::to_string(kMaxWidth) + " wide)";
     return false;
+}
+
+std::string AlphaFlattenedNote(const std::string& format)
+{
+    return "alpha flattened onto black, as " + format + " has none";
 }
 
 std::string ConversionNote(const std::string& kind, bool grey)
@@ -50,12 +56,12 @@ bool WriteThroughTemporary(const std::string& output, const std::string& extensi
         return false;
     }
     if (!write(temporary, error)) {
-        remove(temporary.c_str());
+        platform::RemoveFile(temporary);
         return false;
     }
     if (!platform::MoveIntoPlace(temporary, target)) {
         error = "cannot move the new file into place: " + platform::LastErrorText();
-        remove(temporary.c_str());
+        platform::RemoveFile(temporary);
         return false;
     }
     return true;

@@ -24,6 +24,12 @@ bool WithinSizeLimit(uint64_t width, uint64_t height, std::string& error, uint64
 std::string ConversionNote(const std::string& kind, bool grey);
 // A palette image: its colours are recoloured as they are.
 extern const char kPaletteNote[];
+// "alpha flattened onto black, as jpeg has none": the note for alpha written in a format
+// (`format`, as libvips names its saver) that holds none; both commands flatten as libvips does.
+std::string AlphaFlattenedNote(const std::string& format);
+
+// The reason given for a folder named as an input.
+extern const char kFolderText[];
 
 // Makes the folder `path` (with its parents) for output; false, with `error` saying what is in
 // the way, when it cannot.

@@ -2,6 +2,7 @@
 #include <stdio.h>
 
 #include <string>
+#include <vector>
 
 #include "band_filter.h"
 #include "batch.h"
@@ -12,6 +13,7 @@
 #include "module_location.h"
 #include "options.h"
 #include "platform.h"
+#include "print.h"
 #include "test_chart.h"
 
 #ifndef TARNVIK_VERSION
@@ -36,7 +38,7 @@ int RunDemo(kit::FilterModule& module, const Options& options)
     const std::string dir = options.demoDir.empty() ? "out/demo" : options.demoDir;
     std::string error;
     if (!rules::MakeOutputFolder(dir, error)) {
-        fprintf(stderr, "tarnvik: %s\n", error.c_str());
+        Print(stderr, "tarnvik: %s\n", error.c_str());
         return kFailure;
     }
     const Image chart = DrawTestChart();
@@ -44,10 +46,10 @@ int RunDemo(kit::FilterModule& module, const Options& options)
     Image recoloured;
     if (!RecolourChart(module, chart, recoloured, error) || !pipeline::WritePng(chart, before, error) ||
         !pipeline::WritePng(recoloured, after, error)) {
-        fprintf(stderr, "tarnvik: %s\n", error.c_str());
+        Print(stderr, "tarnvik: %s\n", error.c_str());
         return kFailure;
     }
-    printf("%s\n%s\n", before.c_str(), after.c_str());
+    Print(stdout, "%s\n%s\n", before.c_str(), after.c_str());
     return 0;
 }
 
@@ -55,21 +57,21 @@ int RunInfo(kit::FilterModule& module, const std::string& modulePath)
 {
     std::unique_ptr<kit::FilterObject> filter = module.Create();
     if (!filter) {
-        fprintf(stderr, "tarnvik: %s: CreateInstance gave no filter object\n", modulePath.c_str());
+        Print(stderr, "tarnvik: %s: CreateInstance gave no filter object\n", modulePath.c_str());
         return kFailure;
     }
     const uint32_t id = filter->Id();
     char idText[5] = {char(id), char(id >> 8), char(id >> 16), char(id >> 24), 0};
-    printf("module: %s\nfilter id: %s (0x%08X)\nid list:", modulePath.c_str(), idText, id);
+    Print(stdout, "module: %s\nfilter id: %s (0x%08X)\nid list:", modulePath.c_str(), idText, id);
     const char* entry = filter->IdList();
     if (entry == nullptr) {
-        printf(" (not available)\n");
+        Print(stdout, " (not available)\n");
         return kFailure;
     }
-    printf(" %.4s", entry);
+    Print(stdout, " %.4s", entry);
     for (const char* next = filter->NextIdInList(entry); next != nullptr; next = filter->NextIdInList(next + 1))
-        printf(" %.4s", next + 1);
-    printf("\n");
+        Print(stdout, " %.4s", next + 1);
+    Print(stdout, "\n");
     return 0;
 }
 
@@ -78,15 +80,15 @@ int Run(const Options& options)
     if (options.trustInput)
         pipeline::TrustInput();
     if (options.help) {
-        printf(kUsageText, pipeline::kFormatsText, pipeline::kTrustText, pipeline::kThreadsText);
+        Print(stdout, kUsageText, pipeline::kFormatsText, pipeline::kTrustText, pipeline::kThreadsText);
         return 0;
     }
     if (options.listFormats) {
-        printf("%s", pipeline::FormatList().c_str());
+        Print(stdout, "%s", pipeline::FormatList().c_str());
         return 0;
     }
     if (options.version) {
-        printf("tarnvik %s\n", TARNVIK_VERSION);
+        Print(stdout, "tarnvik %s\n", TARNVIK_VERSION);
         return 0;
     }
     pipeline::SetThreads(options.threads);
@@ -95,7 +97,7 @@ int Run(const Options& options)
     std::string error;
     std::unique_ptr<kit::FilterModule> module = kit::FilterModule::Load(modulePath, error);
     if (!module) {
-        fprintf(stderr, "tarnvik: %s\n", ModuleLoadError(modulePath, error, !options.module.empty()).c_str());
+        Print(stderr, "tarnvik: %s\n", ModuleLoadError(modulePath, error, !options.module.empty()).c_str());
         return kFailure;
     }
     if (options.batchWorker)
@@ -106,7 +108,7 @@ int Run(const Options& options)
         return RunDemo(*module, options);
     if (!options.outDir.empty())
         return RunBatch(*module, modulePath, options);
-    ProgressLine line(platform::StderrIsTerminal());
+    ProgressLine line(platform::StderrLineRedraw());
     const bool done = RecolourOne(*module, options.inputs[0], options.inputs[1], line, BaseName(options.inputs[0]));
     line.Clear();
     return done ? 0 : kFailure;
@@ -118,12 +120,17 @@ int Run(const Options& options)
 int main(int argc, char** argv)
 {
     std::string error;
-    if (!pipeline::Start(argv[0], error)) {
-        fprintf(stderr, "tarnvik: %s\n", error.c_str());
+    std::vector<std::string> arguments;
+    if (!platform::Arguments(argc, argv, arguments, error) || !pipeline::Start(argv[0], error)) {
+        command::Print(stderr, "tarnvik: %s\n", error.c_str());
         return command::kFailure;
     }
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments)
+        pointers.push_back(&argument[0]);
+    pointers.push_back(nullptr);
     command::Options options;
-    int status = command::ParseOptions(argc, argv, options);
+    int status = command::ParseOptions(int(arguments.size()), pointers.data(), options);
     if (status == 0)
         status = command::Run(options);
     pipeline::Stop();

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "image_pipeline.h"
+#include "print.h"
 
 namespace command {
 namespace {
@@ -58,7 +59,7 @@ const char kUsageText[] =
 
 int UsageError(const std::string& message)
 {
-    fprintf(stderr, "tarnvik: %s\n(tarnvik --help shows the usage)\n", message.c_str());
+    Print(stderr, "tarnvik: %s\n(tarnvik --help shows the usage)\n", message.c_str());
     return kUsage;
 }
 

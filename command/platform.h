@@ -4,22 +4,35 @@
 #define TARNVIK_COMMAND_PLATFORM_H
 
 #include <stdint.h>
+#include <stdio.h>
 
 #include <string>
 #include <vector>
 
 namespace platform {
 
+// The program's arguments as UTF-8, with file-name wildcards expanded where the shell leaves
+// that to programs (Windows). False, with `error` set, for a pattern that matches no file.
+bool Arguments(int argc, char** argv, std::vector<std::string>& arguments, std::string& error);
+
+// Writes UTF-8 `text` to stdout or stderr as the stream's reader shows it.
+void WriteText(FILE* stream, const std::string& text);
+
+// How a status line on stderr can be redrawn: not at all (no terminal), with escape codes, or
+// with carriage returns and spaces (a console that takes no escape codes).
+enum class LineRedraw { kNone, kEscapes, kCarriageReturn };
+LineRedraw StderrLineRedraw();
+
 // Moves `from` over `to`, replacing it in one step; false on failure.
 bool MoveIntoPlace(const std::string& from, const std::string& to);
 // The reason the last system call failed, in words.
 std::string LastErrorText();
-bool StderrIsTerminal();
 unsigned ProcessorCount();
 // A name for a temporary file beside `path`, unique within this process run.
 std::string TemporaryNameBeside(const std::string& path);
 bool MakeFolder(const std::string& path);  // with its parents; true also when it exists
 bool IsFolder(const std::string& path);
+bool RemoveFile(const std::string& path);
 bool Exists(const std::string& path);  // a file, folder or anything else
 // The folder part of `path` ("." when it has none).
 std::string FolderOf(const std::string& path);

@@ -4,35 +4,63 @@
 
 #include <stdio.h>
 
+#include <functional>
 #include <string>
+
+#include "platform.h"
 
 namespace command {
 
-// Error lines start on a clean line.
+// Error lines start on a clean line. Where escape codes are not understood, the line is
+// redrawn with a carriage return and blanked with spaces.
 class ProgressLine {
 public:
-    explicit ProgressLine(bool shown) : shown_(shown) {}
+    typedef std::function<void(const std::string& text)> Writer;
+
+    explicit ProgressLine(platform::LineRedraw redraw,
+                          Writer write = [](const std::string& text) { platform::WriteText(stderr, text); })
+        : redraw_(redraw), write_(write)
+    {
+    }
     void Show(const std::string& text)
     {
-        if (shown_) {
-            fprintf(stderr, "\r\033[K%s", text.c_str());
-            active_ = true;
-        }
+        const size_t width = Width(text);
+        if (redraw_ == platform::LineRedraw::kEscapes)
+            write_("\r\033[K" + text);
+        else if (redraw_ == platform::LineRedraw::kCarriageReturn)
+            write_("\r" + text + std::string(shownWidth_ > width ? shownWidth_ - width : 0, ' '));
+        else
+            return;
+        shownWidth_ = width;
+        active_ = true;
     }
     void Message(const std::string& line)
     {
         Clear();
-        fprintf(stderr, "tarnvik: %s\n", line.c_str());
+        write_("tarnvik: " + line + "\n");
     }
     void Clear()
     {
         if (active_)
-            fprintf(stderr, "\r\033[K");
+            write_(redraw_ == platform::LineRedraw::kEscapes ? "\r\033[K" : "\r" + std::string(shownWidth_, ' ') + "\r");
         active_ = false;
+        shownWidth_ = 0;
     }
 
 private:
-    bool shown_, active_ = false;
+    // Characters, not bytes: the text is UTF-8.
+    static size_t Width(const std::string& text)
+    {
+        size_t width = 0;
+        for (unsigned char c : text)
+            width += (c & 0xC0) != 0x80;
+        return width;
+    }
+
+    platform::LineRedraw redraw_;
+    Writer write_;
+    size_t shownWidth_ = 0;
+    bool active_ = false;
 };
 
 } // namespace command

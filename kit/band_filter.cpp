@@ -1,13 +1,19 @@
-// Bands of a strip, each packed into the filter's rows when it is not already in them.
+// Strips in passes of a few rows on threads, each packed into the filter's rows when it is not
+// already in them.
 #include "band_filter.h"
 
 #include <stdlib.h>
 
 #include <algorithm>
-#include <system_error>
-#include <thread>
+#include <atomic>
 
 namespace kit {
+namespace {
+
+// Bytes of packed rows per pass: well inside a core's second-level cache.
+const size_t kPassBytes = size_t(96) << 10;
+
+} // namespace
 
 size_t StripRows(size_t stride, size_t height)
 {
@@ -37,53 +43,46 @@ bool BandFilter::Start(FilterModule& module, unsigned bands, std::string& error)
     return true;
 }
 
-bool BandFilter::Recolour(uint8_t* pixels, size_t stride, PixelLayout layout, int width, int rows,
-                          std::string& error)
+bool BandFilter::Recolour(const uint8_t* source, size_t sourceStride, uint8_t* destination,
+                          size_t destinationStride, PixelLayout layout, int width, int rows, std::string& error)
 {
     if (width <= 0 || rows <= 0)
         return true;
-    const bool direct = IsFilterRows(layout, width, stride);
-    const size_t bands = std::min(filters_.size(), size_t(rows));
-    const int rowsPerBand = int((size_t(rows) + bands - 1) / bands);
-    // Every band's memory is had here, on the calling thread, before any work starts.
+    const bool direct = IsFilterRows(layout, width, sourceStride) && IsFilterRows(layout, width, destinationStride);
+    // The rows go in passes of a few rows, which the threads take in turn until none are left:
+    // a pass's packed copy stays in the core's cache between packing, filtering and unpacking,
+    // and a thread on a busy core does fewer passes rather than holding the others up.
+    const int rowsPerPass = int(std::min<size_t>(size_t(rows), std::max<size_t>(1, kPassBytes / FilterStride(width))));
+    const size_t passes = (size_t(rows) + size_t(rowsPerPass) - 1) / size_t(rowsPerPass);
+    const size_t bands = std::min(filters_.size(), passes);
+    // Every thread's memory is had here, on the calling thread, before any work starts.
     if (!direct) {
         for (size_t band = 0; band < bands; ++band) {
-            if (!scratch_[band].Reserve(width, rowsPerBand)) {
+            if (!scratch_[band].Reserve(width, rowsPerPass)) {
                 error = "not enough memory for a strip of " + std::to_string(rows) + " rows";
                 return false;
             }
         }
     }
-    auto run = [=](size_t band) {
-        const int first = int(band) * rowsPerBand;
-        const int count = std::min(rowsPerBand, rows - first);
-        if (count <= 0)
-            return;
-        uint8_t* start = pixels + size_t(first) * stride;
+    std::atomic<size_t> nextPass(0);
+    auto run = [&, direct, rowsPerPass, passes](size_t band) {
         FilterObject& filter = *filters_[band];
-        if (direct) {
-            filter.Process(width, count, start, start);
-            return;
+        for (size_t pass; (pass = nextPass.fetch_add(1)) < passes;) {
+            const int first = int(pass) * rowsPerPass;
+            const int count = std::min(rowsPerPass, rows - first);
+            const uint8_t* in = source + size_t(first) * sourceStride;
+            uint8_t* out = destination + size_t(first) * destinationStride;
+            if (direct) {
+                filter.Process(width, count, in, out);
+                continue;
+            }
+            uint8_t* packed = scratch_[band].data();
+            PackRows(in, sourceStride, layout, width, count, packed);
+            filter.Process(width, count, packed, packed);
+            UnpackRows(packed, layout, width, count, in, sourceStride, out, destinationStride);
         }
-        uint8_t* packed = scratch_[band].data();
-        PackRows(start, stride, layout, width, count, packed);
-        filter.Process(width, count, packed, packed);
-        UnpackRows(packed, layout, width, count, start, stride, start, stride);
     };
-    std::vector<std::thread> workers;
-    size_t band = 1;
-    try {
-        workers.reserve(bands);
-        for (; band < bands; ++band)
-            workers.emplace_back(run, band);
-    } catch (const std::exception&) {
-        // No more threads to be had (system_error, bad_alloc): the rest run on this one.
-    }
-    for (size_t rest = band; rest < bands; ++rest)
-        run(rest);
-    run(0);
-    for (std::thread& worker : workers)
-        worker.join();
+    pool_.Run(bands, run);
     return true;
 }
 

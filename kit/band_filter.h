@@ -1,5 +1,6 @@
-// Recolours strips of rows in place through filter objects of a module: one object per band of
-// rows, each band on its own thread. For hosts that hand out whole strips (WIC, GEGL, frei0r).
+// Recolours strips of rows, in place or into another buffer, through filter objects of a module:
+// one object and thread per band, the threads kept from strip to strip. For hosts that hand out
+// whole strips (WIC, GEGL, frei0r).
 #ifndef TARNVIK_KIT_BAND_FILTER_H
 #define TARNVIK_KIT_BAND_FILTER_H
 
@@ -13,6 +14,7 @@
 #include "filter_module.h"
 #include "filter_rows_buffer.h"
 #include "row_packing.h"
+#include "worker_pool.h"
 
 namespace kit {
 
@@ -23,20 +25,28 @@ size_t StripRows(size_t stride, size_t height);
 
 class BandFilter {
 public:
-    // Makes `bands` filter objects (at least one); false, with `error` set, when the module
-    // gives none.
+    // Makes `bands` filter objects (at least one), one for each thread a strip may run on;
+    // false, with `error` set, when the module gives none.
     bool Start(FilterModule& module, unsigned bands, std::string& error);
 
-    // Recolours `rows` rows of `width` pixels in `layout` in place, `stride` bytes apart. Rows
-    // that already are the filter's go to it as they are; others through a packed copy. Alpha is
-    // kept and grey stays grey. False, with `error` set, when memory for the copy is short.
-    bool Recolour(uint8_t* pixels, size_t stride, PixelLayout layout, int width, int rows, std::string& error);
+    // Recolours `rows` rows of `width` pixels in `layout` from `source` into `destination`
+    // (`sourceStride` and `destinationStride` bytes apart; the same memory and stride for work in
+    // place). Rows that already are the filter's go to it as they are; others through a packed
+    // copy. Alpha comes from `source` and grey stays grey. False, with `error` set, when memory
+    // for the copy is short. One caller at a time.
+    bool Recolour(const uint8_t* source, size_t sourceStride, uint8_t* destination, size_t destinationStride,
+                  PixelLayout layout, int width, int rows, std::string& error);
+    bool Recolour(uint8_t* pixels, size_t stride, PixelLayout layout, int width, int rows, std::string& error)
+    {
+        return Recolour(pixels, stride, pixels, stride, layout, width, rows, error);
+    }
 
     size_t Bands() const { return filters_.size(); }
 
 private:
     std::vector<std::unique_ptr<FilterObject>> filters_;
-    std::vector<FilterRowsBuffer> scratch_;  // one packed copy per band
+    std::vector<FilterRowsBuffer> scratch_;  // one packed copy per band's thread
+    WorkerPool pool_;                         // last, so that its threads stop first
 };
 
 } // namespace kit

@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
 # Installs, through apt-get, whatever the builds and tests need and this machine lacks.
 # Debian 12, as root (or with sudo). Fails loudly, never silently skips a part.
-# `install_dependencies.sh bench` adds OpenCV, the benchmarks' third baseline.
+# `install_dependencies.sh bench` adds OpenCV, the benchmarks' third baseline; `... gimp` installs
+# only what the GIMP plug-in and the GEGL operation need.
 set -euo pipefail
 
 native_packages=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libvips-dev libexif-dev libvips-tools gimp libgimp2.0-dev time man-db)
 # The video plug-in and its hosts, the GEGL operation, the Debian package.
 host_packages=(ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad frei0r-plugins-dev frei0r-plugins libgegl-dev gegl dpkg-dev fakeroot)
-windows_packages=(clang-19 lld-19 llvm-19 libclang-rt-19-dev wine wine32:i386 libwine-dev:i386 g++-mingw-w64-i686-posix zip)
+windows_packages=(clang-19 lld-19 llvm-19 libclang-rt-19-dev wine wine32:i386 libwine-dev:i386 g++-mingw-w64-i686-posix zip libtiff-tools)
 bench_packages=()
 [ "${1:-}" = bench ] && bench_packages=(libopencv-dev)
+wanted=("${native_packages[@]}" "${host_packages[@]}" "${windows_packages[@]}" "${bench_packages[@]}")
+# `make gimp-install` builds the module, the GIMP plug-in and the GEGL operation, nothing else.
+[ "${1:-}" = gimp ] && wanted=(cmake g++ make pkg-config gimp libgimp2.0-dev libgegl-dev gegl)
 
 missing=()
-for package in "${native_packages[@]}" "${host_packages[@]}" "${windows_packages[@]}" "${bench_packages[@]}"; do
+for package in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0

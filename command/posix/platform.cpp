@@ -21,7 +21,15 @@ bool MoveIntoPlace(const std::string& from, const std::string& to) { return rena
 
 std::string LastErrorText() { return strerror(errno); }
 
-bool StderrIsTerminal() { return isatty(STDERR_FILENO) != 0; }
+bool Arguments(int argc, char** argv, std::vector<std::string>& arguments, std::string&)
+{
+    arguments.assign(argv, argv + argc);  // the shell has expanded wildcards
+    return true;
+}
+
+void WriteText(FILE* stream, const std::string& text) { fputs(text.c_str(), stream); }
+
+LineRedraw StderrLineRedraw() { return isatty(STDERR_FILENO) != 0 ? LineRedraw::kEscapes : LineRedraw::kNone; }
 
 unsigned ProcessorCount()
 {
@@ -47,6 +55,8 @@ bool IsFolder(const std::string& path)
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
+
+bool RemoveFile(const std::string& path) { return remove(path.c_str()) == 0; }
 
 bool Exists(const std::string& path)
 {

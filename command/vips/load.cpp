@@ -2,6 +2,7 @@
 #include "load.h"
 
 #include "file_rules.h"
+#include "platform.h"
 #include "formats.h"
 #include "image_pipeline.h"
 
@@ -123,6 +124,10 @@ bool CanRead(const std::string& path)
 
 bool Load(const std::string& path, Ref& image, std::string& error)
 {
+    if (platform::IsFolder(path)) {
+        error = rules::kFolderText;
+        return false;
+    }
     // Standard input as a source, so that a pipe works too: libvips reads ahead what it cannot
     // seek back to.
     VipsSource* source = path == "-" ? vips_source_new_from_descriptor(0) : nullptr;

@@ -2,6 +2,8 @@
 // cannot hold is left to libvips' flattening, with a note.
 #include "output_fit.h"
 
+#include "file_rules.h"
+
 namespace pipeline {
 
 bool FitToSaver(VipsImage* image, const SaverTraits& saver, Ref& fitted, std::vector<std::string>& notes,
@@ -21,7 +23,7 @@ bool FitToSaver(VipsImage* image, const SaverTraits& saver, Ref& fitted, std::ve
         g_object_ref(image);
     }
     if (vips_image_hasalpha(image) && !saver.alpha)
-        notes.push_back("alpha flattened onto black, as " + saver.format + " has none ([background=...] picks another)");
+        notes.push_back(rules::AlphaFlattenedNote(saver.format) + " ([background=...] picks another)");
     return true;
 }
 

@@ -4,41 +4,19 @@
 // not hand this one format to them.
 #include "grey16.h"
 
-#include <wrl/client.h>
-
 #include <stdint.h>
 
 #include <new>
 #include <vector>
 
+#include "source_wrapper.h"
+
 namespace {
 
-class Grey16ToGrey8 final : public IWICBitmapSource {
+class Grey16ToGrey8 final : public SourceWrapper {
 public:
-    explicit Grey16ToGrey8(IWICBitmapSource* source) : source_(source) {}
+    explicit Grey16ToGrey8(IWICBitmapSource* source) : SourceWrapper(source) {}
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
-    {
-        if (object == nullptr)
-            return E_POINTER;
-        if (iid == __uuidof(IUnknown) || iid == __uuidof(IWICBitmapSource)) {
-            *object = static_cast<IWICBitmapSource*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(InterlockedIncrement(&references_)); }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const LONG left = InterlockedDecrement(&references_);
-        if (left == 0)
-            delete this;
-        return ULONG(left);
-    }
-
-    HRESULT STDMETHODCALLTYPE GetSize(UINT* width, UINT* height) override { return source_->GetSize(width, height); }
     HRESULT STDMETHODCALLTYPE GetPixelFormat(WICPixelFormatGUID* format) override
     {
         if (format == nullptr)
@@ -46,21 +24,13 @@ public:
         *format = GUID_WICPixelFormat8bppGray;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE GetResolution(double* x, double* y) override { return source_->GetResolution(x, y); }
-    HRESULT STDMETHODCALLTYPE CopyPalette(IWICPalette*) override { return WINCODEC_ERR_PALETTEUNAVAILABLE; }
 
     HRESULT STDMETHODCALLTYPE CopyPixels(const WICRect* rect, UINT stride, UINT size, BYTE* out) override
     {
         WICRect area;
-        if (rect != nullptr) {
-            area = *rect;
-        } else {
-            UINT width = 0, height = 0;
-            const HRESULT hr = source_->GetSize(&width, &height);
-            if (FAILED(hr))
-                return hr;
-            area = {0, 0, INT(width), INT(height)};
-        }
+        const HRESULT sized = Area(rect, area);
+        if (FAILED(sized))
+            return sized;
         if (out == nullptr)
             return E_INVALIDARG;
         if (area.Width <= 0 || area.Height <= 0)
@@ -90,9 +60,7 @@ public:
     }
 
 private:
-    Microsoft::WRL::ComPtr<IWICBitmapSource> source_;
     std::vector<uint8_t> wide_;
-    LONG references_ = 1;
 };
 
 } // namespace

@@ -1,9 +1,17 @@
 // Opening files through WIC and choosing the pixel format the filter gets them in.
 #include "input.h"
 
+#include <wchar.h>
+
+#include "byte_swap16.h"
 #include "file_rules.h"
 #include "grey16.h"
+#include "header_size.h"
+#include "platform.h"
 #include "text.h"
+#include "tiff_byte_order.h"
+#include "tiff_compression.h"
+#include "utf16.h"
 
 namespace {
 
@@ -42,11 +50,8 @@ std::string FormatName(IWICImagingFactory* factory, const GUID& format)
     std::wstring name(length, L'\0');
     if (FAILED(component->GetFriendlyName(length, &name[0], &length)))
         return "unusual";
-    std::string narrow;
-    for (wchar_t c : name)
-        if (c != L'\0')
-            narrow += c < 128 ? char(c) : '?';
-    return narrow;
+    name.resize(wcslen(name.c_str()));
+    return kit::Narrow(name);
 }
 
 bool IsGrey16(IWICBitmapSource* source)
@@ -116,14 +121,37 @@ HRESULT ConvertTo(IWICImagingFactory* factory, IWICBitmapSource* source, const G
     return hr;
 }
 
+// The frame with its 16-bit samples in WIC's byte order, swapped here for a decoder that leaves
+// a big-endian TIFF's as they are stored.
+HRESULT InLittleEndian(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, const GUID& format,
+                       const GUID& container, const std::wstring& path, ComPtr<IWICBitmapSource>& decoded)
+{
+    const unsigned sampleBytes = BytesOf16BitSamples(format);
+    if (sampleBytes == 0 || container != GUID_ContainerFormatTiff || !IsBigEndianTiff(factory, path) ||
+        !DecoderLeavesSamplesBigEndian(factory)) {
+        decoded = frame;
+        return S_OK;
+    }
+    decoded.Attach(SwapSampleBytes(frame, sampleBytes));
+    return decoded ? S_OK : E_OUTOFMEMORY;
+}
+
 } // namespace
 
 bool OpenInput(IWICImagingFactory* factory, const std::string& input, ComPtr<IWICBitmapFrameDecode>& frame,
                ComPtr<IWICBitmapSource>& pixels, Work& work, FrameDescription& description, std::string& error)
 {
+    if (platform::IsFolder(input)) {
+        error = rules::kFolderText;
+        return false;
+    }
+    const std::wstring path = kit::Widen(input);
     ComPtr<IWICBitmapDecoder> decoder;
-    HRESULT hr = factory->CreateDecoderFromFilename(Widen(input).c_str(), nullptr, GENERIC_READ,
-                                                    WICDecodeMetadataCacheOnDemand, &decoder);
+    HRESULT hr =
+        factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand, &decoder);
+    uint64_t width = 0, height = 0;
+    if (hr == E_OUTOFMEMORY && HeaderSize(path, width, height) && !rules::WithinSizeLimit(width, height, error))
+        return false;
     if (SUCCEEDED(hr))
         hr = decoder->GetFrame(0, &frame);
     if (SUCCEEDED(hr))
@@ -134,13 +162,17 @@ bool OpenInput(IWICImagingFactory* factory, const std::string& input, ComPtr<IWI
     if (SUCCEEDED(hr))
         hr = frame->GetPixelFormat(&format);
     if (FAILED(hr)) {
-        error = DescribeWicError(hr, true);
+        const std::string tiff = hr == E_OUTOFMEMORY ? "" : UnreadableTiffReason(factory, path);
+        error = tiff.empty() ? DescribeWicError(hr, true) : tiff;
         return false;
     }
     if (!rules::WithinSizeLimit(description.width, description.height, error))
         return false;
     work = ChooseWork(factory, frame.Get(), format);
-    hr = ConvertTo(factory, frame.Get(), work.format, pixels);
+    ComPtr<IWICBitmapSource> decoded;
+    hr = InLittleEndian(factory, frame.Get(), format, description.originalContainer, path, decoded);
+    if (SUCCEEDED(hr))
+        hr = ConvertTo(factory, decoded.Get(), work.format, pixels);
     // Converters differ in which pairs of formats they handle (Wine's turns palette images into
     // BGRA but not into BGR); a one-pixel read shows whether the direct way works.
     uint8_t probe[16];
@@ -148,7 +180,7 @@ bool OpenInput(IWICImagingFactory* factory, const std::string& input, ComPtr<IWI
     if (SUCCEEDED(hr) && work.format != GUID_WICPixelFormat32bppBGRA &&
         pixels->CopyPixels(&first, sizeof probe, sizeof probe, probe) == WINCODEC_ERR_UNSUPPORTEDOPERATION) {
         ComPtr<IWICBitmapSource> bgra;
-        hr = ConvertTo(factory, frame.Get(), GUID_WICPixelFormat32bppBGRA, bgra);
+        hr = ConvertTo(factory, decoded.Get(), GUID_WICPixelFormat32bppBGRA, bgra);
         if (SUCCEEDED(hr))
             hr = ConvertTo(factory, bgra.Get(), work.format, pixels);
     }

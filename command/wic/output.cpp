@@ -1,6 +1,8 @@
 // Output names and the strip-by-strip encoder over WIC.
 #include "output.h"
 
+#include "flatten_alpha.h"
+#include "metadata_presence.h"
 #include "row_packing.h"
 
 #include <ctype.h>
@@ -15,12 +17,13 @@ struct Writable {
     const char* extension;
     const GUID* container;
     const char* name;
+    const char* saver;  // libvips' name for its saver of the format, for notes both commands share
 };
 
 const Writable kWritable[] = {
-    {".png", &GUID_ContainerFormatPng, "PNG"},   {".jpg", &GUID_ContainerFormatJpeg, "JPEG"},
-    {".jpeg", &GUID_ContainerFormatJpeg, "JPEG"}, {".bmp", &GUID_ContainerFormatBmp, "BMP"},
-    {".tif", &GUID_ContainerFormatTiff, "TIFF"},  {".tiff", &GUID_ContainerFormatTiff, "TIFF"},
+    {".png", &GUID_ContainerFormatPng, "PNG", "png"},    {".jpg", &GUID_ContainerFormatJpeg, "JPEG", "jpeg"},
+    {".jpeg", &GUID_ContainerFormatJpeg, "JPEG", "jpeg"}, {".bmp", &GUID_ContainerFormatBmp, "BMP", "bmp"},
+    {".tif", &GUID_ContainerFormatTiff, "TIFF", "tiff"},  {".tiff", &GUID_ContainerFormatTiff, "TIFF", "tiff"},
 };
 
 std::string LowerExtension(const std::string& path)
@@ -74,6 +77,7 @@ bool ParseOutputName(const std::string& output, OutputName& name, std::string& e
     for (const Writable& format : kWritable) {
         if (extension == format.extension) {
             name.container = *format.container;
+            name.format = format.saver;
             return ParseOptions(options, format, name, error);
         }
     }
@@ -83,13 +87,19 @@ bool ParseOutputName(const std::string& output, OutputName& name, std::string& e
 
 HRESULT StripEncoder::Open(const std::wstring& path, const OutputName& name, const FrameDescription& frame)
 {
+    ComPtr<IWICStream> file;
+    HRESULT hr = factory_->CreateStream(&file);
+    if (SUCCEEDED(hr))
+        hr = file->InitializeFromFilename(path.c_str(), GENERIC_WRITE);
+    return SUCCEEDED(hr) ? Open(file.Get(), name, frame) : hr;
+}
+
+HRESULT StripEncoder::Open(IStream* stream, const OutputName& name, const FrameDescription& frame)
+{
     container_ = name.container;
     width_ = frame.width;
-    HRESULT hr = factory_->CreateStream(&stream_);
-    if (SUCCEEDED(hr))
-        hr = stream_->InitializeFromFilename(path.c_str(), GENERIC_WRITE);
-    if (SUCCEEDED(hr))
-        hr = factory_->CreateEncoder(name.container, nullptr, &encoder_);
+    stream_ = stream;
+    HRESULT hr = factory_->CreateEncoder(name.container, nullptr, &encoder_);
     if (SUCCEEDED(hr))
         hr = encoder_->Initialize(stream_.Get(), WICBitmapEncoderNoCache);
     ComPtr<IPropertyBag2> options;
@@ -121,36 +131,38 @@ HRESULT StripEncoder::Open(const std::wstring& path, const OutputName& name, con
         if (SUCCEEDED(hr) && taken_ != GUID_WICPixelFormat24bppBGR)
             hr = WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
     }
-    if (SUCCEEDED(hr))
-        CarryMetadata(frame);
+    if (SUCCEEDED(hr) && frame.original != nullptr)
+        lostMetadata_ = !(frame.keepProfile && CarryMetadata(frame)) && HasMetadata(frame.original);
     return hr;
 }
 
-// Best effort: where WIC cannot carry something over, the pixels are written without it.
-void StripEncoder::CarryMetadata(const FrameDescription& frame)
+// Best effort: where WIC cannot carry something over, the pixels are written without it. True
+// when something went over.
+bool StripEncoder::CarryMetadata(const FrameDescription& frame)
 {
-    if (frame.original == nullptr || !frame.keepProfile)
-        return;
     // Within one container the metadata blocks go over as they are, the profile among them.
+    // Wine's writers take the blocks and keep none, so what they hold is counted.
     if (frame.originalContainer == container_) {
         ComPtr<IWICMetadataBlockReader> reader;
         ComPtr<IWICMetadataBlockWriter> writer;
+        UINT blocks = 0;
         if (SUCCEEDED(frame.original->QueryInterface(IID_PPV_ARGS(&reader))) && SUCCEEDED(frame_.As(&writer)) &&
-            SUCCEEDED(writer->InitializeFromBlockReader(reader.Get())))
-            return;
+            SUCCEEDED(writer->InitializeFromBlockReader(reader.Get())) && SUCCEEDED(writer->GetCount(&blocks)) &&
+            blocks > 0)
+            return true;
     }
     UINT count = 0;
     if (FAILED(frame.original->GetColorContexts(0, nullptr, &count)) || count == 0)
-        return;
+        return false;
     std::vector<ComPtr<IWICColorContext>> contexts(count);
     std::vector<IWICColorContext*> pointers(count);
     for (UINT i = 0; i < count; ++i) {
         if (FAILED(factory_->CreateColorContext(&contexts[i])))
-            return;
+            return false;
         pointers[i] = contexts[i].Get();
     }
-    if (SUCCEEDED(frame.original->GetColorContexts(count, pointers.data(), &count)) && count > 0)
-        frame_->SetColorContexts(count, pointers.data());
+    return SUCCEEDED(frame.original->GetColorContexts(count, pointers.data(), &count)) && count > 0 &&
+           SUCCEEDED(frame_->SetColorContexts(count, pointers.data()));
 }
 
 HRESULT StripEncoder::Write(UINT rows, UINT stride, uint8_t* pixels)
@@ -165,7 +177,10 @@ HRESULT StripEncoder::Write(UINT rows, UINT stride, uint8_t* pixels)
                                                                               : kit::PixelLayout::kBgr;
     const size_t takenStride = kit::FilterStride(int(width_));
     converted_.assign(takenStride * rows, 0);
-    kit::PackRows(pixels, stride, layout, int(width_), int(rows), converted_.data());
+    if (FlattensAlpha())
+        FlattenOntoBlack(pixels, stride, int(width_), int(rows), converted_.data(), takenStride);
+    else
+        kit::PackRows(pixels, stride, layout, int(width_), int(rows), converted_.data());
     return frame_->WritePixels(rows, UINT(takenStride), UINT(converted_.size()), converted_.data());
 }
 

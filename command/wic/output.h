@@ -16,6 +16,7 @@ using Microsoft::WRL::ComPtr;
 struct OutputName {
     std::string file;
     GUID container = {};
+    std::string format;  // "jpeg", as libvips names its saver
     float quality = 0;  // JPEG only; 0 keeps the encoder's default
 };
 
@@ -39,23 +40,34 @@ public:
     explicit StripEncoder(IWICImagingFactory* factory) : factory_(factory) {}
     // Opens `path` for writing and sets up one frame; the HRESULT of the first failure.
     HRESULT Open(const std::wstring& path, const OutputName& name, const FrameDescription& frame);
+    // The same into a stream of the caller's (memory, for probing the encoder).
+    HRESULT Open(IStream* stream, const OutputName& name, const FrameDescription& frame);
     // Appends `rows` rows in the frame's format, `stride` bytes apart.
     HRESULT Write(UINT rows, UINT stride, uint8_t* pixels);
     HRESULT Commit();
+    // True when the source frame had metadata (a profile, EXIF, XMP, IPTC) and none of it could
+    // be written.
+    bool LostMetadata() const { return lostMetadata_; }
+    // True when the encoder holds no alpha, so that Write flattens the BGRA it is given.
+    bool FlattensAlpha() const
+    {
+        return given_ == GUID_WICPixelFormat32bppBGRA && taken_ == GUID_WICPixelFormat24bppBGR;
+    }
     // Drops everything, closing the file.
     void Close();
     ~StripEncoder() { Close(); }
 
 private:
-    void CarryMetadata(const FrameDescription& frame);
+    bool CarryMetadata(const FrameDescription& frame);
 
     IWICImagingFactory* factory_;
-    ComPtr<IWICStream> stream_;
+    ComPtr<IStream> stream_;
     ComPtr<IWICBitmapEncoder> encoder_;
     ComPtr<IWICBitmapFrameEncode> frame_;
     GUID container_ = {};
     UINT width_ = 0;
     WICPixelFormatGUID given_ = {}, taken_ = {};
+    bool lostMetadata_ = false;
     std::vector<uint8_t> converted_;  // a strip in 24-bit BGR, when the encoder took that instead
 };
 

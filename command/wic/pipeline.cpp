@@ -9,16 +9,19 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 
 #include "band_filter.h"
 #include "file_rules.h"
 #include "image_pipeline.h"
 #include "input.h"
+#include "jpeg_quality.h"
 #include "output.h"
 #include "platform.h"
 #include "recolour_file.h"
 #include "text.h"
+#include "utf16.h"
 
 namespace pipeline {
 namespace {
@@ -26,6 +29,8 @@ namespace {
 ComPtr<IWICImagingFactory> factory;
 bool comStarted = false;
 unsigned bandThreads = 0;
+
+typedef std::function<void(const std::string&)> NoteFunction;
 
 unsigned Bands() { return bandThreads == 0 ? platform::ProcessorCount() : bandThreads; }
 
@@ -42,11 +47,29 @@ kit::PixelLayout LayoutOf(const Work& work)
                               : work.channels == 4 ? kit::PixelLayout::kBgra : kit::PixelLayout::kBgr;
 }
 
+// What the encoder cannot keep of a file.
+void NoteLosses(const StripEncoder& encoder, const OutputName& name, const NoteFunction& note)
+{
+    if (encoder.FlattensAlpha())
+        note(rules::AlphaFlattenedNote(name.format));
+    if (encoder.LostMetadata())
+        note("metadata not written: the system's encoder for this format takes none");
+}
+
+// A quality the encoder ignores, said once per run rather than accepted silently.
+void NoteIgnoredQuality(const OutputName& name, const NoteFunction& note)
+{
+    static std::atomic<bool> noted(false);
+    if (name.quality > 0 && !JpegEncoderTakesQuality(factory.Get()) && !noted.exchange(true))
+        note("the system's JPEG encoder ignores the quality setting: JPEG files are written at its default");
+}
+
 // Takes `pixels` (in work.format) strip by strip, recolours each through `module` (in `bands`
-// threads) unless it is null, and writes them as `name` says to `temporary`.
+// threads) unless it is null, and writes them as `name` says to `temporary`, with lines about
+// what was lost to `note`.
 bool WriteStrips(kit::FilterModule* module, unsigned bands, IWICBitmapSource* pixels, const Work& work,
                  const FrameDescription& frame, const OutputName& name, const std::string& temporary,
-                 const ProgressFunction& progress, std::string& error)
+                 const ProgressFunction& progress, const NoteFunction& note, std::string& error)
 {
     kit::BandFilter filter;
     if (module != nullptr && !filter.Start(*module, bands, error))
@@ -61,9 +84,11 @@ bool WriteStrips(kit::FilterModule* module, unsigned bands, IWICBitmapSource* pi
         return false;
     }
     StripEncoder encoder(factory.Get());
-    HRESULT hr = encoder.Open(Widen(temporary), name, frame);
+    HRESULT hr = encoder.Open(kit::Widen(temporary), name, frame);
     if (FAILED(hr))
         error = "cannot write " + name.file + ": " + DescribeWicError(hr);
+    else
+        NoteLosses(encoder, name, note);
     for (UINT y = 0; SUCCEEDED(hr) && y < frame.height; y += rows) {
         const UINT count = std::min(rows, frame.height - y);
         const WICRect rect = {0, INT(y), INT(frame.width), INT(count)};
@@ -159,7 +184,7 @@ bool CanRead(const std::string& path)
     bool readable;
     {
         ComPtr<IWICBitmapDecoder> decoder;
-        readable = SUCCEEDED(factory->CreateDecoderFromFilename(Widen(path).c_str(), nullptr, GENERIC_READ,
+        readable = SUCCEEDED(factory->CreateDecoderFromFilename(kit::Widen(path).c_str(), nullptr, GENERIC_READ,
                                                                WICDecodeMetadataCacheOnDemand, &decoder));
     }
     if (SUCCEEDED(com))
@@ -207,7 +232,9 @@ bool RecolourFileInBands(kit::FilterModule& module, const std::string& input, co
                 return false;
             if (!work.note.empty())
                 note(input + ": " + work.note);
-            return WriteStrips(&module, bands, pixels.Get(), work, description, name, temporary, progress, failure);
+            NoteIgnoredQuality(name, note);
+            return WriteStrips(&module, bands, pixels.Get(), work, description, name, temporary, progress,
+                               [&](const std::string& loss) { note(input + ": " + loss); }, failure);
         },
         reason);
     if (!done)
@@ -244,7 +271,8 @@ bool WritePng(const Image& image, const std::string& path, std::string& error)
     if (!WriteOutput(
             path,
             [&](const OutputName& name, const std::string& temporary, std::string& failure) {
-                return WriteStrips(nullptr, 1, bitmap.Get(), work, description, name, temporary, nullptr, failure);
+                return WriteStrips(nullptr, 1, bitmap.Get(), work, description, name, temporary, nullptr,
+                                   [](const std::string&) {}, failure);
             },
             reason)) {
         error = path + ": " + reason;

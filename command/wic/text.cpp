@@ -1,4 +1,4 @@
-// WIC's failures in words, and wide file names.
+// WIC's failures in words.
 #include "text.h"
 
 #include <stdio.h>
@@ -39,15 +39,3 @@ std::string DescribeWicError(HRESULT hr, bool decoding)
     snprintf(code, sizeof code, " (error 0x%08lX)", static_cast<unsigned long>(hr));
     return words + code;
 }
-
-std::wstring Widen(const std::string& text)
-{
-    const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    if (length <= 0)
-        return std::wstring();
-    std::wstring wide(size_t(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], length);
-    wide.resize(size_t(length) - 1);
-    return wide;
-}
-

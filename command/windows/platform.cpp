@@ -1,24 +1,63 @@
-// The command's operating-system needs on Windows.
-#include <ctype.h>
-#include <io.h>
+// The command's operating-system needs on Windows, through the wide (UTF-16) calls so that any
+// file name works.
 #include <stdio.h>
+#include <stdlib.h>
+#include <wctype.h>
 #include <windows.h>
 
 #include <atomic>
 #include <string>
 
 #include "platform.h"
+#include "utf16.h"
 
 namespace platform {
+namespace {
+
+DWORD originalConsoleMode = 0;
+
+void RestoreConsoleMode() { SetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), originalConsoleMode); }
+
+} // namespace
+
+void WriteText(FILE* stream, const std::string& text)
+{
+    // A console shows UTF-16 whatever its code page; files and pipes get the UTF-8 bytes.
+    HANDLE handle = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    DWORD mode = 0, written = 0;
+    if ((stream == stderr || stream == stdout) && GetConsoleMode(handle, &mode)) {
+        fflush(stream);
+        const std::wstring wide = kit::Widen(text);
+        WriteConsoleW(handle, wide.data(), DWORD(wide.size()), &written, nullptr);
+        return;
+    }
+    fputs(text.c_str(), stream);
+}
+
+LineRedraw StderrLineRedraw()
+{
+    HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    if (!GetConsoleMode(handle, &mode))  // a file, a pipe or NUL, which _isatty also calls a terminal
+        return LineRedraw::kNone;
+    if (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING)
+        return LineRedraw::kEscapes;
+    // Consoles before Windows 10 refuse the mode; the console keeps it after we exit unless it
+    // is put back.
+    if (!SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING))
+        return LineRedraw::kCarriageReturn;
+    originalConsoleMode = mode;
+    atexit(RestoreConsoleMode);
+    return LineRedraw::kEscapes;
+}
 
 bool MoveIntoPlace(const std::string& from, const std::string& to)
 {
-    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    return MoveFileExW(kit::Widen(from).c_str(), kit::Widen(to).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 std::string LastErrorText() { return "Windows error " + std::to_string(GetLastError()); }
-
-bool StderrIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 
 unsigned ProcessorCount()
 {
@@ -37,17 +76,19 @@ bool MakeFolder(const std::string& path)
 {
     for (size_t slash = path.find_first_of("\\/", 1); slash != std::string::npos;
          slash = path.find_first_of("\\/", slash + 1))
-        CreateDirectoryA(path.substr(0, slash).c_str(), nullptr);  // parents; failures show below
-    return CreateDirectoryA(path.c_str(), nullptr) || IsFolder(path);
+        CreateDirectoryW(kit::Widen(path.substr(0, slash)).c_str(), nullptr);  // parents; failures show below
+    return CreateDirectoryW(kit::Widen(path).c_str(), nullptr) || IsFolder(path);
 }
 
 bool IsFolder(const std::string& path)
 {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(kit::Widen(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool RemoveFile(const std::string& path) { return DeleteFileW(kit::Widen(path).c_str()) != 0; }
+
+bool Exists(const std::string& path) { return GetFileAttributesW(kit::Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::string FolderOf(const std::string& path)
 {
@@ -65,34 +106,36 @@ bool CreateLike(const std::string&, const std::string&) { return true; }
 
 bool ListFolder(const std::string& path, std::vector<FolderEntry>& entries)
 {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(kit::Widen(path + "\\*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return false;
     do {
-        const std::string name = found.cFileName;
+        const std::string name = kit::Narrow(found.cFileName);
         if (name != "." && name != "..")
             entries.push_back({name, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
-    } while (FindNextFileA(search, &found));
+    } while (FindNextFileW(search, &found));
     FindClose(search);
     return true;
 }
 
 std::string CanonicalPath(const std::string& path)
 {
-    char full[MAX_PATH];
-    const DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-    std::string canonical = length > 0 && length < MAX_PATH ? std::string(full, length) : path;
+    const std::wstring wide = kit::Widen(path);
+    const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    std::wstring full(size, L'\0');
+    const DWORD length = size > 0 ? GetFullPathNameW(wide.c_str(), size, &full[0], nullptr) : 0;
+    full = length > 0 && length < size ? full.substr(0, length) : wide;
     // Names differ from a file's only in case, and / and \ are one separator.
-    for (char& c : canonical)
-        c = c == '/' ? '\\' : char(tolower(static_cast<unsigned char>(c)));
-    return canonical;
+    for (wchar_t& c : full)
+        c = c == L'/' ? L'\\' : wchar_t(towlower(c));
+    return kit::Narrow(full);
 }
 
 uint64_t FileSize(const std::string& path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+    if (!GetFileAttributesExW(kit::Widen(path).c_str(), GetFileExInfoStandard, &data))
         return 0;
     return (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }

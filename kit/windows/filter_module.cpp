@@ -2,10 +2,10 @@
 // filter_slots.h, since this compiler's C++ ABI is not the module's.
 #include <windows.h>
 
-
 #include <new>
 
 #include "filter_module.h"
+#include "utf16.h"
 
 extern "C" {
 #include "filter_slots.h"
@@ -56,7 +56,7 @@ const char kModuleFileName[] = "Tarnvik.dll";
 
 std::unique_ptr<FilterModule> FilterModule::Load(const std::string& path, std::string& error)
 {
-    HMODULE module = LoadLibraryA(path.c_str());
+    HMODULE module = LoadLibraryW(Widen(path).c_str());
     if (module == nullptr) {
         error = "cannot load it (Windows error " + std::to_string(GetLastError()) + ")";
         return nullptr;
@@ -79,14 +79,16 @@ std::unique_ptr<FilterModule> FilterModule::Load(const std::string& path, std::s
 std::string BinaryFolder(const void* anchor)
 {
     HMODULE self = nullptr;
-    char path[MAX_PATH];
-    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            static_cast<LPCSTR>(anchor), &self))
+    // Long enough for the long paths the manifest allows.
+    std::wstring path(32768, L'\0');
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            static_cast<LPCWSTR>(anchor), &self))
         return ".\\";
-    const DWORD length = GetModuleFileNameA(self, path, MAX_PATH);
-    if (length == 0 || length == MAX_PATH)
+    const DWORD length = GetModuleFileNameW(self, &path[0], DWORD(path.size()));
+    if (length == 0 || length == path.size())
         return ".\\";
-    const std::string file(path, length);
+    path.resize(length);
+    const std::string file = Narrow(path);
     return file.substr(0, file.find_last_of("\\/") + 1);
 }
 

@@ -16,7 +16,7 @@ for file in bin/tarnvik lib/tarnvik/Tarnvik.so include/tarnvik/filter_interface.
             include/tarnvik/filter_rows.h lib/pkgconfig/tarnvik.pc share/man/man1/tarnvik.1; do
   [ -f "$prefix/$file" ] || fail "the install has no $file"
 done
-[ -z "$(find "$prefix" -path '*gimp*' -o -name 'tarnvik-blue')" ] || fail "a plain install put a plug-in in the prefix"
+[ -z "$(find "$prefix" -path '*gimp*' -o -name 'tarnvik-blue' -o -name 'tarnvik_blue.so')" ] || fail "a plain install put a plug-in in the prefix"
 
 # From another folder, with nothing of the build tree on the way.
 mkdir "$work/elsewhere"
@@ -58,6 +58,7 @@ contents=$(dpkg-deb -c "$deb")
 expected=(usr/bin/tarnvik usr/lib/tarnvik/Tarnvik.so usr/include/tarnvik/filter_slots.h usr/lib/pkgconfig/tarnvik.pc
           usr/share/man/man1/tarnvik.1.gz)
 grep -qx gimp "$build_dir/install-components.txt" && expected+=(usr/lib/gimp/2.0/plug-ins/tarnvik-blue/tarnvik-blue)
+grep -qx frei0r "$build_dir/install-components.txt" && expected+=(usr/lib/frei0r-1/tarnvik_blue.so usr/lib/frei0r-1/Tarnvik.so)
 for path in "${expected[@]}"; do
   grep -q " \./$path\$" <<<"$contents" || fail "the package has no /$path"
 done

@@ -75,8 +75,8 @@ TEST(BandFilter, RecoloursEveryLayoutInPlaceKeepingAlphaAndPadding)
 {
     kit::LinkedFilterModule module;
     // Odd sizes: rows that do not fill their stride, bands of unequal height, more bands than
-    // some images have rows.
-    const int sizes[][2] = {{1, 1}, {7, 5}, {33, 17}, {640, 3}};
+    // some images have rows, and rows enough for many passes on every band's thread.
+    const int sizes[][2] = {{1, 1}, {7, 5}, {33, 17}, {640, 3}, {1501, 203}};
     for (const LayoutCase& c : kLayouts) {
         for (const auto& size : sizes) {
             const int width = size[0], rows = size[1];
@@ -132,7 +132,7 @@ TEST(BandFilter, ShortMemoryFailsTheStripAndLeavesItAlone)
     std::string error;
     ASSERT_TRUE(filter.Start(module, 2, error));
     {
-        allocation::LargeAllocationsFail fail(100000);  // a band's rows need 393,216 bytes
+        allocation::LargeAllocationsFail fail(50000);  // a pass of 64 packed rows needs 98,304 bytes
         EXPECT_FALSE(filter.Recolour(after.data(), stride, PixelLayout::kRgba, width, rows, error));
         EXPECT_GT(allocation::LargeAllocationsFail::refused(), 0u);
     }

@@ -10,16 +10,7 @@ if [ ! -x "$native" ]; then
   exit 1
 fi
 rm -rf "$work" && mkdir -p "$work/in"
-passed=0 failed=0
-check() {  # DESCRIPTION, then the outcome of the command before it
-  if [ "$2" -eq 0 ]; then passed=$((passed + 1)); else echo "FAILED: $1" >&2; failed=$((failed + 1)); fi
-}
-windows() { TARNVIK_STRIP_ROWS=${STRIP_ROWS:-7} "$runner" "$prefix" "$exe" "$@"; }
-pixels() {  # FILE: its size, bands and raw samples, as one line of hex
-  printf '%s %s %s ' "$(vipsheader -f width "$1")" "$(vipsheader -f height "$1")" "$(vipsheader -f bands "$1")"
-  vips rawsave "$1" "$1.raw" && od -An -v -tx1 "$1.raw" | tr -d ' \n'
-}
-same_pixels() { [ "$(pixels "$1")" = "$(pixels "$2")" ]; }
+. "$(dirname "$0")/host_checks.sh"
 
 # Fixtures made here by libvips: the demo chart (720 x 400 RGB) and the small RGBA and grey
 # images, each as PNG, TIFF and (RGB only) BMP.
@@ -155,5 +146,4 @@ info=$(windows --info)
 printf '%s\n' "$info" | grep -q 'filter id: BLUE (0x45554C42)' && printf '%s\n' "$info" | grep -q 'id list: BLUE'
 check "--info" $?
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

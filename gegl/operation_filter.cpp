@@ -1,0 +1,61 @@
+// The GEGL operation's process step: the module is loaded once, from the folder `tarnvik` beside
+// the operation's own folder (GEGL loads every library under its own folders as an operation).
+#include "operation_filter.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "buffer_recolour.h"
+#include "filter_module.h"
+
+namespace {
+
+struct LoadedModule {
+    std::unique_ptr<kit::FilterModule> module;
+    std::string error;
+};
+
+// Loaded on first use and kept: GEGL keeps operation modules loaded for the life of the process.
+LoadedModule& SharedModule()
+{
+    static LoadedModule loaded;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const std::string path =
+            kit::ModulePath(kit::BinaryFolder(reinterpret_cast<const void*>(&tarnvik_blue_process)) + "../tarnvik/");
+        loaded.module = kit::FilterModule::Load(path, loaded.error);
+        if (!loaded.module)
+            loaded.error = "cannot load the filter module " + path + ": " + loaded.error;
+    });
+    return loaded;
+}
+
+void WarnOnce(const std::string& error)
+{
+    static std::once_flag once;
+    std::call_once(once, [&] { g_warning("tarnvik:blue: %s; the pixels pass through unchanged", error.c_str()); });
+}
+
+} // namespace
+
+const Babl* tarnvik_blue_work_format(const Babl* source) { return geglstrips::WorkFormat(source); }
+
+gboolean tarnvik_blue_process(GeglBuffer* input, GeglBuffer* output, const GeglRectangle* roi, int level,
+                              const Babl* format)
+{
+    try {
+        LoadedModule& loaded = SharedModule();
+        std::string error = loaded.error;
+        // GEGL already runs this step on its own threads, one region each: one band here.
+        kit::BandFilter filter;
+        if (loaded.module && filter.Start(*loaded.module, 1, error) &&
+            geglstrips::Recolour(input, output, *roi, level, format, filter, nullptr, nullptr, error))
+            return TRUE;
+        WarnOnce(error);
+    } catch (...) {
+        // Only memory can run out here (the module's path, an error text); GEGL must not see it.
+    }
+    gegl_buffer_copy(input, roi, GEGL_ABYSS_NONE, output, roi);
+    return TRUE;
+}
