@@ -39,12 +39,18 @@ bench:
 	tests/windows/run_in_wine.sh $(CURDIR)/build/windows-x86/wineprefix \
 	  build/windows-x86/windows-test-programs/windows_timing_host.exe build/windows-x86/Tarnvik.dll
 
-# The tarnvik command against `vips copy` on a 24-megapixel image: time, peak memory, ratios.
-# HUGE=1 adds a 20000 x 20000 PNG to JPEG.
+# The tarnvik command against `vips copy` on a 24-megapixel image: time, peak memory, ratios
+# (HUGE=1 adds a 20000 x 20000 PNG to JPEG); then batches against `xargs -P<cores> vips copy`,
+# and tarnvik.exe's batches under Wine.
 bench-host: deps
 	cmake --preset native
 	cmake --build --preset native -j $(JOBS) --target filter_module tarnvik_command
 	bench/host_vs_vips.sh $(CURDIR)/build/native/tarnvik
+	cmake --preset windows-x86
+	cmake --build --preset windows-x86 -j $(JOBS) --target filter_module windows_command
+	tests/windows/run_in_wine.sh $(CURDIR)/build/windows-x86/wineprefix
+	bench/batch_vs_xargs.sh $(CURDIR)/build/native/tarnvik "" 3 $(CURDIR)/build/windows-x86/tarnvik.exe \
+	  $(CURDIR)/tests/windows/run_in_wine.sh $(CURDIR)/build/windows-x86/wineprefix
 
 dist: deps
 	cmake --preset windows-x86

@@ -3,6 +3,7 @@
 # by side in one run: PNG, JPEG and TIFF in and out, wall time and peak memory, and the ratios.
 # Usage: host_vs_vips.sh TARNVIK [WORK_DIR] [RUNS]   (HUGE=1 also runs a 20000 x 20000 PNG to JPEG)
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 tarnvik=$1
 work=${2:-${TMPDIR:-/tmp}/tarnvik-host-bench}
 runs=${3:-5}
@@ -10,19 +11,7 @@ source "$(dirname "$0")/measure.sh"
 mkdir -p "$work"
 cd "$work"
 
-# Smooth noise in three independent channels over a gradient: compresses like a photo, not
-# like a flat test card, and has colour everywhere.
-make_photo() {  # WIDTH HEIGHT NAME
-  local w=$1 h=$2 name=$3
-  [ -f "$name.v" ] && return
-  for band in 1 2 3; do
-    vips gaussnoise "noise$band.v" "$w" "$h" --sigma 60 --mean 128 --seed "$band"
-    vips gaussblur "noise$band.v" "blur$band.v" 3
-  done
-  vips bandjoin "blur1.v blur2.v blur3.v" joined.v
-  vips cast joined.v "$name.v" uchar
-  rm -f noise?.v blur?.v joined.v
-}
+make_photo() { "$here/photo_like_image.sh" "$1" "$2" "$3.v"; }  # WIDTH HEIGHT NAME
 
 make_photo 6000 4000 photo
 for format in png jpg tif; do

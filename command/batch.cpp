@@ -1,34 +1,18 @@
-// Batches: each input's output name, clashes refused, a failed file does not stop the others.
+// Batches: every input planned before anything is written, then many files in flight at once;
+// a failed file does not stop the others.
 #include "batch.h"
 
-#include <set>
+#include <algorithm>
 
+#include "batch_plan.h"
+#include "batch_progress.h"
 #include "file_rules.h"
+#include "files_in_flight.h"
 #include "image_pipeline.h"
 #include "platform.h"
 #include "print.h"
 
 namespace command {
-namespace {
-
-// In a batch: the input's own name, or its name with the format asked for.
-std::string BatchOutput(const Options& options, const std::string& input)
-{
-    std::string name = BaseName(input);
-    if (!options.format.empty()) {
-        const size_t dot = name.find_last_of('.');
-        name = (dot == std::string::npos || dot == 0 ? name : name.substr(0, dot)) + "." + options.format;
-    }
-    return options.outDir + "/" + name;
-}
-
-} // namespace
-
-std::string BaseName(const std::string& path)
-{
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 bool RecolourOne(kit::FilterModule& module, const std::string& input, const std::string& output, ProgressLine& line,
                  const std::string& label)
@@ -42,30 +26,50 @@ bool RecolourOne(kit::FilterModule& module, const std::string& input, const std:
     return done;
 }
 
-int RunBatch(kit::FilterModule& module, const Options& options)
+int RunBatch(kit::FilterModule& module, const std::string& modulePath, const Options& options)
 {
     std::string error;
     if (!rules::MakeOutputFolder(options.outDir, error)) {
         Print(stderr, "tarnvik: %s\n", error.c_str());
         return kFailure;
     }
+    BatchPlan plan = PlanBatch(options);
     ProgressLine line(platform::StderrLineRedraw());
-    std::set<std::string> outputs;
-    size_t failed = 0;
-    const size_t count = options.inputs.size();
-    for (size_t i = 0; i < count; ++i) {
-        const std::string& input = options.inputs[i];
-        const std::string output = BatchOutput(options, input);
-        const std::string label = std::to_string(i + 1) + " of " + std::to_string(count) + ": " + BaseName(input);
-        if (!outputs.insert(output).second) {
-            line.Message(input + ": an earlier input already writes " + output);
-            ++failed;
-        } else if (!RecolourOne(module, input, output, line, label)) {
+    for (const std::string& refused : plan.refused)
+        line.Message(refused);
+    size_t failed = plan.refused.size();
+    for (const std::string& folder : plan.folders)
+        platform::MakeFolder(folder);  // where it cannot be made, each file in it fails with the reason
+    // The largest first, so that the batch does not end waiting on one large file.
+    std::stable_sort(plan.files.begin(), plan.files.end(),
+                     [](const PlannedFile& a, const PlannedFile& b) { return a.size > b.size; });
+    std::vector<pipeline::BatchFile> files;
+    for (const PlannedFile& file : plan.files)
+        files.push_back({file.input, file.output});
+    pipeline::BatchSettings settings;
+    settings.modulePath = modulePath;
+    settings.inFlight = rules::FilesInFlight(options.jobs, files.size());
+    settings.threads = options.threads;
+    settings.trustInput = options.trustInput;
+    settings.maxMemory = options.maxMemory;
+    BatchProgress progress(line, files.size());
+    pipeline::BatchEvents events;
+    events.note = [&](size_t, const std::string& note) { line.Message(note); };
+    events.progress = [&](size_t file, int percent) { progress.Percent(file, plan.files[file].label, percent); };
+    events.finished = [&](size_t file, bool done, const std::string& error) {
+        if (!done) {
+            line.Message(error);
             ++failed;
         }
-        line.Show(std::to_string(i + 1) + " of " + std::to_string(count) + " files done");
-    }
+        progress.Finished(file);
+    };
+    if (!files.empty())
+        pipeline::RecolourFiles(module, files, settings, events);
     line.Clear();
+    if (plan.skipped > 0)
+        Print(stderr, "tarnvik: %s file%s in the folders skipped: no loader here reads %s\n",
+              std::to_string(plan.skipped).c_str(), plan.skipped == 1 ? "" : "s", plan.skipped == 1 ? "it" : "them");
+    const size_t count = plan.files.size() + plan.refused.size();
     if (failed > 0) {
         fprintf(stderr, "tarnvik: %zu of %zu files failed\n", failed, count);
         return kFailure;

@@ -10,15 +10,13 @@
 
 namespace command {
 
-// The file name without its folder.
-std::string BaseName(const std::string& path);
-
 // Recolours one file, reporting notes, progress (after `label`) and failure on `line`.
 bool RecolourOne(kit::FilterModule& module, const std::string& input, const std::string& output, ProgressLine& line,
                  const std::string& label);
 
-// Every input into options.outDir; the exit status.
-int RunBatch(kit::FilterModule& module, const Options& options);
+// Every input (files, and folders of images) into options.outDir, many files in flight at once;
+// `modulePath` is where `module` came from. The exit status.
+int RunBatch(kit::FilterModule& module, const std::string& modulePath, const Options& options);
 
 } // namespace command
 

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "filter_module.h"
 #include "pixels.h"
@@ -44,6 +45,9 @@ void SetStandardOutputFormat(const std::string& format);
 // names a format this build can write.
 bool CanWrite(const std::string& output);
 
+// True when a loader here reads `path` (judged by its content). Any thread may call it.
+bool CanRead(const std::string& path);
+
 // Called now and then with how much of the current image is written, 0 to 100.
 typedef std::function<void(int percent)> ProgressFunction;
 
@@ -53,6 +57,33 @@ typedef std::function<void(int percent)> ProgressFunction;
 bool RecolourFile(kit::FilterModule& module, const std::string& input, const std::string& output,
                   const std::function<void(const std::string&)>& note, const ProgressFunction& progress,
                   std::string& error);
+
+// One file of a batch, and what is heard of it while it is in flight. The callbacks are called
+// one at a time, never together, with the file's index in the batch.
+struct BatchFile {
+    std::string input, output;
+};
+struct BatchEvents {
+    std::function<void(size_t file, const std::string& note)> note;
+    std::function<void(size_t file, int percent)> progress;
+    std::function<void(size_t file, bool done, const std::string& error)> finished;
+};
+struct BatchSettings {
+    std::string modulePath;  // the module `RecolourFiles` was given, for workers that load it again
+    unsigned inFlight = 1;   // files at once
+    unsigned threads = 0;    // worker threads for one file; 0: the cores shared by the files in flight
+    bool trustInput = false;  // as --trust-input, for workers that start anew
+    uint64_t maxMemory = 0;   // as --max-memory, for workers that start anew; 0: the default
+};
+
+// Recolours every file as RecolourFile does, `settings.inFlight` files at once, each file's
+// failure its own. Returns when every file has finished.
+void RecolourFiles(kit::FilterModule& module, const std::vector<BatchFile>& files, const BatchSettings& settings,
+                   const BatchEvents& events);
+
+// The worker side of RecolourFiles where it runs files in processes of their own: serves files
+// over descriptor 3 until it closes; the exit status.
+int ServeBatch(kit::FilterModule& module);
 
 // Writes `image` as PNG to `path` (the demo's charts).
 bool WritePng(const Image& image, const std::string& path, std::string& error);

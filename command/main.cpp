@@ -6,6 +6,7 @@
 
 #include "band_filter.h"
 #include "batch.h"
+#include "batch_plan.h"
 #include "file_rules.h"
 #include "filter_module.h"
 #include "image_pipeline.h"
@@ -102,12 +103,14 @@ int Run(const Options& options)
         Print(stderr, "tarnvik: %s\n", ModuleLoadError(modulePath, error, !options.module.empty()).c_str());
         return kFailure;
     }
+    if (options.batchWorker)
+        return pipeline::ServeBatch(*module);
     if (options.info)
         return RunInfo(*module, modulePath);
     if (options.demo)
         return RunDemo(*module, options);
     if (!options.outDir.empty())
-        return RunBatch(*module, options);
+        return RunBatch(*module, modulePath, options);
     ProgressLine line(platform::StderrLineRedraw());
     const bool done = RecolourOne(*module, options.inputs[0], options.inputs[1], line, BaseName(options.inputs[0]));
     line.Clear();

@@ -36,7 +36,7 @@ bool IsOnlyExtension(const std::string& output)
 
 const char kUsageText[] =
     "usage: tarnvik [options] INPUT OUTPUT\n"
-    "       tarnvik [options] INPUT... --out-dir DIR [--format EXT]\n"
+    "       tarnvik [options] INPUT... --out-dir DIR [--format EXT]   (INPUT may be a folder)\n"
     "       tarnvik [options] --demo [DIR]\n"
     "       tarnvik --info | --list-formats\n"
     "\n"
@@ -47,6 +47,8 @@ const char kUsageText[] =
     "\n"
     "  --out-dir DIR   write each INPUT's result into DIR, under the input's name\n"
     "  --format EXT    with --out-dir or -, write this format instead of the input's (png, jpg[Q=90])\n"
+    "  --recursive     for folder inputs, walk their subfolders too, mirrored under --out-dir\n"
+    "  --jobs N        files in flight at once in --out-dir (default: from the cores and files)\n"
     "  --trust-input   %s\n"
     "  --list-formats  the formats this build reads and writes\n"
     "  --demo [DIR]    draw a test chart, recolour it, write both as PNG (default out/demo)\n"
@@ -64,14 +66,32 @@ int UsageError(const std::string& message)
     return kUsage;
 }
 
+namespace {
+
+bool ParseCount(const char* text, unsigned& count)
+{
+    char* end = nullptr;
+    const long n = strtol(text, &end, 10);
+    if (*text == '\0' || *end != '\0' || n < 1 || n > 1024)
+        return false;
+    count = unsigned(n);
+    return true;
+}
+
+} // namespace
+
 int ParseOptions(int argc, char** argv, Options& options)
 {
-    enum { kOutDir = 256, kFormat, kDemo, kInfo, kModule, kThreads, kVersion, kTrustInput, kListFormats, kMaxMemory };
+    enum {
+        kOutDir = 256, kFormat, kDemo, kInfo, kModule, kThreads, kVersion, kTrustInput, kListFormats, kJobs,
+        kRecursive, kBatchWorker, kMaxMemory
+    };
     static const option longOptions[] = {
         {"out-dir", required_argument, nullptr, kOutDir}, {"format", required_argument, nullptr, kFormat},
         {"demo", no_argument, nullptr, kDemo},            {"info", no_argument, nullptr, kInfo},
         {"module", required_argument, nullptr, kModule},  {"threads", required_argument, nullptr, kThreads},
-        {"max-memory", required_argument, nullptr, kMaxMemory},
+        {"jobs", required_argument, nullptr, kJobs},      {"recursive", no_argument, nullptr, kRecursive},
+        {"batch-worker", no_argument, nullptr, kBatchWorker}, {"max-memory", required_argument, nullptr, kMaxMemory},
         {"help", no_argument, nullptr, 'h'},              {"version", no_argument, nullptr, kVersion},
         {"trust-input", no_argument, nullptr, kTrustInput}, {"list-formats", no_argument, nullptr, kListFormats},
         {nullptr, 0, nullptr, 0}};
@@ -88,14 +108,14 @@ int ParseOptions(int argc, char** argv, Options& options)
         case kTrustInput: options.trustInput = true; break;
         case kListFormats: options.listFormats = true; break;
         case kModule: options.module = optarg; break;
-        case kThreads: {
-            char* end = nullptr;
-            const long n = strtol(optarg, &end, 10);
-            if (*optarg == '\0' || *end != '\0' || n < 1 || n > 1024)
-                return UsageError(std::string("--threads takes a number from 1 to 1024, not '") + optarg + "'");
-            options.threads = unsigned(n);
+        case kThreads:
+        case kJobs:
+            if (!ParseCount(optarg, option == kThreads ? options.threads : options.jobs))
+                return UsageError(std::string(option == kThreads ? "--threads" : "--jobs") +
+                                  " takes a number from 1 to 1024, not '" + optarg + "'");
             break;
-        }
+        case kRecursive: options.recursive = true; break;
+        case kBatchWorker: options.batchWorker = true; break;
         case kMaxMemory:
             if (!budget::ParseSize(optarg, options.maxMemory))
                 return UsageError(std::string("--max-memory takes a size of at least 1M, such as 512M or 2G, not '") +
@@ -107,7 +127,7 @@ int ParseOptions(int argc, char** argv, Options& options)
     }
     for (int i = optind; i < argc; ++i)
         options.inputs.push_back(argv[i]);
-    if (options.help || options.version || options.listFormats)
+    if (options.help || options.version || options.listFormats || options.batchWorker)
         return 0;
     if (options.demo && options.inputs.size() <= 1) {  // --demo [DIR]
         if (!options.inputs.empty())
@@ -125,6 +145,8 @@ int ParseOptions(int argc, char** argv, Options& options)
         options.outDir.empty() && options.inputs.size() == 2 && options.inputs[1] == kStandardStream;
     if (!options.format.empty() && options.outDir.empty() && !toStandardOutput)
         return UsageError("--format goes with --out-dir or - as the output");
+    if ((options.jobs > 0 || options.recursive) && options.outDir.empty())
+        return UsageError(std::string(options.jobs > 0 ? "--jobs" : "--recursive") + " goes with --out-dir");
     if (!options.outDir.empty()) {
         for (const std::string& input : options.inputs)
             if (input == kStandardStream)

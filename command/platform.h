@@ -3,6 +3,7 @@
 #ifndef TARNVIK_COMMAND_PLATFORM_H
 #define TARNVIK_COMMAND_PLATFORM_H
 
+#include <stdint.h>
 #include <stdio.h>
 
 #include <string>
@@ -29,6 +30,8 @@ std::string LastErrorText();
 unsigned ProcessorCount();
 // A name for a temporary file beside `path`, unique within this process run.
 std::string TemporaryNameBeside(const std::string& path);
+// How every such name that process `process` makes beside `path` begins.
+std::string TemporaryPrefixBeside(const std::string& path, unsigned long process);
 bool MakeFolder(const std::string& path);  // with its parents; true also when it exists
 bool IsFolder(const std::string& path);
 bool RemoveFile(const std::string& path);
@@ -41,6 +44,18 @@ std::string LinkTarget(const std::string& path);
 // Creates the empty file `temporary`, never through a link, with the mode and owner of `model`
 // when that exists (the owner as far as this process may give it); false when it cannot.
 bool CreateLike(const std::string& temporary, const std::string& model);
+
+// Batches walking folders and telling files apart.
+struct FolderEntry {
+    std::string name;
+    bool folder;
+};
+// The entries of folder `path` (not "." and ".."), in no set order; false when it cannot be read.
+bool ListFolder(const std::string& path, std::vector<FolderEntry>& entries);
+// One spelling per file, for telling whether two names are the same file: absolute, with links
+// and ".." resolved (for a name that does not exist yet, its folder's).
+std::string CanonicalPath(const std::string& path);
+uint64_t FileSize(const std::string& path);  // 0 when it cannot be told
 
 } // namespace platform
 

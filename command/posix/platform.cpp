@@ -1,7 +1,9 @@
 // The command's operating-system needs on Linux.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <stdlib.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -35,15 +37,19 @@ unsigned ProcessorCount()
     return n == 0 ? 1 : n;
 }
 
+std::string TemporaryPrefixBeside(const std::string& path, unsigned long process)
+{
+    // A hidden name: the caller ends it in the target's extension (libvips picks the saver by
+    // it), and a glob such as *.png must not pick up a file still being written.
+    const size_t slash = path.find_last_of('/');
+    const size_t base = slash == std::string::npos ? 0 : slash + 1;
+    return path.substr(0, base) + "." + path.substr(base) + ".tmp-" + std::to_string(process) + "-";
+}
+
 std::string TemporaryNameBeside(const std::string& path)
 {
     static std::atomic<unsigned> counter(0);
-    // A hidden name: it ends in the target's extension (libvips picks the saver by it), and a
-    // glob such as *.png must not pick up a file still being written.
-    const size_t slash = path.find_last_of('/');
-    const size_t base = slash == std::string::npos ? 0 : slash + 1;
-    return path.substr(0, base) + "." + path.substr(base) + ".tmp-" + std::to_string(getpid()) + "-" +
-           std::to_string(counter++);
+    return TemporaryPrefixBeside(path, (unsigned long)getpid()) + std::to_string(counter++);
 }
 
 bool MakeFolder(const std::string& path)
@@ -102,6 +108,38 @@ bool CreateLike(const std::string& temporary, const std::string& model)
         fchmod(fd, info.st_mode & 07777);  // the bits the umask took off at open
     }
     return close(fd) == 0;
+}
+
+bool ListFolder(const std::string& path, std::vector<FolderEntry>& entries)
+{
+    DIR* folder = opendir(path.c_str());
+    if (folder == nullptr)
+        return false;
+    for (const dirent* entry = readdir(folder); entry != nullptr; entry = readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            entries.push_back({name, IsFolder(path + "/" + name)});
+    }
+    closedir(folder);
+    return true;
+}
+
+std::string CanonicalPath(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    if (realpath(path.c_str(), resolved) != nullptr)
+        return resolved;
+    const size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (realpath(FolderOf(path).c_str(), resolved) == nullptr)
+        return path;
+    return std::string(resolved) + (resolved[1] == '\0' ? "" : "/") + name;
+}
+
+uint64_t FileSize(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? uint64_t(info.st_size) : 0;
 }
 
 } // namespace platform

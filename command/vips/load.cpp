@@ -9,6 +9,7 @@
 #include "file_rules.h"
 #include "platform.h"
 #include "formats.h"
+#include "image_pipeline.h"
 #include "memory_budget.h"
 
 namespace pipeline {
@@ -127,6 +128,13 @@ bool WithinLimits(VipsImage* header, uint64_t maxPixels, uint64_t budgetBytes, s
     const uint64_t side = VIPS_MAX_COORD;
     return rules::WithinSizeLimit(width, height, error, maxPixels, std::min(side, rules::kMaxWidth), side) &&
            budget::WithinBudget(width, height, DecoderHolds(header), budgetBytes, error);
+}
+
+bool CanRead(const std::string& path)
+{
+    const char* loader = vips_foreign_find_load(path.c_str());
+    vips_error_clear();
+    return loader != nullptr && !IsBlocked(loader);
 }
 
 bool Load(const std::string& path, uint64_t budgetBytes, Ref& image, std::string& error)

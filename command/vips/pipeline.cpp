@@ -65,7 +65,8 @@ const char kFormatsText[] =
 const char kTrustText[] = "also read formats libvips reads only with loaders unsafe for untrusted files\n"
                           "                  (BMP, SVG, PDF, PSD and more): only for files you trust";
 const char kWritesText[] = "libvips has no saver for that name (try .jpg, .png, .tif or .webp)";
-const char kThreadsText[] = "worker threads for each image (default: libvips' own)";
+const char kThreadsText[] =
+    "worker threads for each image (default: the cores, shared by a batch's files)";
 
 bool Start(const char* programName, std::string& error)
 {

@@ -20,6 +20,7 @@
 #include "memory_budget.h"
 #include "output.h"
 #include "platform.h"
+#include "recolour_file.h"
 #include "text.h"
 #include "utf16.h"
 
@@ -65,14 +66,15 @@ void NoteIgnoredQuality(const OutputName& name, const NoteFunction& note)
         note("the system's JPEG encoder ignores the quality setting: JPEG files are written at its default");
 }
 
-// Takes `pixels` (in work.format) strip by strip, recolours each through `module` unless it is
-// null, and writes them as `name` says to `temporary`, with lines about what was lost to `note`.
-bool WriteStrips(kit::FilterModule* module, IWICBitmapSource* pixels, const Work& work, const FrameDescription& frame,
-                 const OutputName& name, const std::string& temporary, const ProgressFunction& progress,
-                 const NoteFunction& note, std::string& error)
+// Takes `pixels` (in work.format) strip by strip, recolours each through `module` (in `bands`
+// threads) unless it is null, and writes them as `name` says to `temporary`, with lines about
+// what was lost to `note`.
+bool WriteStrips(kit::FilterModule* module, unsigned bands, IWICBitmapSource* pixels, const Work& work,
+                 const FrameDescription& frame, const OutputName& name, const std::string& temporary,
+                 const ProgressFunction& progress, const NoteFunction& note, std::string& error)
 {
     kit::BandFilter filter;
-    if (module != nullptr && !filter.Start(*module, Bands(), error))
+    if (module != nullptr && !filter.Start(*module, bands, error))
         return false;
     const size_t stride = StrideOf(work, frame.width);
     const UINT rows = UINT(kit::StripRows(stride, frame.height));
@@ -146,7 +148,8 @@ const char kFormatsText[] =
     "others where installed. Writes PNG, JPEG (out.jpg[Q=90]), BMP or TIFF, chosen by the\n"
     "output's extension. The colour profile is kept, and other metadata where WIC carries it.";
 const char kWritesText[] = "write .png, .jpg (with [Q=1..100]), .bmp or .tif";
-const char kThreadsText[] = "split each strip of rows into N bands, one thread each (default: all cores)";
+const char kThreadsText[] =
+    "split each strip into N bands, a thread each (default: the cores, shared by a batch's files)";
 const char kTrustText[] = "no effect here: the system's own codecs read every file";
 
 std::string FormatList()
@@ -184,6 +187,27 @@ void SetThreads(unsigned threads) { bandThreads = threads; }
 
 void SetMemoryBudget(uint64_t bytes) { memoryBudget = bytes; }
 
+bool CanRead(const std::string& path)
+{
+    // Called from the threads that judge a folder's files too: each joins the apartment.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    bool readable;
+    {
+        ComPtr<IWICBitmapDecoder> decoder;
+        readable = SUCCEEDED(factory->CreateDecoderFromFilename(kit::Widen(path).c_str(), nullptr, GENERIC_READ,
+                                                               WICDecodeMetadataCacheOnDemand, &decoder));
+    }
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    return readable;
+}
+
+int ServeBatch(kit::FilterModule&)
+{
+    fprintf(stderr, "tarnvik: --batch-worker: this build keeps a batch's files on threads of one process\n");
+    return 2;
+}
+
 bool CanWrite(const std::string& output)
 {
     OutputName name;
@@ -194,6 +218,13 @@ bool CanWrite(const std::string& output)
 bool RecolourFile(kit::FilterModule& module, const std::string& input, const std::string& output,
                   const std::function<void(const std::string&)>& note, const ProgressFunction& progress,
                   std::string& error)
+{
+    return RecolourFileInBands(module, input, output, Bands(), note, progress, error);
+}
+
+bool RecolourFileInBands(kit::FilterModule& module, const std::string& input, const std::string& output,
+                         unsigned bands, const std::function<void(const std::string&)>& note,
+                         const ProgressFunction& progress, std::string& error)
 {
     if (input == "-" || output == "-") {
         error = "- (standard input or output): this build reads and writes files only";
@@ -221,7 +252,7 @@ bool RecolourFile(kit::FilterModule& module, const std::string& input, const std
             if (!work.note.empty())
                 note(input + ": " + work.note);
             NoteIgnoredQuality(name, note);
-            return WriteStrips(&module, pixels.Get(), work, description, name, temporary, progress,
+            return WriteStrips(&module, bands, pixels.Get(), work, description, name, temporary, progress,
                                [&](const std::string& loss) { note(input + ": " + loss); }, failure);
         },
         reason);
@@ -259,7 +290,7 @@ bool WritePng(const Image& image, const std::string& path, std::string& error)
     if (!WriteOutput(
             path,
             [&](const OutputName& name, const std::string& temporary, std::string& failure) {
-                return WriteStrips(nullptr, bitmap.Get(), work, description, name, temporary, nullptr,
+                return WriteStrips(nullptr, 1, bitmap.Get(), work, description, name, temporary, nullptr,
                                    [](const std::string&) {}, failure);
             },
             reason)) {

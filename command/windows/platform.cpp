@@ -2,6 +2,7 @@
 // file name works.
 #include <stdio.h>
 #include <stdlib.h>
+#include <wctype.h>
 #include <windows.h>
 
 #include <atomic>
@@ -65,10 +66,15 @@ unsigned ProcessorCount()
     return info.dwNumberOfProcessors == 0 ? 1 : info.dwNumberOfProcessors;
 }
 
+std::string TemporaryPrefixBeside(const std::string& path, unsigned long process)
+{
+    return path + ".tmp-" + std::to_string(process) + "-";
+}
+
 std::string TemporaryNameBeside(const std::string& path)
 {
     static std::atomic<unsigned> counter(0);
-    return path + ".tmp-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++);
+    return TemporaryPrefixBeside(path, GetCurrentProcessId()) + std::to_string(counter++);
 }
 
 bool MakeFolder(const std::string& path)
@@ -102,5 +108,41 @@ std::string LinkTarget(const std::string& path) { return path; }
 
 // WIC's encoders create the file themselves: nothing to prepare, and Windows has no mode bits.
 bool CreateLike(const std::string&, const std::string&) { return true; }
+
+bool ListFolder(const std::string& path, std::vector<FolderEntry>& entries)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(kit::Widen(path + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    do {
+        const std::string name = kit::Narrow(found.cFileName);
+        if (name != "." && name != "..")
+            entries.push_back({name, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return true;
+}
+
+std::string CanonicalPath(const std::string& path)
+{
+    const std::wstring wide = kit::Widen(path);
+    const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    std::wstring full(size, L'\0');
+    const DWORD length = size > 0 ? GetFullPathNameW(wide.c_str(), size, &full[0], nullptr) : 0;
+    full = length > 0 && length < size ? full.substr(0, length) : wide;
+    // Names differ from a file's only in case, and / and \ are one separator.
+    for (wchar_t& c : full)
+        c = c == L'/' ? L'\\' : wchar_t(towlower(c));
+    return kit::Narrow(full);
+}
+
+uint64_t FileSize(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(kit::Widen(path).c_str(), GetFileExInfoStandard, &data))
+        return 0;
+    return (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
 
 } // namespace platform

@@ -26,7 +26,7 @@ struct Result {
     std::string output;  // stdout and stderr together
 };
 
-std::string ReadFile(const std::string& path)
+inline std::string ReadFile(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     std::stringstream text;
@@ -34,9 +34,9 @@ std::string ReadFile(const std::string& path)
     return text.str();
 }
 
-void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+inline void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
-bool Exists(const std::string& path)
+inline bool Exists(const std::string& path)
 {
     struct stat info;
     return stat(path.c_str(), &info) == 0;
@@ -140,11 +140,12 @@ protected:
         return Path(name);
     }
 
-    // Only the files the test itself made remain (no temporary files left behind).
-    std::vector<std::string> Files() const
+    // Only the files the test itself made remain (no temporary files left behind); in the test's
+    // folder, or in `folder` inside it.
+    std::vector<std::string> Files(const std::string& folder = "") const
     {
         std::vector<std::string> names;
-        FILE* ls = popen(("ls -A '" + dir + "'").c_str(), "r");
+        FILE* ls = popen(("ls -A '" + (folder.empty() ? dir : Path(folder)) + "'").c_str(), "r");
         char line[512];
         while (fgets(line, sizeof line, ls)) {
             std::string name(line);

@@ -1,12 +1,7 @@
 // The tarnvik program end to end, through the real module, on files libvips writes and reads.
-#include <stdio.h>
-#include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -187,6 +182,9 @@ TEST_F(TarnvikHost, BadInputsFailWithOneLineAndLeaveTheOutputAlone)
         {"", "nothing to do", 2},
         {"--threads 0 '" + good + "' '" + Path("x.png") + "'", "--threads", 2},
         {"--max-memory 10x '" + good + "' '" + Path("x.png") + "'", "--max-memory", 2},
+        {"--jobs 0 '" + good + "' --out-dir '" + Path("jobs") + "'", "--jobs takes a number", 2},
+        {"--jobs 2 '" + good + "' '" + Path("x.png") + "'", "--jobs goes with --out-dir", 2},
+        {"--recursive '" + good + "' '" + Path("x.png") + "'", "--recursive goes with --out-dir", 2},
         {"'" + good + "'", "one INPUT and one OUTPUT", 2},
         {"--format png '" + good + "'" + existing, "--format goes with --out-dir", 2},
     };

@@ -72,6 +72,32 @@ TEST_F(TarnvikTrouble, InterruptedWhileWritingRemovesItsTemporaryAndKeepsTheOldO
     }
 }
 
+TEST_F(TarnvikTrouble, AnInterruptedBatchEndsItsWorkersAndLeavesNoTemporary)
+{
+    const std::string first = WriteRgb("first.png", 2500, 2500, 3, 31), second = Path("second.png");
+    WriteFile(second, ReadFile(first));
+    ASSERT_EQ(mkdir(Path("out").c_str(), 0755), 0);
+    const pid_t pid = Start({"--jobs", "2", "--threads", "1", first, second, "--out-dir", Path("out")});
+    ASSERT_GT(pid, 0);
+    // The workers write; only the parent is told to end, as `kill` tells it.
+    const auto outputs = [&] { return Files("out"); };
+    for (int i = 0; i < 1500 && outputs().size() < 2; ++i) {
+        const timespec pause = {0, 2000000};
+        nanosleep(&pause, nullptr);
+    }
+    EXPECT_EQ(outputs().size(), 2u) << "the two temporaries did not appear";
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 143) << status;
+    // The workers end on their own once their parent has: wait for them, some 10 s at most.
+    for (int i = 0; i < 1500 && !outputs().empty(); ++i) {
+        const timespec pause = {0, 2000000};
+        nanosleep(&pause, nullptr);
+    }
+    EXPECT_TRUE(outputs().empty()) << "a worker's file was left or moved into place";
+}
+
 TEST_F(TarnvikTrouble, FullDiskFailsTheFileAndKeepsTheOldOutput)
 {
     if (geteuid() != 0)

@@ -61,7 +61,7 @@ check "no wildcards in the folder part" $?
 LC_ALL=C.UTF-8 script -qec "TARNVIK_STRIP_ROWS=50 '$runner' '$prefix' '$exe' '$in/rgb.png' '$in/фото.png' --out-dir '$work/console'" \
   "$work/console.log" >/dev/null 2>&1
 text=$(sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$work/console.log")
-! printf '%s' "$text" | grep -q "$(printf '\033')" && printf '%s' "$text" | grep -q "2 of 2: фото.png 100%" &&
+! printf '%s' "$text" | grep -q "$(printf '\033')" && printf '%s' "$text" | grep -q "png [0-9]*%" &&
   printf '%s' "$text" | grep -q "2 of 2 files done"
 check "progress line on a console" $?
 

@@ -95,6 +95,39 @@ windows "$work/in/rgb.png" "$work/in/truncated.png" "$work/in/grey.tif" --out-di
   [ ! -e "$work/batch/truncated.png" ]
 check "batch with a bad file" $?
 
+# Many files in flight: the same bytes as one at a time, bad files failing alone, each named once.
+batch_inputs="$work/in/rgb.png $work/in/half.png $work/in/rgba.png $work/in/grey.tif $work/in/text.png $work/in/palette.png"
+windows $batch_inputs --out-dir "$work/jobs1" --jobs 1 --format png 2>/dev/null || true
+status=0
+windows $batch_inputs --out-dir "$work/jobs4" --jobs 4 --format png 2> "$work/jobs4.err" || status=$?
+[ "$status" -eq 1 ] && grep -q '2 of 6 files failed' "$work/jobs4.err" &&
+  [ "$(grep -c 'half.png' "$work/jobs4.err")" -eq 1 ] && [ "$(grep -c 'text.png' "$work/jobs4.err")" -eq 1 ] &&
+  [ "$(ls "$work/jobs4" | tr '\n' ' ')" = "grey.png palette.png rgb.png rgba.png " ] &&
+  [ "$(cd "$work/jobs1" && cksum *)" = "$(cd "$work/jobs4" && cksum *)" ] &&
+  same_pixels "$work/native-rgba.png" "$work/jobs4/rgba.png"
+check "batch of four files in flight, with bad ones" $?
+
+# A folder under --recursive: subfolders mirrored, files no decoder reads skipped and counted.
+mkdir -p "$work/album/day1" "$work/album/day2"
+cp "$work/in/rgb.png" "$work/album/cover.png"
+cp "$work/in/grey.tif" "$work/album/day1/grey.tif"
+cp "$work/in/rgba.png" "$work/album/day2/rgba.png"
+echo "captions" > "$work/album/day1/notes.txt"
+windows --recursive "$work/album" --out-dir "$work/album-blue" 2> "$work/album.err" &&
+  grep -q '1 file in the folders skipped' "$work/album.err" &&
+  [ "$(cd "$work/album-blue" && find . -type f | sort | tr '\n' ' ')" = "./cover.png ./day1/grey.tif ./day2/rgba.png " ] &&
+  same_pixels "$work/native-rgba.png" "$work/album-blue/day2/rgba.png"
+check "folder with subfolders under --recursive" $?
+
+# An output that would replace another input is refused before anything is written.
+mkdir -p "$work/clash/x"
+cp "$work/in/rgb.png" "$work/clash/x/p.png" && cp "$work/in/grey.png" "$work/clash/p.png"
+status=0
+windows "$work/clash/x/p.png" "$work/clash/p.png" --out-dir "$work/clash" 2> "$work/clash.err" || status=$?
+[ "$status" -eq 1 ] && grep -q 'would replace the input' "$work/clash.err" &&
+  same_pixels "$work/native-grey.png" "$work/clash/p.png"
+check "an output never replaces another input" $?
+
 # Wrong usage exits 2: a format it cannot write, an option the saver does not take.
 for output in out.xyz 'out.jpg[Q=0]' 'out.png[compression=9]'; do
   status=0

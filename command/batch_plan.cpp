@@ -1,0 +1,130 @@
+// Output names and the clash rules of a batch, and the walk through folder inputs.
+#include "batch_plan.h"
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "image_pipeline.h"
+#include "platform.h"
+
+namespace command {
+namespace {
+
+// `name` (a path under the output folder) with the format asked for.
+std::string WithFormat(const Options& options, const std::string& name)
+{
+    if (options.format.empty())
+        return name;
+    const size_t dot = name.find_last_of('.'), slash = name.find_last_of("/\\");
+    const bool hasExtension = dot != std::string::npos && dot != 0 && (slash == std::string::npos || dot > slash + 1);
+    return (hasExtension ? name.substr(0, dot) : name) + "." + options.format;
+}
+
+struct Candidate {
+    std::string input, relative;  // relative: the output's name under the output folder
+    bool inFolder;                // found in a folder input, not named on the command line
+};
+
+// The files of `folder` into `files` (relative names under the output folder), and with
+// `recursive` those of its subfolders, except the output folder itself.
+void WalkFolder(const std::string& folder, const std::string& relative, const Options& options,
+                const std::string& outDir, std::vector<Candidate>& files, BatchPlan& plan)
+{
+    std::vector<platform::FolderEntry> entries;
+    if (!platform::ListFolder(folder, entries)) {
+        plan.refused.push_back(folder + ": cannot read the folder: " + platform::LastErrorText());
+        return;
+    }
+    // By name, so that a batch walks a folder the same way every time.
+    std::sort(entries.begin(), entries.end(),
+              [](const platform::FolderEntry& a, const platform::FolderEntry& b) { return a.name < b.name; });
+    for (const platform::FolderEntry& entry : entries) {
+        const std::string path = folder + "/" + entry.name, name = relative + entry.name;
+        if (!entry.folder) {
+            files.push_back({path, name, true});
+        } else if (options.recursive && platform::CanonicalPath(path) != outDir) {
+            plan.folders.push_back(options.outDir + "/" + name);
+            WalkFolder(path, name + "/", options, outDir, files, plan);
+        }
+    }
+}
+
+// Which of `files` a loader reads, judged on every core: each file is opened to be judged by
+// its content, which takes a while for a folder of thousands. Named files are not judged.
+std::vector<char> Readable(const std::vector<Candidate>& files)
+{
+    std::vector<char> readable(files.size(), 1);
+    std::atomic<size_t> next(0);
+    const auto judge = [&]() {
+        try {
+            for (size_t i = next++; i < files.size(); i = next++)
+                readable[i] = !files[i].inFolder || pipeline::CanRead(files[i].input);
+        } catch (const std::exception&) {
+            // Out of memory: the files not judged go to the batch, which says what fails.
+        }
+    };
+    std::vector<std::thread> threads;
+    try {
+        for (unsigned i = 1; i < platform::ProcessorCount() && i < files.size(); ++i)
+            threads.emplace_back(judge);
+    } catch (const std::exception&) {
+        // No more threads to be had: those there are judge the rest.
+    }
+    judge();
+    for (std::thread& thread : threads)
+        thread.join();
+    return readable;
+}
+
+} // namespace
+
+std::string BaseName(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+BatchPlan PlanBatch(const Options& options)
+{
+    BatchPlan plan;
+    const std::string outDir = platform::CanonicalPath(options.outDir);
+    std::vector<Candidate> found, candidates;
+    for (const std::string& input : options.inputs) {
+        if (platform::IsFolder(input))
+            WalkFolder(input, "", options, outDir, found, plan);
+        else
+            found.push_back({input, BaseName(input), false});
+    }
+    // Files in folders that no loader reads are skipped; named files go on to fail with a reason.
+    const std::vector<char> readable = Readable(found);
+    for (size_t i = 0; i < found.size(); ++i) {
+        if (readable[i])
+            candidates.push_back(std::move(found[i]));
+        else
+            ++plan.skipped;
+    }
+    // Every input's own file, so that no output lands on another input before it is read.
+    std::map<std::string, std::string> inputs;
+    for (const Candidate& candidate : candidates)
+        inputs.emplace(platform::CanonicalPath(candidate.input), candidate.input);
+    std::set<std::string> claimed;
+    for (const Candidate& candidate : candidates) {
+        const std::string output = options.outDir + "/" + WithFormat(options, candidate.relative);
+        const std::string file = platform::CanonicalPath(outDir + "/" + WithFormat(options, candidate.relative));
+        const auto input = inputs.find(file);
+        if (input != inputs.end() && platform::CanonicalPath(candidate.input) != file) {
+            plan.refused.push_back(candidate.input + ": its output " + output + " would replace the input " +
+                                   input->second);
+        } else if (!claimed.insert(file).second) {
+            plan.refused.push_back(candidate.input + ": an earlier input already writes " + output);
+        } else {
+            plan.files.push_back({candidate.input, output, candidate.relative, platform::FileSize(candidate.input)});
+        }
+    }
+    return plan;
+}
+
+} // namespace command

@@ -1,0 +1,63 @@
+// A batch's worker process: files one at a time as the parent hands them over, each through the
+// same RecolourFile as a single file, with what happens sent back as records.
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <new>
+
+#include "image_pipeline.h"
+#include "options.h"
+#include "worker_protocol.h"
+
+namespace pipeline {
+namespace {
+
+bool ServeFile(kit::FilterModule& module, unsigned threads, const std::string& input, const std::string& output)
+{
+    SetThreads(threads);
+    int last = -1;
+    std::string error;
+    bool done = false;
+    try {
+        done = RecolourFile(
+            module, input, output, [](const std::string& note) { worker::Send(worker::kSocket, worker::kNote, note); },
+            [&last](int percent) {
+                if (percent != last)
+                    worker::Send(worker::kSocket, worker::kPercent, std::to_string(percent));
+                last = percent;
+            },
+            error);
+    } catch (const std::bad_alloc&) {
+        error = input + ": not enough memory";
+    }
+    return worker::Send(worker::kSocket, done ? worker::kDone : worker::kFailed, error);
+}
+
+} // namespace
+
+int ServeBatch(kit::FilterModule& module)
+{
+    // When the parent ends (interrupted, say), the worker is asked to end too: its interrupt
+    // handler removes the file it was writing, which would otherwise still be moved into place.
+    const pid_t parent = getppid();
+    if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent)
+        return command::kFailure;
+    std::string pending, text, input;
+    unsigned threads = 0;
+    char kind;
+    for (;;) {
+        while (!worker::TakeRecord(pending, kind, text)) {
+            if (!worker::Receive(worker::kSocket, pending))
+                return 0;  // the parent has no more files
+        }
+        if (kind == worker::kThreads)
+            threads = unsigned(strtoul(text.c_str(), nullptr, 10));
+        else if (kind == worker::kInput)
+            input = text;
+        else if (kind == worker::kOutput && !ServeFile(module, threads, input, text))
+            return command::kFailure;
+    }
+}
+
+} // namespace pipeline

@@ -1,0 +1,29 @@
+// What a batch's parent and its worker processes say to each other over a socket: records of one
+// letter and a text, each ended by a zero byte (file names hold no zero bytes).
+#ifndef TARNVIK_COMMAND_VIPS_WORKER_PROTOCOL_H
+#define TARNVIK_COMMAND_VIPS_WORKER_PROTOCOL_H
+
+#include <string>
+
+namespace worker {
+
+// Parent to worker: kThreads, kInput, then kOutput, which starts the file. Worker to parent: any
+// kNote and kPercent records, then kDone or kFailed (its text the error line).
+const char kThreads = 'T', kInput = 'I', kOutput = 'O';
+const char kNote = 'N', kPercent = 'P', kDone = 'D', kFailed = 'F';
+
+// The descriptor a worker finds its socket on.
+const int kSocket = 3;
+
+// Sends one record, whole; false when the other side is gone (no SIGPIPE is raised).
+bool Send(int socket, char kind, const std::string& text);
+
+// Reads what has arrived into `pending`; false at the end of the stream or on an error.
+bool Receive(int socket, std::string& pending);
+
+// Takes the first complete record out of `pending`; false when none is complete yet.
+bool TakeRecord(std::string& pending, char& kind, std::string& text);
+
+} // namespace worker
+
+#endif

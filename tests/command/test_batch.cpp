@@ -1,0 +1,226 @@
+// Batches end to end: many files in flight, failures that stay with their file, folders in and
+// out, and output names that would overwrite inputs or each other.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "command/command_fixture.h"
+
+namespace {
+
+std::string BaseName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+class TarnvikBatch : public TarnvikHost {
+protected:
+    // Every file under `folder`, as paths relative to it, sorted.
+    std::vector<std::string> FilesUnder(const std::string& folder) const
+    {
+        std::vector<std::string> names;
+        FILE* find = popen(("cd '" + Path(folder) + "' && find . -type f | sort").c_str(), "r");
+        char line[512];
+        while (fgets(line, sizeof line, find)) {
+            std::string name(line + 2);  // without "./"
+            name.erase(name.find_last_not_of('\n') + 1);
+            names.push_back(name);
+        }
+        pclose(find);
+        return names;
+    }
+
+    static size_t LinesNaming(const std::string& output, const std::string& name)
+    {
+        std::istringstream lines(output);
+        size_t count = 0;
+        for (std::string line; std::getline(lines, line);)
+            count += line.find(name) != std::string::npos;
+        return count;
+    }
+
+    // The line of `output` that names `name`, or "".
+    static std::string LineNaming(const std::string& output, const std::string& name)
+    {
+        std::istringstream lines(output);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find(name) != std::string::npos)
+                return line;
+        return "";
+    }
+};
+
+TEST_F(TarnvikBatch, SameBytesWhateverTheFilesInFlight)
+{
+    // Every kind the filter takes, in formats with different savers, and sizes that split into
+    // several strips and threads.
+    std::string inputs;
+    for (int i = 0; i < 24; ++i) {
+        const char* extensions[] = {".png", ".jpg", ".tif", ".webp"};
+        const int bands = i % 4 == 1 ? 3 : 1 + i % 4;  // JPEG gets RGB
+        const std::string name = "in" + std::to_string(i) + extensions[i % 4];
+        inputs += " '" + WriteRgb(name, 40 + 37 * i, 30 + 23 * (i % 5), bands, uint32_t(i)) + "'";
+    }
+    for (const char* jobs : {"1", "8"}) {
+        const Result result = Run("--jobs " + std::string(jobs) + inputs + " --out-dir '" + Path(jobs) + "'");
+        ASSERT_EQ(result.status, 0) << jobs << ": " << result.output;
+        EXPECT_EQ(result.output, "") << jobs;
+    }
+    const std::vector<std::string> names = FilesUnder("1");
+    ASSERT_EQ(names.size(), 24u);
+    EXPECT_EQ(FilesUnder("8"), names);
+    for (const std::string& name : names) {
+        EXPECT_EQ(ReadFile(Path("1/" + name)), ReadFile(Path("8/" + name))) << name;
+        if (name.find(".png") != std::string::npos || name.find(".tif") != std::string::npos)
+            ExpectRecoloured(Decode(Path(name)), Decode(Path("8/" + name)), name);
+    }
+}
+
+TEST_F(TarnvikBatch, BadFilesFailAloneEachNamedOnceWithItsOwnReason)
+{
+    const std::string good = WriteRgb("good.png", 64, 48, 3, 5);
+    const std::string png = ReadFile(good);
+    WriteFile(Path("truncated.png"), png.substr(0, png.size() / 2));
+    WriteFile(Path("huge.png"), PngClaiming(png, 40000, 40000));
+    WriteFile(Path("text.png"), "hello, not an image\n");
+    std::string jpeg = ReadFile(WriteRgb("cut.jpg", 300, 200, 3, 8));
+    WriteFile(Path("cut.jpg"), jpeg.substr(0, jpeg.size() / 3));
+    const char* badNames[] = {"truncated.png", "huge.png", "text.png", "cut.jpg"};
+    std::string inputs;
+    std::vector<std::string> goods;
+    for (int i = 0; i < 12; ++i) {
+        goods.push_back(WriteRgb("good" + std::to_string(i) + ".png", 50 + i, 40, 3, uint32_t(20 + i)));
+        inputs += " '" + goods.back() + "'";
+        if (i % 3 == 2)  // a bad file between every few good ones
+            inputs += " '" + Path(badNames[i / 3]) + "'";
+    }
+    const Result result = Run("--jobs 8" + inputs + " --out-dir '" + Path("out") + "'");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.output.find("4 of 16 files failed"), std::string::npos) << result.output;
+    const struct {
+        const char* name;
+        const char* reason;  // a word of its own failure, which no other file's line has
+    } bad[] = {{"truncated.png", "libpng"}, {"huge.png", "too large"}, {"text.png", "not a known"},
+               {"cut.jpg", "Premature end"}};
+    for (const auto& b : bad) {
+        EXPECT_EQ(LinesNaming(result.output, b.name), 1u) << b.name << "\n" << result.output;
+        const std::string line = LineNaming(result.output, b.name);
+        EXPECT_NE(line.find(b.reason), std::string::npos) << line;
+        for (const auto& other : bad)
+            if (&other != &b)
+                EXPECT_EQ(line.find(other.reason), std::string::npos) << "another file's reason in: " << line;
+        EXPECT_FALSE(Exists(Path("out/") + b.name));
+    }
+    for (const std::string& input : goods)
+        ExpectRecoloured(Decode(input), Decode(Path("out/" + BaseName(input))), input);
+    EXPECT_EQ(FilesUnder("out").size(), goods.size()) << "a temporary or partial file was left behind";
+}
+
+TEST_F(TarnvikBatch, AFileThatCrashesItsProcessFailsAlone)
+{
+    // The crashing module takes down the process on images 13 pixels wide.
+    std::string inputs;
+    std::vector<std::string> goods;
+    for (int i = 0; i < 6; ++i) {
+        goods.push_back(WriteRgb("good" + std::to_string(i) + ".png", 20 + i, 9, 3, uint32_t(i)));
+        inputs += " '" + goods.back() + "'";
+    }
+    inputs += " '" + WriteRgb("crash.png", 13, 400, 3, 99) + "'";
+    const Result result =
+        Run("--module " TARNVIK_CRASHING_MODULE " --jobs 3" + inputs + " --out-dir '" + Path("out") + "'");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(LineNaming(result.output, "crash.png").find("the worker reading it"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("1 of 7 files failed"), std::string::npos) << result.output;
+    for (const std::string& input : goods)
+        ExpectRecoloured(Decode(input), Decode(Path("out/" + BaseName(input))), input);
+    EXPECT_EQ(FilesUnder("out").size(), goods.size()) << "the crashed file's temporary was left behind";
+}
+
+TEST_F(TarnvikBatch, FoldersInAndOutSkippingWhatNoLoaderReads)
+{
+    ASSERT_EQ(system(("mkdir -p '" + Path("photos/2023/june") + "' '" + Path("photos/empty") + "'").c_str()), 0);
+    const std::string top = WriteRgb("photos/top.png", 9, 7, 3, 1);
+    const std::string mid = WriteRgb("photos/2023/mid.tif", 11, 5, 4, 2);
+    const std::string deep = WriteRgb("photos/2023/june/deep.png", 6, 6, 1, 3);
+    WriteFile(Path("photos/notes.txt"), "taken with a borrowed lens\n");
+    WriteFile(Path("photos/2023/june/deep.png.xmp"), "<x:xmpmeta/>");
+
+    const Result flat = Run("'" + Path("photos") + "' --out-dir '" + Path("flat") + "'");
+    EXPECT_EQ(flat.status, 0) << flat.output;
+    EXPECT_EQ(FilesUnder("flat"), std::vector<std::string>{"top.png"});
+    EXPECT_NE(flat.output.find("1 file in the folders skipped"), std::string::npos) << flat.output;
+
+    // The output folder inside the input folder: what it holds is not walked as input.
+    const std::string out = Path("photos/blue");
+    for (int run = 0; run < 2; ++run) {
+        const Result walked = Run("--recursive '" + Path("photos") + "' --out-dir '" + out + "' --format png");
+        EXPECT_EQ(walked.status, 0) << walked.output;
+        EXPECT_NE(walked.output.find("2 files in the folders skipped"), std::string::npos) << walked.output;
+        const std::vector<std::string> expected = {"2023/june/deep.png", "2023/mid.png", "top.png"};
+        EXPECT_EQ(FilesUnder("photos/blue"), expected) << "run " << run;
+    }
+    ExpectRecoloured(Decode(top), Decode(out + "/top.png"), "top");
+    ExpectRecoloured(Decode(mid), Decode(out + "/2023/mid.png"), "mid");
+    ExpectRecoloured(Decode(deep), Decode(out + "/2023/june/deep.png"), "deep");
+
+    // A file named on the command line is an error when no loader reads it.
+    const Result named = Run("'" + Path("photos/notes.txt") + "' '" + top + "' --out-dir '" + Path("named") + "'");
+    EXPECT_EQ(named.status, 1);
+    EXPECT_NE(LineNaming(named.output, "notes.txt"), "") << named.output;
+    EXPECT_NE(named.output.find("1 of 2 files failed"), std::string::npos) << named.output;
+}
+
+TEST_F(TarnvikBatch, TrustInputReachesTheWorkers)
+{
+    // A BMP, which libvips reads only through a loader it marks untrusted: skipped in a folder by
+    // default, recoloured by the batch's workers with --trust-input.
+    ASSERT_EQ(mkdir(Path("mixed").c_str(), 0755), 0);
+    WriteFile(Path("mixed/picture.bmp"), OnePixelBmp());
+    const std::string png = WriteRgb("mixed/photo.png", 7, 5, 3, 6);
+    const Result untrusted = Run("'" + Path("mixed") + "' --out-dir '" + Path("plain") + "' --format png");
+    EXPECT_EQ(untrusted.status, 0) << untrusted.output;
+    EXPECT_NE(untrusted.output.find("1 file in the folders skipped"), std::string::npos) << untrusted.output;
+    EXPECT_EQ(FilesUnder("plain"), std::vector<std::string>{"photo.png"});
+    const Result trusted = Run("--trust-input '" + Path("mixed") + "' --out-dir '" + Path("trusted") + "' --format png");
+    EXPECT_EQ(trusted.status, 0) << trusted.output;
+    ExpectRecoloured(Decode(Path("mixed/picture.bmp")), Decode(Path("trusted/picture.png")), "trusted BMP");
+    ExpectRecoloured(Decode(png), Decode(Path("trusted/photo.png")), "photo");
+}
+
+TEST_F(TarnvikBatch, NoOutputReplacesAnotherInputOrAnotherOutput)
+{
+    // x/p.png would write ./p.png, which is the batch's next input: refused before anything is
+    // written, and p.png is recoloured from itself.
+    ASSERT_EQ(mkdir(Path("x").c_str(), 0755), 0);
+    const std::string other = WriteRgb("x/p.png", 8, 8, 3, 1), own = WriteRgb("p.png", 5, 7, 3, 2);
+    const Decoded original = Decode(own);
+    const Result result = Run("'" + other + "' '" + own + "' --out-dir '" + dir + "'");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(LineNaming(result.output, "x/p.png").find("would replace the input"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("1 of 2 files failed"), std::string::npos) << result.output;
+    ExpectRecoloured(original, Decode(own), "p.png from itself");
+    EXPECT_EQ(Decode(other).width, 8) << "x/p.png is left alone";
+
+    // Files of two folders under one name: the second is refused, also when --format makes them
+    // one name; the folder walk and named files clash the same way.
+    ASSERT_EQ(system(("mkdir '" + Path("a") + "' '" + Path("b") + "'").c_str()), 0);
+    const std::string first = WriteRgb("a/pic.png", 6, 4, 3, 3);
+    WriteRgb("b/pic.tif", 4, 6, 3, 4);
+    const Result clash = Run("'" + Path("a") + "' '" + Path("b") + "' --format png --out-dir '" + Path("out") + "'");
+    EXPECT_EQ(clash.status, 1);
+    EXPECT_NE(LineNaming(clash.output, "b/pic.tif").find("already writes"), std::string::npos) << clash.output;
+    ExpectRecoloured(Decode(first), Decode(Path("out/pic.png")), "the first of the clash");
+}
+
+TEST_F(TarnvikBatch, ProgressOnATerminalOnly)
+{
+    std::string inputs;
+    for (int i = 0; i < 5; ++i)
+        inputs += " '" + WriteRgb("p" + std::to_string(i) + ".png", 30, 20, 3, uint32_t(i)) + "'";
+    // script(1) gives the command a terminal for its stderr.
+    const std::string command = std::string(TARNVIK_COMMAND) + inputs + " --out-dir '" + Path("tty") + "'";
+    const Result onTerminal = RunLine("script -qec \"" + command + "\" /dev/null </dev/null");
+    EXPECT_NE(onTerminal.output.find("5 of 5 files done"), std::string::npos) << onTerminal.output;
+    const Result offTerminal = Run(inputs + " --out-dir '" + Path("plain") + "'");
+    EXPECT_EQ(offTerminal.status, 0);
+    EXPECT_EQ(offTerminal.output, "");
+}
+
+} // namespace
