@@ -71,7 +71,7 @@ int RunBatch(kit::FilterModule& module, const std::string& modulePath, const Opt
               std::to_string(plan.skipped).c_str(), plan.skipped == 1 ? "" : "s", plan.skipped == 1 ? "it" : "them");
     const size_t count = plan.files.size() + plan.refused.size();
     if (failed > 0) {
-        fprintf(stderr, "tarnvik: %zu of %zu files failed\n", failed, count);
+        Print(stderr, "tarnvik: %s of %s files failed\n", std::to_string(failed).c_str(), std::to_string(count).c_str());
         return kFailure;
     }
     return 0;

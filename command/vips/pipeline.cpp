@@ -151,20 +151,9 @@ bool RecolourBuffer(kit::FilterModule& module, const void* data, size_t size, co
         error = TakeVipsError();
         return false;
     }
-    if (!WithinLimits(loaded.get(), maxPixels, memoryBudget, error) ||
-        !Recolour(module, loaded.get(), recoloured, note, error))
-        return false;
-    void* bytes = nullptr;
-    size_t length = 0;
-    vips_error_clear();
-    if (vips_image_write_to_buffer(recoloured.get(), format, &bytes, &length, nullptr) || vips_error_buffer()[0]) {
-        g_free(bytes);  // set when only a strip failed (see Save)
-        error = TakeVipsError();
-        return false;
-    }
-    encoded.assign(static_cast<const char*>(bytes), length);
-    g_free(bytes);
-    return true;
+    return WithinLimits(loaded.get(), maxPixels, memoryBudget, error) &&
+           Recolour(module, loaded.get(), recoloured, note, error) &&
+           SaveToBuffer(recoloured.get(), format, encoded, error);
 }
 
 bool WritePng(const Image& image, const std::string& path, std::string& error)

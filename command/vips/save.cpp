@@ -84,4 +84,16 @@ bool SaveToStandardOutput(VipsImage* image, const std::string& format, const Pro
     return saved;
 }
 
+bool SaveToBuffer(VipsImage* image, const char* format, std::string& encoded, std::string& error)
+{
+    void* bytes = nullptr;
+    size_t length = 0;
+    const bool saved =
+        Write(image, nullptr, [&] { return vips_image_write_to_buffer(image, format, &bytes, &length, nullptr); }, error);
+    if (saved)
+        encoded.assign(static_cast<const char*>(bytes), length);
+    g_free(bytes);  // set also when only a strip failed
+    return saved;
+}
+
 } // namespace pipeline

@@ -18,6 +18,9 @@ bool Save(VipsImage* image, const std::string& output, const ProgressFunction& p
 bool SaveToStandardOutput(VipsImage* image, const std::string& format, const ProgressFunction& progress,
                           std::string& error);
 
+// Encodes `image` in `format` (".png", ".jpg", ...) into `encoded`.
+bool SaveToBuffer(VipsImage* image, const char* format, std::string& encoded, std::string& error);
+
 } // namespace pipeline
 
 #endif

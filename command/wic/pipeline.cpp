@@ -85,10 +85,13 @@ bool WriteStrips(kit::FilterModule* module, unsigned bands, IWICBitmapSource* pi
         error = "not enough memory for a strip of " + std::to_string(rows) + " rows";
         return false;
     }
+    const auto writeFailed = [&](HRESULT failure) {
+        error = "cannot write " + name.file + ": " + DescribeWicError(failure);
+    };
     StripEncoder encoder(factory.Get());
     HRESULT hr = encoder.Open(kit::Widen(temporary), name, frame);
     if (FAILED(hr))
-        error = "cannot write " + name.file + ": " + DescribeWicError(hr);
+        writeFailed(hr);
     else
         NoteLosses(encoder, name, note);
     for (UINT y = 0; SUCCEEDED(hr) && y < frame.height; y += rows) {
@@ -106,21 +109,21 @@ bool WriteStrips(kit::FilterModule* module, unsigned bands, IWICBitmapSource* pi
         }
         hr = encoder.Write(count, UINT(stride), strip.data());
         if (FAILED(hr))
-            error = "cannot write " + name.file + ": " + DescribeWicError(hr);
+            writeFailed(hr);
         else if (progress)
             progress(int(uint64_t(y + count) * 100 / frame.height));
     }
     if (SUCCEEDED(hr)) {
         hr = encoder.Commit();
         if (FAILED(hr))
-            error = "cannot write " + name.file + ": " + DescribeWicError(hr);
+            writeFailed(hr);
     }
     // The file is closed before it is removed or moved. A write the encoder let pass (Wine's
     // TIFF encoder commits a file cut short by a full disk) fails the file here.
     const HRESULT closed = encoder.Close();
     if (SUCCEEDED(hr) && FAILED(closed)) {
         hr = closed;
-        error = "cannot write " + name.file + ": " + DescribeWicError(hr);
+        writeFailed(hr);
     }
     return SUCCEEDED(hr);
 }
