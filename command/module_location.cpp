@@ -15,6 +15,8 @@ namespace {
 std::vector<std::string> Folders()
 {
     const std::string self = kit::BinaryFolder(reinterpret_cast<const void*>(&DefaultModulePath));
+    if (self.empty())
+        return {};
     return {self, self + TARNVIK_INSTALLED_MODULE_DIR};
 }
 

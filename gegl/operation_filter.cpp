@@ -22,8 +22,8 @@ LoadedModule& SharedModule()
     static LoadedModule loaded;
     static std::once_flag once;
     std::call_once(once, [] {
-        const std::string path =
-            kit::ModulePath(kit::BinaryFolder(reinterpret_cast<const void*>(&tarnvik_blue_process)) + "../tarnvik/");
+        const std::string own = kit::BinaryFolder(reinterpret_cast<const void*>(&tarnvik_blue_process));
+        const std::string path = kit::ModulePath(own.empty() ? own : own + "../tarnvik/");
         loaded.module = kit::FilterModule::Load(path, loaded.error);
         if (!loaded.module)
             loaded.error = "cannot load the filter module " + path + ": " + loaded.error;

@@ -35,7 +35,8 @@ public:
 extern const char kModuleFileName[];
 
 // The folder, with a trailing separator, of the program or plug-in file whose code holds
-// `anchor` (the address of any of its functions).
+// `anchor` (the address of any of its functions), resolved from the system, never from argv[0];
+// empty when it cannot be found, so that no caller falls back on the current folder.
 std::string BinaryFolder(const void* anchor);
 
 // The module a program or plug-in drives: the file TARNVIK_MODULE names when it is set, else

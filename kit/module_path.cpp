@@ -21,8 +21,11 @@ std::vector<std::string> ModuleCandidates(const std::vector<std::string>& folder
     if (chosen != nullptr && *chosen != '\0')
         return {chosen};
     std::vector<std::string> candidates;
-    for (const std::string& folder : folders)
-        candidates.push_back(folder + kModuleFileName);
+    for (const std::string& folder : folders) {
+        // An unknown folder is skipped, never taken as the current one.
+        if (!folder.empty())
+            candidates.push_back(folder + kModuleFileName);
+    }
     return candidates;
 }
 
@@ -33,7 +36,8 @@ std::string ModulePath(const std::vector<std::string>& folders)
         if (ModuleFileExists(candidate))
             return candidate;
     }
-    return candidates.front();  // the loader's error then names the first place looked
+    // The loader's error then names the first place looked.
+    return candidates.empty() ? std::string() : candidates.front();
 }
 
 std::string ModulePath(const std::string& folder) { return ModulePath(std::vector<std::string>{folder}); }

@@ -56,6 +56,10 @@ const char kModuleFileName[] = "Tarnvik.dll";
 
 std::unique_ptr<FilterModule> FilterModule::Load(const std::string& path, std::string& error)
 {
+    if (path.empty()) {
+        error = "the folder of this program could not be found";
+        return nullptr;
+    }
     HMODULE module = LoadLibraryW(Widen(path).c_str());
     if (module == nullptr) {
         error = "cannot load it (Windows error " + std::to_string(GetLastError()) + ")";
@@ -83,10 +87,10 @@ std::string BinaryFolder(const void* anchor)
     std::wstring path(32768, L'\0');
     if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                             static_cast<LPCWSTR>(anchor), &self))
-        return ".\\";
+        return "";
     const DWORD length = GetModuleFileNameW(self, &path[0], DWORD(path.size()));
     if (length == 0 || length == path.size())
-        return ".\\";
+        return "";
     path.resize(length);
     const std::string file = Narrow(path);
     return file.substr(0, file.find_last_of("\\/") + 1);
