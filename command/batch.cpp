@@ -69,6 +69,9 @@ int RunBatch(kit::FilterModule& module, const std::string& modulePath, const Opt
     if (plan.skipped > 0)
         Print(stderr, "tarnvik: %s file%s in the folders skipped: no loader here reads %s\n",
               std::to_string(plan.skipped).c_str(), plan.skipped == 1 ? "" : "s", plan.skipped == 1 ? "it" : "them");
+    if (plan.linkedFolders > 0)
+        Print(stderr, "tarnvik: %s link%s to folders not followed\n", std::to_string(plan.linkedFolders).c_str(),
+              plan.linkedFolders == 1 ? "" : "s");
     const size_t count = plan.files.size() + plan.refused.size();
     if (failed > 0) {
         Print(stderr, "tarnvik: %s of %s files failed\n", std::to_string(failed).c_str(), std::to_string(count).c_str());

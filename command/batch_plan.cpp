@@ -29,10 +29,17 @@ struct Candidate {
 };
 
 // The files of `folder` into `files` (relative names under the output folder), and with
-// `recursive` those of its subfolders, except the output folder itself.
+// `recursive` those of its subfolders, except the output folder itself. Links to folders are not
+// followed, and a folder reached again (a bind mount of its parent, say) is not walked again: a
+// loop would otherwise never end. Entries that are no regular file, or cannot be read, fail with
+// their reason.
 void WalkFolder(const std::string& folder, const std::string& relative, const Options& options,
-                const std::string& outDir, std::vector<Candidate>& files, BatchPlan& plan)
+                const std::string& outDir, std::set<std::string>& walked, std::vector<Candidate>& files,
+                BatchPlan& plan)
 {
+    const std::string identity = platform::FolderIdentity(folder);
+    if (!identity.empty() && !walked.insert(identity).second)
+        return;
     std::vector<platform::FolderEntry> entries;
     if (!platform::ListFolder(folder, entries)) {
         plan.refused.push_back(folder + ": cannot read the folder: " + platform::LastErrorText());
@@ -43,11 +50,17 @@ void WalkFolder(const std::string& folder, const std::string& relative, const Op
               [](const platform::FolderEntry& a, const platform::FolderEntry& b) { return a.name < b.name; });
     for (const platform::FolderEntry& entry : entries) {
         const std::string path = folder + "/" + entry.name, name = relative + entry.name;
+        std::string reason;
         if (!entry.folder) {
-            files.push_back({path, name, true});
+            if (platform::IsReadableFile(path, reason))
+                files.push_back({path, name, true});
+            else
+                plan.refused.push_back(path + ": " + reason);
+        } else if (options.recursive && entry.linked) {
+            ++plan.linkedFolders;
         } else if (options.recursive && platform::CanonicalPath(path) != outDir) {
             plan.folders.push_back(options.outDir + "/" + name);
-            WalkFolder(path, name + "/", options, outDir, files, plan);
+            WalkFolder(path, name + "/", options, outDir, walked, files, plan);
         }
     }
 }
@@ -92,9 +105,10 @@ BatchPlan PlanBatch(const Options& options)
     BatchPlan plan;
     const std::string outDir = platform::CanonicalPath(options.outDir);
     std::vector<Candidate> found, candidates;
+    std::set<std::string> walked;
     for (const std::string& input : options.inputs) {
         if (platform::IsFolder(input))
-            WalkFolder(input, "", options, outDir, found, plan);
+            WalkFolder(input, "", options, outDir, walked, found, plan);
         else
             found.push_back({input, BaseName(input), false});
     }

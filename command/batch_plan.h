@@ -22,6 +22,7 @@ struct BatchPlan {
     std::vector<std::string> refused;  // one line each; each counts as a failed file
     std::vector<std::string> folders;  // output subfolders that mirror input subfolders
     size_t skipped = 0;                // files inside folders that no loader here reads
+    size_t linkedFolders = 0;          // links to folders inside folders, not followed
 };
 
 // The file name without its folder.

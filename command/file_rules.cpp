@@ -41,6 +41,16 @@ std::string ConversionNote(const std::string& kind, bool grey)
     return kind + " image converted to 8-bit " + (grey ? "grey" : "sRGB") + " for the filter";
 }
 
+std::string FitName(const std::string& name, size_t added)
+{
+    if (name.size() + added <= kMaxNameBytes)
+        return name;
+    size_t keep = added < kMaxNameBytes ? kMaxNameBytes - added : 0;
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)  // inside a character
+        --keep;
+    return name.substr(0, keep);
+}
+
 bool MakeOutputFolder(const std::string& path, std::string& error)
 {
     if (platform::MakeFolder(path))
@@ -60,13 +70,28 @@ bool WriteThroughTemporary(const std::string& output, const std::string& extensi
         error = "cannot write " + output + ": the folder " + folder + " does not exist";
         return false;
     }
-    const std::string temporary = platform::TemporaryNameBeside(target) + extension;
-    // Registered before it exists and until it is gone or moved, so that an interrupt removes it.
-    const temporaries::LiveTemporary live(temporary);
-    if (!platform::CreateLike(temporary, target)) {
+    // A device, a FIFO or a folder (perhaps behind a link) is never replaced by a file.
+    const std::string kind = platform::NotReplaceable(target);
+    if (!kind.empty()) {
+        error = "cannot write " + output + ": " + (target == output ? "it" : target) + " is " + kind +
+                ", not a regular file";
+        return false;
+    }
+    // Each name is created exclusively: a name another process already writes (one with the same
+    // process id on another machine sharing the folder, say) is passed over for the next. It is
+    // registered for interrupts once it is ours, never before: the handler must not remove a file
+    // of another process.
+    std::string temporary;
+    platform::Created created = platform::Created::kNameTaken;
+    for (int attempt = 0; attempt < 100 && created == platform::Created::kNameTaken; ++attempt) {
+        temporary = platform::TemporaryNameBeside(target) + extension;
+        created = platform::CreateLike(temporary, target);
+    }
+    if (created != platform::Created::kDone) {
         error = "cannot create a file in " + folder + ": " + platform::LastErrorText();
         return false;
     }
+    const temporaries::LiveTemporary live(temporary);
     if (!write(temporary, error)) {
         platform::RemoveFile(temporary);
         return false;

@@ -37,6 +37,15 @@ extern const char kFolderText[];
 // the way, when it cannot.
 bool MakeOutputFolder(const std::string& path, std::string& error);
 
+// Longest file name (one path component) both systems take: 255 bytes on Linux, 255 UTF-16
+// units on Windows (never more than the UTF-8 bytes).
+const size_t kMaxNameBytes = 255;
+// Room a temporary's name keeps for its counter and the extension put after the prefix.
+const size_t kTemporaryTailBytes = 24;
+// `name` cut (at a character boundary of its UTF-8) so that it and `added` more bytes fit in one
+// name; `name` itself when they do.
+std::string FitName(const std::string& name, size_t added);
+
 // The function that fills a temporary file: false, with the reason, when any part of writing
 // failed. It must have closed the file by the time it returns.
 typedef std::function<bool(const std::string& temporary, std::string& error)> WriteFunction;

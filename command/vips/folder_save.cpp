@@ -48,8 +48,16 @@ bool SaveThroughFolder(const std::string& target, const std::function<bool(const
 {
     const std::string folder = platform::FolderOf(target);
     const std::string name = target.substr(target.find_last_of('/') + 1);
-    const std::string temporary = platform::TemporaryNameBeside(target);
-    if (g_mkdir(temporary.c_str(), 0700) != 0) {
+    // mkdir is exclusive: a name another process already uses is passed over for the next.
+    std::string temporary;
+    bool made = false;
+    for (int attempt = 0; attempt < 100 && !made; ++attempt) {
+        temporary = platform::TemporaryNameBeside(target);
+        made = g_mkdir(temporary.c_str(), 0700) == 0;
+        if (!made && errno != EEXIST)
+            break;
+    }
+    if (!made) {
         error = "cannot create a folder in " + folder + ": " + strerror(errno);
         return false;
     }

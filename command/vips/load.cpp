@@ -1,6 +1,7 @@
 // Loading through libvips' trusted loaders, and the conversions the filter needs.
 #include "load.h"
 
+#include <string.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "formats.h"
 #include "image_pipeline.h"
 #include "memory_budget.h"
+#include "pnm_length.h"
 
 namespace pipeline {
 namespace {
@@ -148,6 +150,13 @@ bool Load(const std::string& path, uint64_t budgetBytes, Ref& image, std::string
     // that very name is opened as itself, through a source that takes the name as it is.
     struct stat info;
     const bool literal = !path.empty() && path.back() == ']' && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    // Only a regular file is read: a FIFO would block the loader's first look, a device such as
+    // /dev/zero never end; and an unreadable file says so rather than which loader failed on it.
+    char* file = literal ? g_strdup(path.c_str()) : vips_filename_get_filename(path.c_str());
+    const std::string name = file;
+    g_free(file);
+    if (path != "-" && !platform::IsReadableFile(name, error))
+        return false;
     VipsSource* source = path == "-" ? vips_source_new_from_descriptor(0)
                          : literal   ? vips_source_new_from_file(path.c_str())
                                      : nullptr;
@@ -157,6 +166,8 @@ bool Load(const std::string& path, uint64_t budgetBytes, Ref& image, std::string
     if (loader != nullptr && IsBlocked(loader))
         error = std::string("this format is read only by libvips' ") + loader +
                 ", which is blocked as unsafe for untrusted files (--trust-input reads it)";
+    else if (loader != nullptr && strcmp(loader, "VipsForeignLoadPpmFile") == 0 && !PnmHoldsItsSamples(name, error))
+        opened = false;
     else if (loader != nullptr && Open(loader, path, source, image))
         opened = true;
     else
