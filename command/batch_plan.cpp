@@ -28,6 +28,13 @@ struct Candidate {
     bool inFolder;                // found in a folder input, not named on the command line
 };
 
+// True the first time a folder is reached, however it is reached.
+bool FirstVisit(const std::string& folder, std::set<std::string>& walked)
+{
+    const std::string identity = platform::FolderIdentity(folder);
+    return identity.empty() || walked.insert(identity).second;
+}
+
 // The files of `folder` into `files` (relative names under the output folder), and with
 // `recursive` those of its subfolders, except the output folder itself. Links to folders are not
 // followed, and a folder reached again (a bind mount of its parent, say) is not walked again: a
@@ -37,9 +44,6 @@ void WalkFolder(const std::string& folder, const std::string& relative, const Op
                 const std::string& outDir, std::set<std::string>& walked, std::vector<Candidate>& files,
                 BatchPlan& plan)
 {
-    const std::string identity = platform::FolderIdentity(folder);
-    if (!identity.empty() && !walked.insert(identity).second)
-        return;
     std::vector<platform::FolderEntry> entries;
     if (!platform::ListFolder(folder, entries)) {
         plan.refused.push_back(folder + ": cannot read the folder: " + platform::LastErrorText());
@@ -58,7 +62,7 @@ void WalkFolder(const std::string& folder, const std::string& relative, const Op
                 plan.refused.push_back(path + ": " + reason);
         } else if (options.recursive && entry.linked) {
             ++plan.linkedFolders;
-        } else if (options.recursive && platform::CanonicalPath(path) != outDir) {
+        } else if (options.recursive && platform::CanonicalPath(path) != outDir && FirstVisit(path, walked)) {
             plan.folders.push_back(options.outDir + "/" + name);
             WalkFolder(path, name + "/", options, outDir, walked, files, plan);
         }
@@ -107,10 +111,10 @@ BatchPlan PlanBatch(const Options& options)
     std::vector<Candidate> found, candidates;
     std::set<std::string> walked;
     for (const std::string& input : options.inputs) {
-        if (platform::IsFolder(input))
-            WalkFolder(input, "", options, outDir, walked, found, plan);
-        else
+        if (!platform::IsFolder(input))
             found.push_back({input, BaseName(input), false});
+        else if (FirstVisit(input, walked))  // a folder named twice is walked once
+            WalkFolder(input, "", options, outDir, walked, found, plan);
     }
     // Files in folders that no loader reads are skipped; named files go on to fail with a reason.
     const std::vector<char> readable = Readable(found);

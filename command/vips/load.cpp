@@ -166,15 +166,16 @@ bool Load(const std::string& path, uint64_t budgetBytes, Ref& image, std::string
     if (loader != nullptr && IsBlocked(loader))
         error = std::string("this format is read only by libvips' ") + loader +
                 ", which is blocked as unsafe for untrusted files (--trust-input reads it)";
-    else if (loader != nullptr && strcmp(loader, "VipsForeignLoadPpmFile") == 0 && !PnmHoldsItsSamples(name, error))
-        opened = false;
     else if (loader != nullptr && Open(loader, path, source, image))
         opened = true;
     else
         error = TakeVipsError();
     if (source != nullptr)
         g_object_unref(source);
-    return opened && WithinLimits(image.get(), rules::kMaxPixels, budgetBytes, error);
+    // The header's size first, which says more of a file that claims too much.
+    const bool pnm = loader != nullptr && strcmp(loader, "VipsForeignLoadPpmFile") == 0;
+    return opened && WithinLimits(image.get(), rules::kMaxPixels, budgetBytes, error) &&
+           (!pnm || PnmHoldsItsSamples(name, error));
 }
 
 } // namespace pipeline
