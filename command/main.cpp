@@ -111,6 +111,8 @@ int Run(const Options& options)
         return RunDemo(*module, options);
     if (!options.outDir.empty())
         return RunBatch(*module, modulePath, options);
+    const std::string input = options.inputs[0] == "-" ? "standard input" : options.inputs[0];
+    temporaries::FailOnLostInput("tarnvik: " + input + ": the file was cut short while it was being read\n");
     ProgressLine line(platform::StderrLineRedraw());
     const bool done = RecolourOne(*module, options.inputs[0], options.inputs[1], line, BaseName(options.inputs[0]));
     line.Clear();

@@ -72,6 +72,32 @@ TEST_F(TarnvikTrouble, InterruptedWhileWritingRemovesItsTemporaryAndKeepsTheOldO
     }
 }
 
+TEST_F(TarnvikTrouble, AMappedInputCutShortWhileReadFailsWithALineAndLeavesNoTemporary)
+{
+    // libvips maps binary PPM and its own .v files (read only with --trust-input): pages cut off
+    // behind it raise a bus error.
+    for (const char* name : {"big.ppm", "big.v"}) {
+        SCOPED_TRACE(name);
+        Save(RandomImage(3000, 3000, 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, 41), Path(name));
+        const pid_t pid = Start({"--trust-input", "--threads", "1", Path(name), Path("one.png[compression=9]")});
+        ASSERT_GT(pid, 0);
+        bool writing = false;
+        for (int i = 0; i < 1500 && !writing; ++i) {
+            for (const std::string& file : Files())
+                writing = writing || file.rfind(".one.png.tmp-", 0) == 0;
+            const timespec pause = {0, 2000000};
+            nanosleep(&pause, nullptr);
+        }
+        EXPECT_TRUE(writing) << "no hidden temporary appeared";
+        ASSERT_EQ(truncate(Path(name).c_str(), 100), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+        EXPECT_EQ(Files(), std::vector<std::string>{name});
+        remove(Path(name).c_str());
+    }
+}
+
 TEST_F(TarnvikTrouble, AnInterruptedBatchEndsItsWorkersAndLeavesNoTemporary)
 {
     const std::string first = WriteRgb("first.png", 2500, 2500, 3, 31), second = Path("second.png");
