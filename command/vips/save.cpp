@@ -9,6 +9,7 @@
 #include "file_rules.h"
 #include "folder_save.h"
 #include "formats.h"
+#include "remembering_target.h"
 
 namespace pipeline {
 namespace {
@@ -44,6 +45,59 @@ bool Write(VipsImage* image, const ProgressFunction& progress, const std::functi
     return saved;
 }
 
+// libvips 8.14's JPEG 2000 saver and Deep Zoom's zip writer never end when a write fails (see
+// remembering_target.h): they write through a target that never fails them. Deep Zoom's folders
+// ([container=fs]) are written file by file by libvips itself.
+bool ThroughRememberingTarget(const SaverTraits& saver, const std::string& options)
+{
+    std::string lower = options;
+    for (char& c : lower)
+        c = char(tolower(static_cast<unsigned char>(c)));
+    return saver.name == "jp2ksave" ||
+           (saver.name == "dzsave" && lower.find("container=fs") == std::string::npos);
+}
+
+// Writes `path` through a RememberingTarget with the target form of `saver`, and the options a
+// file name would have given it (a Deep Zoom zip names its insides after the file).
+bool WriteThroughTarget(VipsImage* image, const SaverTraits& saver, const std::string& path,
+                        const std::string& options, const ProgressFunction& progress, std::string& error)
+{
+    RememberingTarget out(path);
+    std::string reason;
+    if (out.get() == nullptr) {
+        out.Close(reason);
+        error = "cannot write " + path + ": " + reason;
+        return false;
+    }
+    const std::string base = path.substr(path.find_last_of('/') + 1);
+    const size_t dot = base.find_last_of('.');
+    const bool szi = dot != std::string::npos && g_ascii_strcasecmp(base.c_str() + dot, ".szi") == 0;
+    const bool written = Write(image, progress, [&] {
+        VipsOperation* operation = vips_operation_new((saver.name + "_target").c_str());
+        if (operation == nullptr)
+            return -1;
+        g_object_set(operation, "in", image, "target", out.get(), nullptr);
+        if (saver.name == "dzsave")
+            g_object_set(operation, "basename", base.substr(0, dot).c_str(), "container",
+                         szi ? VIPS_FOREIGN_DZ_CONTAINER_SZI : VIPS_FOREIGN_DZ_CONTAINER_ZIP, nullptr);
+        const std::string optionText = options.size() >= 2 ? options.substr(1, options.size() - 2) : "";
+        if (vips_object_set_from_string(VIPS_OBJECT(operation), optionText.c_str()) != 0 ||
+            vips_cache_operation_buildp(&operation) != 0) {
+            vips_object_unref_outputs(VIPS_OBJECT(operation));
+            g_object_unref(operation);
+            return -1;
+        }
+        vips_object_unref_outputs(VIPS_OBJECT(operation));
+        g_object_unref(operation);
+        return 0;
+    }, error);
+    if (!out.Close(reason)) {
+        error = "cannot write " + path + ": " + reason;
+        return false;
+    }
+    return written;
+}
+
 } // namespace
 
 bool Save(VipsImage* image, const std::string& output, const ProgressFunction& progress, std::string& error)
@@ -55,17 +109,26 @@ bool Save(VipsImage* image, const std::string& output, const ProgressFunction& p
     const std::string extension = strrchr(file, '.') ? strrchr(file, '.') : "";
     g_free(file);
     g_free(options);
+    SaverTraits saver;
+    const bool found = FindSaver(target, false, saver);
+    const bool remembering = found && ThroughRememberingTarget(saver, saverOptions);
     const auto write = [&](const std::string& temporary, std::string& failure) {
         const std::string name = temporary + saverOptions;
-        if (Write(image, progress, [&] { return vips_image_write_to_file(image, name.c_str(), nullptr); }, failure))
+        const bool written =
+            remembering ? WriteThroughTarget(image, saver, temporary, saverOptions, progress, failure)
+                        : Write(image, progress, [&] { return vips_image_write_to_file(image, name.c_str(), nullptr); },
+                                failure);
+        if (written)
             return true;
-        // The temporary name means nothing to the user: say which file it stands for.
+        // The temporary name means nothing to the user: say which file it stands for, and name it
+        // where libvips' reason does not.
         for (size_t at = failure.find(temporary); at != std::string::npos; at = failure.find(temporary, at))
             failure.replace(at, temporary.size(), target);
+        if (failure.find(target) == std::string::npos)
+            failure = "cannot write " + target + ": " + failure;
         return false;
     };
-    SaverTraits saver;
-    if (FindSaver(target, false, saver) && saver.namesPieces)
+    if (found && saver.namesPieces)
         return SaveThroughFolder(target, write, error);
     return rules::WriteThroughTemporary(target, extension, write, error);
 }

@@ -133,15 +133,26 @@ TEST_F(TarnvikTrouble, FullDiskFailsTheFileAndKeepsTheOldOutput)
     ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
     if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=2m") != 0)
         GTEST_SKIP() << "cannot mount a small tmpfs here: " << strerror(errno);
-    for (const char* name : {"old.tif", "old.png", "old.jpg"}) {
-        const std::string old = disk + "/" + name;
+    // Every kind of saver: some of libvips' hang on a failed write unless written through a target
+    // that never fails them (JPEG 2000, Deep Zoom's zip and szi). Each run is under `timeout`.
+    const struct {
+        const char* name;
+        const char* options;
+    } savers[] = {{"old.tif", ""},  {"old.png", ""},           {"old.jpg", "[Q=100]"},
+                  {"old.gif", ""},  {"old.webp", "[lossless]"}, {"old.jp2", "[lossless]"},
+                  {"old.dz", "[suffix=.png]"}, {"old.szi", "[suffix=.png]"}, {"old.dz", "[container=fs,suffix=.png]"}};
+    for (const auto& saver : savers) {
+        SCOPED_TRACE(std::string(saver.name) + saver.options);
+        const std::string old = disk + "/" + saver.name;
         WriteFile(old, "old contents");
-        const Result result = Run("'" + input + "' '" + old + (name[4] == 'j' ? "[Q=100]'" : "'"));
-        EXPECT_EQ(result.status, 1) << name << ": " << result.output;
+        const Result result =
+            RunLine("timeout 60 " + Command() + " '" + input + "' '" + old + saver.options + "' </dev/null");
+        EXPECT_EQ(result.status, 1) << result.output;
         EXPECT_NE(result.output.find(old), std::string::npos) << result.output;
-        EXPECT_EQ(ReadFile(old), "old contents") << name;
+        EXPECT_TRUE(ReadFile(old) == "old contents") << "the old file was replaced";
         remove(old.c_str());
-        EXPECT_EQ(system(("test -z \"$(ls -A '" + disk + "')\"").c_str()), 0) << name << ": a temporary was left";
+        EXPECT_EQ(system(("test -z \"$(ls -A '" + disk + "')\"").c_str()), 0) << "a temporary was left";
+        ASSERT_EQ(system(("rm -rf '" + disk + "'/* '" + disk + "'/.[!.]*").c_str()), 0);
     }
     EXPECT_EQ(umount(disk.c_str()), 0);
 }
