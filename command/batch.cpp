@@ -11,6 +11,7 @@
 #include "image_pipeline.h"
 #include "platform.h"
 #include "print.h"
+#include "time_limit.h"
 
 namespace command {
 
@@ -52,6 +53,8 @@ int RunBatch(kit::FilterModule& module, const std::string& modulePath, const Opt
     settings.threads = options.threads;
     settings.trustInput = options.trustInput;
     settings.maxMemory = options.maxMemory;
+    settings.secondsPerMegapixel =
+        options.secondsPerMegapixel < 0 ? rules::kDefaultSecondsPerMegapixel : options.secondsPerMegapixel;
     BatchProgress progress(line, files.size());
     pipeline::BatchEvents events;
     events.note = [&](size_t, const std::string& note) { line.Message(note); };

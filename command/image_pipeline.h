@@ -74,6 +74,7 @@ struct BatchSettings {
     unsigned threads = 0;    // worker threads for one file; 0: the cores shared by the files in flight
     bool trustInput = false;  // as --trust-input, for workers that start anew
     uint64_t maxMemory = 0;   // as --max-memory, for workers that start anew; 0: the default
+    double secondsPerMegapixel = 0;  // a file's time limit (time_limit.h), where files can be stopped; 0: none
 };
 
 // Recolours every file as RecolourFile does, `settings.inFlight` files at once, each file's

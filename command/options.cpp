@@ -8,6 +8,7 @@
 
 #include "image_pipeline.h"
 #include "memory_budget.h"
+#include "time_limit.h"
 #include "print.h"
 
 namespace command {
@@ -49,6 +50,8 @@ const char kUsageText[] =
     "  --format EXT    with --out-dir or -, write this format instead of the input's (png, jpg[Q=90])\n"
     "  --recursive     for folder inputs, walk their subfolders too, mirrored under --out-dir\n"
     "  --jobs N        files in flight at once in --out-dir (default: from the cores and files)\n"
+    "  --time-limit S  with --out-dir, give up a file after S seconds per megapixel, counting\n"
+    "                  at least 6 megapixels (default 10; 0: no limit)\n"
     "  --trust-input   %s\n"
     "  --list-formats  the formats this build reads and writes\n"
     "  --demo [DIR]    draw a test chart, recolour it, write both as PNG (default out/demo)\n"
@@ -84,7 +87,7 @@ int ParseOptions(int argc, char** argv, Options& options)
 {
     enum {
         kOutDir = 256, kFormat, kDemo, kInfo, kModule, kThreads, kVersion, kTrustInput, kListFormats, kJobs,
-        kRecursive, kBatchWorker, kMaxMemory
+        kRecursive, kBatchWorker, kMaxMemory, kTimeLimit
     };
     static const option longOptions[] = {
         {"out-dir", required_argument, nullptr, kOutDir}, {"format", required_argument, nullptr, kFormat},
@@ -94,6 +97,7 @@ int ParseOptions(int argc, char** argv, Options& options)
         {"batch-worker", no_argument, nullptr, kBatchWorker}, {"max-memory", required_argument, nullptr, kMaxMemory},
         {"help", no_argument, nullptr, 'h'},              {"version", no_argument, nullptr, kVersion},
         {"trust-input", no_argument, nullptr, kTrustInput}, {"list-formats", no_argument, nullptr, kListFormats},
+        {"time-limit", required_argument, nullptr, kTimeLimit},
         {nullptr, 0, nullptr, 0}};
     opterr = 0;  // its messages are not in this program's style
     int option;
@@ -121,6 +125,11 @@ int ParseOptions(int argc, char** argv, Options& options)
                 return UsageError(std::string("--max-memory takes a size of at least 1M, such as 512M or 2G, not '") +
                                   optarg + "'");
             break;
+        case kTimeLimit:
+            if (!rules::ParseSecondsPerMegapixel(optarg, options.secondsPerMegapixel))
+                return UsageError(std::string("--time-limit takes seconds per megapixel, such as 10 or 0.5 (0: none), "
+                                              "not '") + optarg + "'");
+            break;
         case ':': return UsageError(OffendingArgument(argv, argc) + " needs a value");
         default: return UsageError("unknown option '" + OffendingArgument(argv, argc) + "'");
         }
@@ -145,8 +154,9 @@ int ParseOptions(int argc, char** argv, Options& options)
         options.outDir.empty() && options.inputs.size() == 2 && options.inputs[1] == kStandardStream;
     if (!options.format.empty() && options.outDir.empty() && !toStandardOutput)
         return UsageError("--format goes with --out-dir or - as the output");
-    if ((options.jobs > 0 || options.recursive) && options.outDir.empty())
-        return UsageError(std::string(options.jobs > 0 ? "--jobs" : "--recursive") + " goes with --out-dir");
+    if ((options.jobs > 0 || options.recursive || options.secondsPerMegapixel >= 0) && options.outDir.empty())
+        return UsageError(std::string(options.jobs > 0 ? "--jobs" : options.recursive ? "--recursive" : "--time-limit") +
+                          " goes with --out-dir");
     if (!options.outDir.empty()) {
         for (const std::string& input : options.inputs)
             if (input == kStandardStream)

@@ -27,6 +27,7 @@ struct Options {
     unsigned threads = 0, jobs = 0;  // 0: chosen from the cores and the files
     bool batchWorker = false;        // a batch's worker process (vips/batch_worker.cpp), not for users
     uint64_t maxMemory = 0;  // 0: the default budget
+    double secondsPerMegapixel = -1;  // --time-limit; below 0: the default
 };
 
 // Prints `message` as a usage error; returns kUsage.

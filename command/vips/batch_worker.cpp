@@ -7,6 +7,7 @@
 #include <new>
 
 #include "image_pipeline.h"
+#include "load.h"
 #include "options.h"
 #include "worker_protocol.h"
 
@@ -43,6 +44,8 @@ int ServeBatch(kit::FilterModule& module)
     const pid_t parent = getppid();
     if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent)
         return command::kFailure;
+    SetImageSizeListener(
+        [](uint64_t pixels) { worker::Send(worker::kSocket, worker::kPixels, std::to_string(pixels)); });
     std::string pending, text, input;
     unsigned threads = 0;
     char kind;

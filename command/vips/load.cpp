@@ -52,7 +52,11 @@ bool Open(const char* loader, const std::string& path, VipsSource* source, Ref& 
                      VIPS_FAIL_ON_ERROR, pages, -1, nullptr) == 0;
 }
 
+std::function<void(uint64_t)> imageSizeListener;
+
 } // namespace
+
+void SetImageSizeListener(const std::function<void(uint64_t pixels)>& listener) { imageSizeListener = listener; }
 
 bool ForFilter(VipsImage* loaded, Ref& result, std::string& note, std::string& error)
 {
@@ -174,8 +178,11 @@ bool Load(const std::string& path, uint64_t budgetBytes, Ref& image, std::string
         g_object_unref(source);
     // The header's size first, which says more of a file that claims too much.
     const bool pnm = loader != nullptr && strcmp(loader, "VipsForeignLoadPpmFile") == 0;
-    return opened && WithinLimits(image.get(), rules::kMaxPixels, budgetBytes, error) &&
-           (!pnm || PnmHoldsItsSamples(name, error));
+    if (!opened || !WithinLimits(image.get(), rules::kMaxPixels, budgetBytes, error))
+        return false;
+    if (imageSizeListener)
+        imageSizeListener(uint64_t(image.get()->Xsize) * uint64_t(image.get()->Ysize));
+    return !pnm || PnmHoldsItsSamples(name, error);
 }
 
 } // namespace pipeline

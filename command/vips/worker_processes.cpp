@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include <vips/vips.h>
@@ -18,6 +20,7 @@
 #include "files_in_flight.h"
 #include "image_pipeline.h"
 #include "platform.h"
+#include "time_limit.h"
 #include "worker_protocol.h"
 
 extern char** environ;
@@ -30,7 +33,20 @@ struct Worker {
     int socket = -1;
     long file = -1;  // the file in flight, or -1
     std::string pending;
+    std::chrono::steady_clock::time_point started;
+    uint64_t pixels = 0;  // of the file in flight, once its header is read
 };
+
+// Seconds the file in flight of `worker` may take in all; 0 for no limit.
+double Limit(const Worker& worker, const BatchSettings& settings)
+{
+    return rules::TimeLimitSeconds(worker.pixels, settings.secondsPerMegapixel);
+}
+
+double Elapsed(const Worker& worker)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - worker.started).count();
+}
 
 bool StartWorker(const BatchSettings& settings, Worker& worker, std::string& error)
 {
@@ -130,23 +146,39 @@ void RecolourFiles(kit::FilterModule&, const std::vector<BatchFile>& files, cons
                 const unsigned threads =
                     rules::ThreadsForFile(settings.threads, settings.inFlight, files.size() - next);
                 worker.file = long(next++);
+                worker.started = std::chrono::steady_clock::now();
+                worker.pixels = 0;
                 // A worker that is gone shows as the end of its stream below.
                 worker::Send(worker.socket, worker::kThreads, std::to_string(threads)) &&
                     worker::Send(worker.socket, worker::kInput, file.input) &&
                     worker::Send(worker.socket, worker::kOutput, file.output);
             }
         }
+        // A worker past its file's time limit is stopped: its decoder may be caught in a loop.
         std::vector<pollfd> waiting;
         std::vector<Worker*> owners;
+        double wait = -1;  // seconds until the nearest limit
         for (Worker& worker : workers) {
-            if (worker.file >= 0) {
-                waiting.push_back({worker.socket, POLLIN, 0});
-                owners.push_back(&worker);
+            if (worker.file < 0)
+                continue;
+            const double limit = Limit(worker, settings), left = limit - Elapsed(worker);
+            if (limit > 0 && left <= 0) {
+                kill(worker.pid, SIGKILL);
+                StopWorker(worker);
+                const BatchFile& file = files[size_t(worker.file)];
+                Ending(worker.pid);
+                RemoveTemporaries(file.output, worker.pid);
+                finish(worker, false, file.input + ": " + rules::TimeLimitText(limit, worker.pixels));
+                continue;
             }
+            if (limit > 0)
+                wait = wait < 0 ? left : std::min(wait, left);
+            waiting.push_back({worker.socket, POLLIN, 0});
+            owners.push_back(&worker);
         }
         if (waiting.empty())
             continue;
-        if (poll(waiting.data(), waiting.size(), -1) < 0)
+        if (poll(waiting.data(), waiting.size(), wait < 0 ? -1 : int(wait * 1000) + 1) < 0)
             continue;  // EINTR: look again
         for (size_t i = 0; i < waiting.size(); ++i) {
             Worker& worker = *owners[i];
@@ -167,6 +199,8 @@ void RecolourFiles(kit::FilterModule&, const std::vector<BatchFile>& files, cons
                     events.note(size_t(worker.file), text);
                 else if (kind == worker::kPercent)
                     events.progress(size_t(worker.file), atoi(text.c_str()));
+                else if (kind == worker::kPixels)
+                    worker.pixels = strtoull(text.c_str(), nullptr, 10);
                 else if (kind == worker::kDone || kind == worker::kFailed)
                     finish(worker, kind == worker::kDone, text);
             }

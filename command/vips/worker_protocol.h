@@ -8,9 +8,10 @@
 namespace worker {
 
 // Parent to worker: kThreads, kInput, then kOutput, which starts the file. Worker to parent: any
-// kNote and kPercent records, then kDone or kFailed (its text the error line).
+// kNote, kPercent and kPixels (the image's size once its header is read) records, then kDone or
+// kFailed (its text the error line).
 const char kThreads = 'T', kInput = 'I', kOutput = 'O';
-const char kNote = 'N', kPercent = 'P', kDone = 'D', kFailed = 'F';
+const char kNote = 'N', kPercent = 'P', kPixels = 'S', kDone = 'D', kFailed = 'F';
 
 // The descriptor a worker finds its socket on.
 const int kSocket = 3;
