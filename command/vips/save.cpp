@@ -2,6 +2,8 @@
 // standard output.
 #include "save.h"
 
+#include <poll.h>
+#include <signal.h>
 #include <string.h>
 
 #include <exception>
@@ -98,6 +100,13 @@ bool WriteThroughTarget(VipsImage* image, const SaverTraits& saver, const std::s
     return written;
 }
 
+// True when `fd` is a pipe whose reading end has been closed.
+bool ReaderHasGone(int fd)
+{
+    pollfd out = {fd, POLLOUT, 0};
+    return poll(&out, 1, 0) == 1 && (out.revents & POLLERR) != 0;
+}
+
 } // namespace
 
 bool Save(VipsImage* image, const std::string& output, const ProgressFunction& progress, std::string& error)
@@ -136,6 +145,9 @@ bool Save(VipsImage* image, const std::string& output, const ProgressFunction& p
 bool SaveToStandardOutput(VipsImage* image, const std::string& format, const ProgressFunction& progress,
                           std::string& error)
 {
+    // A reader that stops early (`| head -c 100`) would end the process by SIGPIPE without a word:
+    // the write fails instead, and the line says why.
+    signal(SIGPIPE, SIG_IGN);
     VipsTarget* target = vips_target_new_to_descriptor(1);
     if (target == nullptr) {
         error = TakeVipsError();
@@ -144,6 +156,8 @@ bool SaveToStandardOutput(VipsImage* image, const std::string& format, const Pro
     const bool saved =
         Write(image, progress, [&] { return vips_image_write_to_target(image, format.c_str(), target, nullptr); }, error);
     g_object_unref(target);
+    if (!saved && ReaderHasGone(1))
+        error = "standard output was closed before the whole image was written";
     return saved;
 }
 

@@ -48,6 +48,16 @@ TEST_F(TarnvikScripting, StandardInputAndOutputWorkThroughPipes)
     EXPECT_NE(notStreamed.output.find("standard output"), std::string::npos) << notStreamed.output;
 }
 
+TEST_F(TarnvikScripting, StandardOutputClosedEarlySaysSoInOneLine)
+{
+    // Far more than a pipe holds, so that the reader is gone while the command still writes.
+    const std::string png = WriteRgb("in.png", 1000, 1000, 3, 14);
+    const Result result = RunLine("{ " + Command() + " " + Quoted(png) + " - --format png; echo $? > " +
+                                  Quoted(Path("status")) + "; } | head -c 100 > /dev/null");
+    EXPECT_EQ(ReadFile(Path("status")), "1\n") << result.output;
+    EXPECT_EQ(result.output, "tarnvik: " + png + ": standard output was closed before the whole image was written\n");
+}
+
 TEST_F(TarnvikScripting, MessagesNameWhatIsWrong)
 {
     const std::string in = Quoted(WriteRgb("in.png", 4, 4, 3, 1));
