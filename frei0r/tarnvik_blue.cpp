@@ -1,5 +1,6 @@
 // tarnvik_blue: the Tarnvik filter as a frei0r filter plug-in, for ffmpeg, GStreamer and MLT.
-// Each instance loads the module (beside this file, or TARNVIK_MODULE) and recolours RGBA frames.
+// Each instance loads the module (TARNVIK_MODULE, else ../tarnvik/ as `make frei0r-install` puts
+// it, else the package's module folder) and recolours RGBA frames.
 #include <stdio.h>
 #include <string.h>
 
@@ -42,7 +43,8 @@ Instance* Construct(unsigned int width, unsigned int height)
         Complain("not enough memory");
         return nullptr;
     }
-    const std::string path = kit::ModulePath(kit::BinaryFolder(reinterpret_cast<const void*>(&Construct)));
+    const std::string path = kit::ModulePath(
+        kit::FoldersBeside(reinterpret_cast<const void*>(&Construct), {"../tarnvik/", TARNVIK_SYSTEM_MODULE_PLACE}));
     std::string error;
     instance->module = kit::FilterModule::Load(path, error);
     if (!instance->module) {

@@ -1,5 +1,6 @@
 // The GEGL operation's process step: the module is loaded once, from the folder `tarnvik` beside
-// the operation's own folder (GEGL loads every library under its own folders as an operation).
+// the operation's own folder (GEGL loads every library under its own folders as an operation),
+// else from the package's module folder.
 #include "operation_filter.h"
 
 #include <memory>
@@ -22,8 +23,9 @@ LoadedModule& SharedModule()
     static LoadedModule loaded;
     static std::once_flag once;
     std::call_once(once, [] {
-        const std::string own = kit::BinaryFolder(reinterpret_cast<const void*>(&tarnvik_blue_process));
-        const std::string path = kit::ModulePath(own.empty() ? own : own + "../tarnvik/");
+        // ../tarnvik/ is where `make gimp-install` puts it, and the package's folder as well.
+        const std::string path = kit::ModulePath(kit::FoldersBeside(
+            reinterpret_cast<const void*>(&tarnvik_blue_process), {"../tarnvik/", TARNVIK_SYSTEM_MODULE_PLACE}));
         loaded.module = kit::FilterModule::Load(path, loaded.error);
         if (!loaded.module)
             loaded.error = "cannot load the filter module " + path + ": " + loaded.error;

@@ -85,7 +85,9 @@ bool StripDone(void* context, int rowsDone, std::string&)
 // module cannot be used or GIMP refuses a step.
 bool Recolour(gint32 drawable, std::string& error)
 {
-    const std::string path = kit::ModulePath(kit::BinaryFolder(reinterpret_cast<const void*>(&Query)));
+    // Beside the plug-in as `make gimp-install` puts it, else the package's module folder.
+    const std::string path =
+        kit::ModulePath(kit::FoldersBeside(reinterpret_cast<const void*>(&Query), {"", TARNVIK_SYSTEM_MODULE_PLACE}));
     std::unique_ptr<kit::FilterModule> module = kit::FilterModule::Load(path, error);
     if (!module) {
         error = "cannot load the filter module " + path + ": " + error;

@@ -43,6 +43,9 @@ std::string BinaryFolder(const void* anchor);
 // kModuleFileName in the first of `folders` that holds it (the first when none does).
 std::string ModulePath(const std::vector<std::string>& folders);
 std::string ModulePath(const std::string& folder);
+// The folders `places` (each relative to BinaryFolder(anchor), "" for that folder itself; none
+// when that is unknown), for ModulePath and ModuleCandidates: where a plug-in looks.
+std::vector<std::string> FoldersBeside(const void* anchor, const std::vector<std::string>& places);
 // Every file ModulePath considers, in order: for the line that says where none was found.
 std::vector<std::string> ModuleCandidates(const std::vector<std::string>& folders);
 bool ModuleFileExists(const std::string& path);

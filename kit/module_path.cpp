@@ -42,4 +42,14 @@ std::string ModulePath(const std::vector<std::string>& folders)
 
 std::string ModulePath(const std::string& folder) { return ModulePath(std::vector<std::string>{folder}); }
 
+std::vector<std::string> FoldersBeside(const void* anchor, const std::vector<std::string>& places)
+{
+    const std::string own = BinaryFolder(anchor);
+    std::vector<std::string> folders;
+    if (!own.empty())
+        for (const std::string& place : places)
+            folders.push_back(own + place);
+    return folders;
+}
+
 } // namespace kit
