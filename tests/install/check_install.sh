@@ -46,6 +46,7 @@ cases=(
   "through a symbolic link in another folder|$work/elsewhere|$work/links/tarnvik"
   "through a relative symbolic link|$work/links|./relative-tarnvik"
   "as ./bin/tarnvik from the prefix|$prefix|./bin/tarnvik"
+  "as ./tarnvik from its own folder|$prefix/bin|./tarnvik"
   "by full path|$work/elsewhere|$prefix/bin/tarnvik"
   "with argv[0] naming a folder with a planted module|$work/elsewhere|exec -a $work/decoy/tarnvik $prefix/bin/tarnvik"
 )
