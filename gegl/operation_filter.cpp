@@ -3,34 +3,20 @@
 // else from the package's module folder.
 #include "operation_filter.h"
 
-#include <memory>
 #include <mutex>
 #include <string>
 
 #include "buffer_recolour.h"
-#include "filter_module.h"
+#include "resident_module.h"
 
 namespace {
 
-struct LoadedModule {
-    std::unique_ptr<kit::FilterModule> module;
-    std::string error;
-};
-
-// Loaded on first use and kept: GEGL keeps operation modules loaded for the life of the process.
-LoadedModule& SharedModule()
+// GEGL keeps operation modules loaded for the life of the process. ../tarnvik/ is where `make
+// gimp-install` puts the module, and the package's folder as well.
+const kit::ResidentModule& SharedModule()
 {
-    static LoadedModule loaded;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        // ../tarnvik/ is where `make gimp-install` puts it, and the package's folder as well.
-        const std::string path = kit::ModulePath(kit::FoldersBeside(
-            reinterpret_cast<const void*>(&tarnvik_blue_process), {"../tarnvik/", TARNVIK_SYSTEM_MODULE_PLACE}));
-        loaded.module = kit::FilterModule::Load(path, loaded.error);
-        if (!loaded.module)
-            loaded.error = "cannot load the filter module " + path + ": " + loaded.error;
-    });
-    return loaded;
+    return kit::LoadResidentModule(reinterpret_cast<const void*>(&tarnvik_blue_process),
+                                   {"../tarnvik/", TARNVIK_SYSTEM_MODULE_PLACE});
 }
 
 void WarnOnce(const std::string& error)
@@ -47,7 +33,7 @@ gboolean tarnvik_blue_process(GeglBuffer* input, GeglBuffer* output, const GeglR
                               const Babl* format)
 {
     try {
-        LoadedModule& loaded = SharedModule();
+        const kit::ResidentModule& loaded = SharedModule();
         std::string error = loaded.error;
         // GEGL already runs this step on its own threads, one region each: one band here.
         kit::BandFilter filter;

@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
+
 #include "filter_module.h"
 
 namespace kit {
@@ -48,7 +50,8 @@ std::vector<std::string> FoldersBeside(const void* anchor, const std::vector<std
     std::vector<std::string> folders;
     if (!own.empty())
         for (const std::string& place : places)
-            folders.push_back(own + place);
+            if (std::find(folders.begin(), folders.end(), own + place) == folders.end())
+                folders.push_back(own + place);
     return folders;
 }
 

@@ -4,35 +4,20 @@
 #include <vips/vips.h>
 
 #include <memory>
-#include <mutex>
 #include <new>
-#include <string>
 
-#include "filter_module.h"
 #include "filter_rows_buffer.h"
+#include "resident_module.h"
 #include "row_packing.h"
 
 namespace {
 
-struct LoadedModule {
-    std::unique_ptr<kit::FilterModule> module;
-    std::string error;
-};
-
-// Loaded on first use and kept, as libvips keeps its modules: from ../tarnvik/ beside the
-// module folder, where the package puts it (TARNVIK_MODULE names another).
-LoadedModule& SharedModule()
+// libvips keeps its modules loaded. The filter module comes from ../tarnvik/ beside the module
+// folder, where the package puts it (TARNVIK_MODULE names another).
+const kit::ResidentModule& SharedModule()
 {
-    static LoadedModule loaded;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const std::string path = kit::ModulePath(
-            kit::FoldersBeside(reinterpret_cast<const void*>(&SharedModule), {"../tarnvik/", TARNVIK_SYSTEM_MODULE_PLACE}));
-        loaded.module = kit::FilterModule::Load(path, loaded.error);
-        if (!loaded.module)
-            loaded.error = "cannot load the filter module " + path + ": " + loaded.error;
-    });
-    return loaded;
+    return kit::LoadResidentModule(reinterpret_cast<const void*>(&SharedModule),
+                                   {"../tarnvik/", TARNVIK_SYSTEM_MODULE_PLACE});
 }
 
 // What one worker thread keeps while it computes regions of the output.
@@ -113,7 +98,7 @@ static int vips_tarnvik_blue_build(VipsObject* object)
     VipsImage** t = reinterpret_cast<VipsImage**>(vips_object_local_array(object, 2));
     if (VIPS_OBJECT_CLASS(vips_tarnvik_blue_parent_class)->build(object))
         return -1;
-    LoadedModule* loaded = nullptr;
+    const kit::ResidentModule* loaded = nullptr;
     try {
         loaded = &SharedModule();
     } catch (...) {
