@@ -145,6 +145,18 @@ env -u TARNVIK_MODULE GEGL_PATH="$root/usr/$libdir/gegl-0.4:$(pkg-config --varia
 # libvips looks in $VIPSHOME/<last part of its libdir>/vips-modules-8.14.
 env -u TARNVIK_MODULE VIPSHOME="$root/usr/lib" vips tarnvik_blue "$work/in.png" packaged-vips.png ||
   fail "vips did not run the packaged operation"
+# GIMP runs the packaged plug-in (linked into a private profile GIMP made) with that module.
+gimp_home="$work/gimp-home"
+mkdir -p "$gimp_home"
+gimp() { env -u GIMP2_DIRECTORY -u XDG_CONFIG_HOME -u TARNVIK_MODULE HOME="$gimp_home" gimp-console-2.10 -i "$@" </dev/null; }
+gimp -b '(gimp-quit 0)' >gimp.log 2>&1 || fail "GIMP did not start: $(cat gimp.log)"
+ln -s "$root/usr/lib/gimp/2.0/plug-ins/tarnvik-blue" "$gimp_home/.config/GIMP/2.10/plug-ins/tarnvik-blue"
+gimp -b "(let* ((image (car (gimp-file-load RUN-NONINTERACTIVE \"$work/in.png\" \"in.png\")))
+                (layer (car (gimp-image-get-active-drawable image))))
+           (gimp-message (if (catch #f (plug-in-tarnvik-blue RUN-NONINTERACTIVE image layer) #t)
+                             \"tarnvik-test: ran\" \"tarnvik-test: failed\")))" -b '(gimp-quit 0)' >gimp.log 2>&1 ||
+  fail "GIMP with the packaged plug-in: $(cat gimp.log)"
+grep -q "tarnvik-test: ran" gimp.log || fail "the packaged GIMP plug-in did not run: $(cat gimp.log)"
 
 # The user installs of the plug-ins: put down and removed again exactly; refused, changing
 # nothing, while the packaged copy is there, unless FORCE=1.
