@@ -6,13 +6,14 @@
 #include <algorithm>
 
 #include "decoder_memory.h"
-#include "file_rules.h"
+#include "rules/file_rules.h"
+#include "rules/notes.h"
 #include "platform.h"
 #include "formats.h"
 #include "image_pipeline.h"
-#include "memory_budget.h"
+#include "rules/memory_budget.h"
 
-namespace pipeline {
+namespace tarnvik::pipeline {
 namespace {
 
 // "16-bit RGB", "float scRGB", "8-bit CMYK": what a conversion note says the image was.
@@ -127,7 +128,7 @@ bool WithinLimits(VipsImage* header, uint64_t maxPixels, uint64_t budgetBytes, s
     DroppedSides(width, height);
     const uint64_t side = VIPS_MAX_COORD;
     return rules::WithinSizeLimit(width, height, error, maxPixels, std::min(side, rules::kMaxWidth), side) &&
-           budget::WithinBudget(width, height, DecoderHolds(header), budgetBytes, error);
+           rules::WithinBudget(width, height, DecoderHolds(header), budgetBytes, error);
 }
 
 bool CanRead(const std::string& path)
@@ -166,4 +167,4 @@ bool Load(const std::string& path, uint64_t budgetBytes, Ref& image, std::string
     return opened && WithinLimits(image.get(), rules::kMaxPixels, budgetBytes, error);
 }
 
-} // namespace pipeline
+} // namespace tarnvik::pipeline
