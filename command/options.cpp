@@ -6,8 +6,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "rules/memory_budget.h"
 #include "print.h"
+#include "rules/memory_budget.h"
 
 namespace tarnvik::command {
 namespace {

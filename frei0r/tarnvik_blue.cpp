@@ -33,7 +33,8 @@ void Complain(const std::string& text) { fprintf(stderr, "tarnvik_blue: %s\n", t
 
 Instance* Construct(unsigned int width, unsigned int height)
 {
-    if (width == 0 || height == 0 || width > kit::kMaxWidth || uint64_t(width) * height > kit::kMaxPixels) {
+    if (width == 0 || height == 0 || width > kit::kMaxWidth || height > kit::kMaxHeight ||
+        uint64_t(width) * height > kit::kMaxPixels) {
         Complain("frames of " + std::to_string(width) + " x " + std::to_string(height) + " pixels are not supported");
         return nullptr;
     }

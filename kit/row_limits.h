@@ -9,6 +9,8 @@ namespace tarnvik::kit {
 
 // No row wider: its stride (about 48 MB) and a strip's byte count stay far inside 32 bits.
 const uint64_t kMaxWidth = uint64_t(1) << 24;
+// No image taller: row offsets and counts stay far inside the 32-bit ints hosts keep them in.
+const uint64_t kMaxHeight = uint64_t(1) << 24;
 // No image of more pixels (about 32768 x 32768): its filter rows (3 GB) fit a 32-bit size.
 const uint64_t kMaxPixels = uint64_t(1) << 30;
 

@@ -6,10 +6,10 @@
 
 #include "batch/plan.h"
 #include "batch/progress.h"
-#include "rules/file_rules.h"
 #include "image_pipeline.h"
 #include "platform.h"
 #include "print.h"
+#include "rules/file_rules.h"
 
 namespace tarnvik::command {
 

@@ -3,8 +3,8 @@
 
 #include <stdio.h>
 
-#include "rules/live_temporaries.h"
 #include "platform.h"
+#include "rules/live_temporaries.h"
 #include "rules/temporary.h"
 
 namespace tarnvik::rules {
@@ -21,9 +21,8 @@ bool WithinSizeLimit(uint64_t width, uint64_t height, std::string& error, uint64
         error = image + "empty";
     else if (width > maxWidth)
         error = image + "too large (the limit is " + std::to_string(maxWidth) + " pixels wide)";
-    else if ((maxHeight != 0 && height > maxHeight) || height > UINT32_MAX)
-        error = image + "too large (the limit is " + std::to_string(maxHeight != 0 ? maxHeight : UINT32_MAX) +
-                " pixels tall)";
+    else if (height > maxHeight)
+        error = image + "too large (the limit is " + std::to_string(maxHeight) + " pixels tall)";
     else if (width * height > maxPixels)
         error = image + "too large (the limit is " + std::to_string(maxPixels) + " pixels)";
     else

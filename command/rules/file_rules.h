@@ -12,15 +12,12 @@
 
 namespace tarnvik::rules {
 
-// Refused from the header, before any pixel is decoded: images past the filter's row layout.
-const uint64_t kMaxPixels = kit::kMaxPixels;
-const uint64_t kMaxWidth = kit::kMaxWidth;
-
-// True when a `width` x `height` image is within the limits (`maxPixels` lower for tests and
-// fuzzing; `maxWidth` and `maxHeight` lower where the image library holds less, 0 for no height
-// limit); else false with the size-limit line (or the empty-image line) in `error`.
-bool WithinSizeLimit(uint64_t width, uint64_t height, std::string& error, uint64_t maxPixels = kMaxPixels,
-                     uint64_t maxWidth = kMaxWidth, uint64_t maxHeight = 0);
+// True when a `width` x `height` image is within the limits, checked from the header before any
+// pixel is decoded: the filter's row layout's (kit/row_limits.h), `maxPixels` lower for tests and
+// fuzzing, `maxWidth` and `maxHeight` lower where the image library holds less. Else false with
+// the size-limit line (or the empty-image line) in `error`.
+bool WithinSizeLimit(uint64_t width, uint64_t height, std::string& error, uint64_t maxPixels = kit::kMaxPixels,
+                     uint64_t maxWidth = kit::kMaxWidth, uint64_t maxHeight = kit::kMaxHeight);
 
 // The reason given for a folder named as an input.
 extern const char kFolderText[];

@@ -6,13 +6,13 @@
 
 #include "buffer_pipeline.h"
 #include "exif_thumbnail.h"
-#include "rules/file_rules.h"
 #include "filter_step.h"
 #include "formats.h"
 #include "image_pipeline.h"
 #include "load.h"
-#include "rules/memory_budget.h"
 #include "output_fit.h"
+#include "rules/file_rules.h"
+#include "rules/memory_budget.h"
 #include "save.h"
 #include "vips_support.h"
 

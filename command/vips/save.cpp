@@ -6,8 +6,8 @@
 
 #include <exception>
 
-#include "rules/file_rules.h"
 #include "folder_save.h"
+#include "rules/file_rules.h"
 
 namespace tarnvik::pipeline {
 namespace {

@@ -15,10 +15,10 @@
 
 #include <vips/vips.h>
 
-#include "rules/files_in_flight.h"
 #include "image_pipeline.h"
 #include "platform.h"
 #include "posix/remove_tree.h"
+#include "rules/files_in_flight.h"
 #include "rules/temporary.h"
 #include "worker_protocol.h"
 

@@ -4,11 +4,11 @@
 #include <wchar.h>
 
 #include "byte_swap16.h"
-#include "rules/file_rules.h"
-#include "rules/notes.h"
 #include "grey16.h"
 #include "header_size.h"
 #include "platform.h"
+#include "rules/file_rules.h"
+#include "rules/notes.h"
 #include "text.h"
 #include "tiff_byte_order.h"
 #include "tiff_compression.h"

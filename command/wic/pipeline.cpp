@@ -12,15 +12,15 @@
 #include <atomic>
 #include <new>
 
-#include "strip_recolourer.h"
-#include "rules/file_rules.h"
-#include "rules/notes.h"
 #include "image_pipeline.h"
 #include "input.h"
 #include "jpeg_quality.h"
-#include "rules/memory_budget.h"
 #include "output.h"
 #include "platform.h"
+#include "rules/file_rules.h"
+#include "rules/memory_budget.h"
+#include "rules/notes.h"
+#include "strip_recolourer.h"
 #include "text.h"
 #include "utf16.h"
 

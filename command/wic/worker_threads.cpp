@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "rules/files_in_flight.h"
 #include "image_pipeline.h"
+#include "rules/files_in_flight.h"
 
 namespace tarnvik::pipeline {
 
