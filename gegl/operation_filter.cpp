@@ -9,6 +9,7 @@
 #include "buffer_recolour.h"
 #include "resident_module.h"
 
+namespace tarnvik {
 namespace {
 
 // GEGL keeps operation modules loaded for the life of the process. ../tarnvik/ is where `make
@@ -26,19 +27,21 @@ void WarnOnce(const std::string& error)
 }
 
 } // namespace
+} // namespace tarnvik
 
-const Babl* tarnvik_blue_work_format(const Babl* source) { return geglstrips::WorkFormat(source); }
+const Babl* tarnvik_blue_work_format(const Babl* source) { return tarnvik::gegl::WorkFormat(source); }
 
 gboolean tarnvik_blue_process(GeglBuffer* input, GeglBuffer* output, const GeglRectangle* roi, int level,
                               const Babl* format)
 {
     try {
+        using namespace tarnvik;
         const kit::ResidentModule& loaded = SharedModule();
         std::string error = loaded.error;
         // GEGL already runs this step on its own threads, one region each: one band here.
-        kit::BandFilter filter;
+        kit::StripRecolourer filter;
         if (loaded.module && filter.Start(*loaded.module, 1, error) &&
-            geglstrips::Recolour(input, output, *roi, level, format, filter, nullptr, nullptr, error))
+            gegl::Recolour(input, output, *roi, level, format, filter, nullptr, nullptr, error))
             return TRUE;
         WarnOnce(error);
     } catch (...) {

@@ -3,19 +3,14 @@
 
 #include <mutex>
 
-namespace kit {
+namespace tarnvik::kit {
 
 const ResidentModule& LoadResidentModule(const void* anchor, const std::vector<std::string>& places)
 {
     static ResidentModule loaded;
     static std::once_flag once;
-    std::call_once(once, [&] {
-        const std::string path = ModulePath(FoldersBeside(anchor, places));
-        loaded.module = FilterModule::Load(path, loaded.error);
-        if (!loaded.module)
-            loaded.error = "cannot load the filter module " + path + ": " + loaded.error;
-    });
+    std::call_once(once, [&] { loaded.module = LoadModuleBeside(anchor, loaded.error, places); });
     return loaded;
 }
 
-} // namespace kit
+} // namespace tarnvik::kit

@@ -9,17 +9,17 @@
 
 #include "filter_module.h"
 
-namespace kit {
+namespace tarnvik::kit {
 
 struct ResidentModule {
     std::unique_ptr<FilterModule> module;  // null when it did not load
-    std::string error;                     // then "cannot load the filter module PATH: reason"
+    std::string error;                     // then LoadModuleBeside's reason
 };
 
-// The first call loads the module from ModulePath(FoldersBeside(anchor, places)); every call
+// The first call loads the module as LoadModuleBeside(anchor, ..., places) does; every call
 // returns what that gave. Each plug-in links the kit in, so each has a module of its own.
 const ResidentModule& LoadResidentModule(const void* anchor, const std::vector<std::string>& places);
 
-} // namespace kit
+} // namespace tarnvik::kit
 
 #endif

@@ -7,10 +7,12 @@
 #include <new>
 
 #include "filter_rows_buffer.h"
+#include "recolour_rows.h"
 #include "resident_module.h"
-#include "row_packing.h"
 
 namespace {
+
+using namespace tarnvik;
 
 // libvips keeps its modules loaded. The filter module comes from ../tarnvik/ beside the module
 // folder, where the package puts it (TARNVIK_MODULE names another).
@@ -58,14 +60,10 @@ int Generate(VipsRegion* out, void* state, void*, void*, gboolean*)
         vips_error("tarnvik_blue", "out of memory for %d rows of %d pixels", area.height, area.width);
         return -1;
     }
-    const kit::PixelLayout layout = kLayouts[out->im->Bands - 1];
     VipsRegion* input = worker->input;
-    uint8_t* rows = worker->rows.data();
-    kit::PackRows(VIPS_REGION_ADDR(input, area.left, area.top), VIPS_REGION_LSKIP(input), layout, area.width,
-                  area.height, rows);
-    worker->filter->Process(area.width, area.height, rows, rows);
-    kit::UnpackRows(rows, layout, area.width, area.height, VIPS_REGION_ADDR(input, area.left, area.top),
-                    VIPS_REGION_LSKIP(input), VIPS_REGION_ADDR(out, area.left, area.top), VIPS_REGION_LSKIP(out));
+    kit::RecolourRows(*worker->filter, VIPS_REGION_ADDR(input, area.left, area.top), VIPS_REGION_LSKIP(input),
+                      VIPS_REGION_ADDR(out, area.left, area.top), VIPS_REGION_LSKIP(out), kLayouts[out->im->Bands - 1],
+                      area.width, area.height, worker->rows.data());
     return 0;
 }
 
