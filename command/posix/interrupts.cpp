@@ -1,22 +1,22 @@
-// On Linux: SIGINT, SIGTERM and SIGHUP remove the live temporaries and end the process with
-// 128 plus the signal's number, as shells report it; SIGBUS, in the single-file path, with 1.
+// On Linux: SIGINT, SIGTERM and SIGHUP remove the live temporaries (files, and the folders a
+// Deep Zoom save writes) and end the process with 128 plus the signal's number, as shells report
+// it; SIGBUS, in the single-file path, with 1.
 #include <signal.h>
 #include <unistd.h>
 
 #include <string>
 
-#include "live_temporaries.h"
+#include "posix/remove_tree.h"
+#include "rules/live_temporaries.h"
 
-namespace temporaries {
+namespace tarnvik::rules {
 namespace {
 
 const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-void RemoveFile(const char* path) { unlink(path); }
-
 void EndOnSignal(int signal)
 {
-    RemoveAll(RemoveFile);
+    RemoveLiveTemporaries(platform::RemoveTree);
     _exit(128 + signal);
 }
 
@@ -25,7 +25,7 @@ std::string lostInputLine;
 
 void EndOnLostInput(int)
 {
-    RemoveAll(RemoveFile);
+    RemoveLiveTemporaries(platform::RemoveTree);
     if (write(STDERR_FILENO, lostInputLine.data(), lostInputLine.size()) < 0) {
         // Nothing more to be done: the status still says the file failed.
     }
@@ -58,4 +58,4 @@ void InstallInterruptHandlers()
     }
 }
 
-} // namespace temporaries
+} // namespace tarnvik::rules

@@ -9,14 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <string>
 #include <thread>
 
-#include "file_rules.h"
 #include "platform.h"
+#include "rules/temporary.h"
 
-namespace platform {
+namespace tarnvik::platform {
 
 bool MoveIntoPlace(const std::string& from, const std::string& to) { return rename(from.c_str(), to.c_str()) == 0; }
 
@@ -40,9 +39,8 @@ unsigned ProcessorCount()
 
 std::string TemporaryPrefixBeside(const std::string& path, unsigned long process)
 {
-    // A hidden name: the caller ends it in the target's extension (libvips picks the saver by
-    // it), and a glob such as *.png must not pick up a file still being written.
-    // It is cut short, if need be, so that it fits wherever the target's own name does.
+    // A hidden name, so that a glob such as *.png does not pick up a file still being written;
+    // cut short, if need be, so that it fits wherever the target's own name does.
     const size_t slash = path.find_last_of('/');
     const size_t base = slash == std::string::npos ? 0 : slash + 1;
     const std::string tail = ".tmp-" + std::to_string(process) + "-";
@@ -50,11 +48,7 @@ std::string TemporaryPrefixBeside(const std::string& path, unsigned long process
            rules::FitName(path.substr(base), 1 + tail.size() + rules::kTemporaryTailBytes) + tail;
 }
 
-std::string TemporaryNameBeside(const std::string& path)
-{
-    static std::atomic<unsigned> counter(0);
-    return TemporaryPrefixBeside(path, (unsigned long)getpid()) + std::to_string(counter++);
-}
+unsigned long ProcessId() { return (unsigned long)getpid(); }
 
 bool MakeFolder(const std::string& path)
 {
@@ -196,4 +190,4 @@ uint64_t FileSize(const std::string& path)
     return stat(path.c_str(), &info) == 0 ? uint64_t(info.st_size) : 0;
 }
 
-} // namespace platform
+} // namespace tarnvik::platform

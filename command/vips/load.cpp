@@ -7,14 +7,15 @@
 #include <algorithm>
 
 #include "decoder_memory.h"
-#include "file_rules.h"
-#include "platform.h"
 #include "formats.h"
 #include "image_pipeline.h"
-#include "memory_budget.h"
+#include "platform.h"
 #include "pnm_length.h"
+#include "rules/file_rules.h"
+#include "rules/memory_budget.h"
+#include "rules/notes.h"
 
-namespace pipeline {
+namespace tarnvik::pipeline {
 namespace {
 
 // "16-bit RGB", "float scRGB", "8-bit CMYK": what a conversion note says the image was.
@@ -132,8 +133,9 @@ bool WithinLimits(VipsImage* header, uint64_t maxPixels, uint64_t budgetBytes, s
     uint64_t width = uint64_t(header->Xsize), height = uint64_t(header->Ysize);
     DroppedSides(width, height);
     const uint64_t side = VIPS_MAX_COORD;
-    return rules::WithinSizeLimit(width, height, error, maxPixels, std::min(side, rules::kMaxWidth), side) &&
-           budget::WithinBudget(width, height, DecoderHolds(header), budgetBytes, error);
+    return rules::WithinSizeLimit(width, height, error, maxPixels, std::min(side, kit::kMaxWidth),
+                                  std::min(side, kit::kMaxHeight)) &&
+           rules::WithinBudget(width, height, DecoderHolds(header), budgetBytes, error);
 }
 
 bool CanRead(const std::string& path)
@@ -178,11 +180,11 @@ bool Load(const std::string& path, uint64_t budgetBytes, Ref& image, std::string
         g_object_unref(source);
     // The header's size first, which says more of a file that claims too much.
     const bool pnm = loader != nullptr && strcmp(loader, "VipsForeignLoadPpmFile") == 0;
-    if (!opened || !WithinLimits(image.get(), rules::kMaxPixels, budgetBytes, error))
+    if (!opened || !WithinLimits(image.get(), kit::kMaxPixels, budgetBytes, error))
         return false;
     if (imageSizeListener)
         imageSizeListener(uint64_t(image.get()->Xsize) * uint64_t(image.get()->Ysize));
     return !pnm || PnmHoldsItsSamples(name, error);
 }
 
-} // namespace pipeline
+} // namespace tarnvik::pipeline

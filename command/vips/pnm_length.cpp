@@ -7,7 +7,7 @@
 
 #include <memory>
 
-namespace pipeline {
+namespace tarnvik::pipeline {
 namespace {
 
 struct CloseFile {
@@ -109,4 +109,4 @@ bool PnmHoldsItsSamples(const std::string& path, std::string& error)
     return false;
 }
 
-} // namespace pipeline
+} // namespace tarnvik::pipeline

@@ -6,13 +6,13 @@
 
 #include <string>
 
-namespace pipeline {
+namespace tarnvik::pipeline {
 
 // False, with the reason in `error`, when `path` is a P1 to P6 file with fewer samples than its
 // header claims (or a header that cannot be read). True for any other file. Reads an ASCII file
 // up to its last sample, a binary one only as far as its header.
 bool PnmHoldsItsSamples(const std::string& path, std::string& error);
 
-} // namespace pipeline
+} // namespace tarnvik::pipeline
 
 #endif

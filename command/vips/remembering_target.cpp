@@ -6,7 +6,7 @@
 #include <string.h>
 #include <unistd.h>
 
-namespace pipeline {
+namespace tarnvik::pipeline {
 
 RememberingTarget::RememberingTarget(const std::string& path)
 {
@@ -72,4 +72,4 @@ bool RememberingTarget::Close(std::string& error)
     return failure_ == 0;
 }
 
-} // namespace pipeline
+} // namespace tarnvik::pipeline

@@ -9,7 +9,7 @@
 
 #include <vips/vips.h>
 
-namespace pipeline {
+namespace tarnvik::pipeline {
 
 class RememberingTarget {
 public:
@@ -35,6 +35,6 @@ private:
     VipsTarget* target_ = nullptr;
 };
 
-} // namespace pipeline
+} // namespace tarnvik::pipeline
 
 #endif

@@ -8,12 +8,11 @@
 
 #include <exception>
 
-#include "file_rules.h"
 #include "folder_save.h"
-#include "formats.h"
 #include "remembering_target.h"
+#include "rules/file_rules.h"
 
-namespace pipeline {
+namespace tarnvik::pipeline {
 namespace {
 
 // A GLib signal handler: nothing may be thrown through libvips. A progress line that cannot be
@@ -109,7 +108,8 @@ bool ReaderHasGone(int fd)
 
 } // namespace
 
-bool Save(VipsImage* image, const std::string& output, const ProgressFunction& progress, std::string& error)
+bool Save(VipsImage* image, const SaverTraits& saver, const std::string& output, const ProgressFunction& progress,
+          std::string& error)
 {
     char* file = vips_filename_get_filename(output.c_str());
     char* options = vips_filename_get_options(output.c_str());
@@ -118,9 +118,7 @@ bool Save(VipsImage* image, const std::string& output, const ProgressFunction& p
     const std::string extension = strrchr(file, '.') ? strrchr(file, '.') : "";
     g_free(file);
     g_free(options);
-    SaverTraits saver;
-    const bool found = FindSaver(target, false, saver);
-    const bool remembering = found && ThroughRememberingTarget(saver, saverOptions);
+    const bool remembering = ThroughRememberingTarget(saver, saverOptions);
     const auto write = [&](const std::string& temporary, std::string& failure) {
         const std::string name = temporary + saverOptions;
         const bool written =
@@ -137,7 +135,7 @@ bool Save(VipsImage* image, const std::string& output, const ProgressFunction& p
             failure = "cannot write " + target + ": " + failure;
         return false;
     };
-    if (found && saver.namesPieces)
+    if (saver.namesPieces)
         return SaveThroughFolder(target, write, error);
     return rules::WriteThroughTemporary(target, extension, write, error);
 }
@@ -173,4 +171,4 @@ bool SaveToBuffer(VipsImage* image, const char* format, std::string& encoded, st
     return saved;
 }
 
-} // namespace pipeline
+} // namespace tarnvik::pipeline

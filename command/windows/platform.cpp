@@ -5,14 +5,13 @@
 #include <wctype.h>
 #include <windows.h>
 
-#include <atomic>
 #include <string>
 
-#include "file_rules.h"
 #include "platform.h"
+#include "rules/temporary.h"
 #include "utf16.h"
 
-namespace platform {
+namespace tarnvik::platform {
 namespace {
 
 DWORD originalConsoleMode = 0;
@@ -89,11 +88,7 @@ std::string TemporaryPrefixBeside(const std::string& path, unsigned long process
     return path.substr(0, base) + rules::FitName(path.substr(base), tail.size() + rules::kTemporaryTailBytes) + tail;
 }
 
-std::string TemporaryNameBeside(const std::string& path)
-{
-    static std::atomic<unsigned> counter(0);
-    return TemporaryPrefixBeside(path, GetCurrentProcessId()) + std::to_string(counter++);
-}
+unsigned long ProcessId() { return GetCurrentProcessId(); }
 
 bool MakeFolder(const std::string& path)
 {
@@ -237,4 +232,4 @@ uint64_t FileSize(const std::string& path)
     return (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
-} // namespace platform
+} // namespace tarnvik::platform

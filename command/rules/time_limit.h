@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace rules {
+namespace tarnvik::rules {
 
 // --time-limit's default: seconds per megapixel. Decoders and encoders here run at some tens of
 // megapixels a second, so this is hundreds of times what a sound file takes.
@@ -25,6 +25,6 @@ std::string TimeLimitText(double seconds, uint64_t pixels);
 // Reads --time-limit's value (seconds per megapixel, 0 for none); false when it is no number.
 bool ParseSecondsPerMegapixel(const char* text, double& seconds);
 
-} // namespace rules
+} // namespace tarnvik::rules
 
 #endif

@@ -1,5 +1,5 @@
 // The time limit of a file of a batch, in proportion to its pixels.
-#include "time_limit.h"
+#include "rules/time_limit.h"
 
 #include <math.h>
 #include <stdio.h>
@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace rules {
+namespace tarnvik::rules {
 
 double TimeLimitSeconds(uint64_t pixels, double perMegapixel)
 {
@@ -36,4 +36,4 @@ bool ParseSecondsPerMegapixel(const char* text, double& seconds)
     return true;
 }
 
-} // namespace rules
+} // namespace tarnvik::rules
