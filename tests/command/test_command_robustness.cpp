@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <time.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,97 @@ TEST_F(TarnvikTrouble, MaxMemorySetsTheBudgetForWholeImageDecoders)
     const Result taken = Run("--max-memory 8M" + arguments);
     EXPECT_EQ(taken.status, 0) << taken.output;
     EXPECT_TRUE(Exists(Path("out.png")));
+}
+
+// A smooth `width` x `height` image of `bands` bands (4 with `cmyk`: CMYK), quick to encode in
+// any format; the caller unrefs it.
+VipsImage* SmoothImage(int width, int height, int bands, bool cmyk = false)
+{
+    VipsImage *xy = nullptr, *scaled = nullptr, *two = nullptr, *first = nullptr, *three = nullptr, *out = nullptr;
+    EXPECT_EQ(vips_xyz(&xy, width, height, nullptr), 0);
+    EXPECT_EQ(vips_linear1(xy, &scaled, 0.1, 0.0, nullptr), 0);
+    EXPECT_EQ(vips_cast_uchar(scaled, &two, nullptr), 0);
+    EXPECT_EQ(vips_extract_band(two, &first, 0, nullptr), 0);
+    EXPECT_EQ(vips_bandjoin2(two, first, &three, nullptr), 0);
+    if (bands == 4)
+        EXPECT_EQ(vips_bandjoin_const1(three, &out, 200.0, nullptr), 0);
+    else
+        out = three, g_object_ref(three);
+    for (VipsImage* image : {xy, scaled, two, first, three})
+        g_object_unref(image);
+    out->Type = cmyk ? VIPS_INTERPRETATION_CMYK : VIPS_INTERPRETATION_sRGB;
+    return out;
+}
+
+// Peak resident memory of the command run with `arguments`, in bytes; its status in `status`.
+// Read from its high-water mark while it runs: the rusage of a child spawned from this large
+// process counts this process's memory too.
+uint64_t PeakMemory(const std::vector<std::string>& arguments, int& status)
+{
+    const pid_t pid = Start(arguments);
+    uint64_t peak = 0;
+    for (;;) {
+        std::ifstream file("/proc/" + std::to_string(pid) + "/status");
+        for (std::string line; std::getline(file, line);)
+            if (line.rfind("VmHWM:", 0) == 0)
+                peak = std::max<uint64_t>(peak, strtoull(line.c_str() + 6, nullptr, 10) * 1024);
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return peak;
+        const timespec pause = {0, 1000000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+TEST_F(TarnvikTrouble, TheBudgetsEstimatesCoverWhatTheDecodersHold)
+{
+    // What a decoder holding the whole image holds (peak memory less that of the same pixels from
+    // a streaming PNG) stays within the estimate the budget refuses by; each image is refused from
+    // its header under a budget just below it. 4 megapixels, four threads.
+    const int side = 2000;
+    // The same pixels streamed: a PNG, or for CMYK a sequential JPEG, which is converted the same way.
+    const struct {
+        const char* name;
+        int bands;
+        bool cmyk;
+        const char* stream;
+    } cases[] = {{"rgb.avif", 3, false, "stream.png"},       {"rgba.avif", 4, false, "stream.png"},
+                 {"lossless.webp[lossless]", 4, false, "stream.png"}, {"lossy.webp", 3, false, "stream.png"},
+                 {"cmyk.jpg[interlace]", 4, true, "stream.jpg"}, {"rgb.jpg[interlace]", 3, false, "stream.png"},
+                 {"frame.gif", 3, false, "stream.png"},      {"rgba.png[interlace]", 4, false, "stream.png"},
+                 {"rgb.jxl", 3, false, "stream.png"},        {"rgb.jp2", 3, false, "stream.png"}};
+    for (const auto& c : cases) {
+        const std::string file = Path(std::string(c.name).substr(0, std::string(c.name).find('[')));
+        SCOPED_TRACE(file);
+        Save(SmoothImage(side, side, c.bands, c.cmyk), Path(c.name));
+        Save(SmoothImage(side, side, c.bands, c.cmyk), Path(c.stream));
+        const Result refused = Run("--trust-input --max-memory 1M '" + file + "' '" + Path("out.v") + "'");
+        const size_t at = refused.output.find("would hold about ");
+        if (refused.status == 0 && at == std::string::npos) {
+            printf("skipped %s: this libvips streams it\n", c.name);
+            continue;
+        }
+        ASSERT_NE(at, std::string::npos) << refused.output;
+        const uint64_t estimate = strtoull(refused.output.c_str() + at + 17, nullptr, 10) << 20;
+        const std::string below = std::to_string((estimate >> 20) - 1) + "M";
+        const Result under = Run("--trust-input --max-memory " + below + " '" + file + "' '" + Path("out.v") + "'");
+        EXPECT_EQ(under.status, 1) << under.output;
+        EXPECT_NE(under.output.find("past the memory budget of " + std::to_string((estimate >> 20) - 1) + " MB"),
+                  std::string::npos)
+            << under.output;
+        int status = 0;
+        const std::vector<std::string> common = {"--trust-input", "--threads", "4",
+                                                 "--max-memory", std::to_string(estimate >> 20) + "M"};
+        std::vector<std::string> decoding = common, streaming = common;
+        decoding.insert(decoding.end(), {file, Path("out.v")});
+        streaming.insert(streaming.end(), {Path(c.stream), Path("out.v")});
+        const uint64_t peak = PeakMemory(decoding, status);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        const uint64_t base = PeakMemory(streaming, status);
+        // 4 MB for what varies from run to run (the allocator's arenas, the threads' buffers).
+        EXPECT_LE(peak, base + estimate + (4 << 20))
+            << "held " << ((peak - base) >> 20) << " MB, estimated " << (estimate >> 20);
+        remove(file.c_str());
+    }
 }
 
 TEST_F(TarnvikTrouble, AnInputNamedLikeLoaderOptionsIsTheFileOfThatName)
