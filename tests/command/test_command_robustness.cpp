@@ -241,6 +241,9 @@ TEST_F(TarnvikTrouble, TheBudgetsEstimatesCoverWhatTheDecodersHold)
     // What a decoder holding the whole image holds (peak memory less that of the same pixels from
     // a streaming PNG) stays within the estimate the budget refuses by; each image is refused from
     // its header under a budget just below it. 4 megapixels, four threads.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's own memory hides what the decoders hold";
+#endif
     const int side = 2000;
     // The same pixels streamed: a PNG, or for CMYK a sequential JPEG, which is converted the same way.
     const struct {
