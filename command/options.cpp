@@ -151,6 +151,9 @@ int ParseOptions(int argc, char** argv, Options& options)
             return UsageError("give one INPUT and one OUTPUT, or several inputs with --out-dir");
         options.output = options.inputs.back();
         options.inputs.pop_back();
+        // Standard output by the name scripts also use: no temporary can be made beside it.
+        if (options.output == "/dev/stdout")
+            options.output = kStandardStream;
     }
     const bool toStandardOutput = options.output == kStandardStream;
     if (!options.format.empty() && options.outDir.empty() && !toStandardOutput)

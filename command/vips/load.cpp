@@ -53,11 +53,14 @@ bool Open(const char* loader, const std::string& path, VipsSource* source, Ref& 
                      VIPS_FAIL_ON_ERROR, pages, -1, nullptr) == 0;
 }
 
-std::function<void(uint64_t)> imageSizeListener;
+std::function<void(uint64_t, uint64_t)> imageSizeListener;
 
 } // namespace
 
-void SetImageSizeListener(const std::function<void(uint64_t pixels)>& listener) { imageSizeListener = listener; }
+void SetImageSizeListener(const std::function<void(uint64_t pixels, uint64_t heldBytes)>& listener)
+{
+    imageSizeListener = listener;
+}
 
 bool ForFilter(VipsImage* loaded, Ref& result, std::string& note, std::string& error)
 {
@@ -183,7 +186,7 @@ bool Load(const std::string& path, uint64_t budgetBytes, Ref& image, std::string
     if (!opened || !WithinLimits(image.get(), kit::kMaxPixels, budgetBytes, error))
         return false;
     if (imageSizeListener)
-        imageSizeListener(uint64_t(image.get()->Xsize) * uint64_t(image.get()->Ysize));
+        imageSizeListener(uint64_t(image.get()->Xsize) * uint64_t(image.get()->Ysize), DecoderHolds(image.get()));
     return !pnm || PnmHoldsItsSamples(name, error);
 }
 

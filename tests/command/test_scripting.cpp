@@ -25,6 +25,7 @@ TEST_F(TarnvikScripting, StandardInputAndOutputWorkThroughPipes)
         {"cat " + Quoted(png) + " | " + Command() + " - " + Quoted(Path("out.png")) + " && mv " +
              Quoted(Path("out.png")) + " " + out, png, "\x89PNG"},
         {Command() + " " + Quoted(png) + " - > " + out, png, "\x89PNG"},  // the input's format
+        {Command() + " " + Quoted(png) + " /dev/stdout > " + out, png, "\x89PNG"},
         {"cat " + Quoted(png) + " | " + Command() + " - - --format .tif > " + out, png, "II*"},
         {"cat " + Quoted(png) + " | " + Command() + " - - --format 'jpg[Q=100]' > " + out, "", "\xFF\xD8\xFF"},
         {"cat " + Quoted(tif) + " | " + Command() + " - - > " + out, tif, "II*"},  // TIFF seeks: read ahead
