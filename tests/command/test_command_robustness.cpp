@@ -19,7 +19,22 @@ extern char** environ;
 namespace {
 
 // A suite of its own: each file's fixture is its own class to GoogleTest.
-class TarnvikTrouble : public TarnvikHost {};
+class TarnvikTrouble : public TarnvikHost {
+protected:
+    // Waits (some 10 s at most) for a file of the test's folder whose name begins with `prefix`
+    // (a temporary, hidden from globs); false when none appeared.
+    bool WaitForFile(const std::string& prefix) const
+    {
+        for (int i = 0; i < 1500; ++i) {
+            for (const std::string& name : Files())
+                if (name.rfind(prefix, 0) == 0)
+                    return true;
+            const timespec pause = {0, 2000000};
+            nanosleep(&pause, nullptr);
+        }
+        return false;
+    }
+};
 
 // Starts the command with `arguments` with SIGINT and SIGHUP at their defaults (a test runner
 // may have them ignored, which the command respects); its process id.
@@ -54,15 +69,7 @@ TEST_F(TarnvikTrouble, InterruptedWhileWritingRemovesItsTemporaryAndKeepsTheOldO
         WriteFile(Path("old.png"), "old contents");
         const pid_t pid = Start({"--threads", "1", input, Path("old.png")});
         ASSERT_GT(pid, 0);
-        // Wait (some 10 s at most) for the temporary, hidden from globs, to appear; then interrupt.
-        bool writing = false;
-        for (int i = 0; i < 1500 && !writing; ++i) {
-            for (const std::string& name : Files())
-                writing = writing || name.rfind(".old.png.tmp-", 0) == 0;
-            const timespec pause = {0, 2000000};
-            nanosleep(&pause, nullptr);
-        }
-        EXPECT_TRUE(writing) << "no hidden temporary appeared";
+        EXPECT_TRUE(WaitForFile(".old.png.tmp-")) << "no hidden temporary appeared";  // then interrupt
         kill(pid, c.signal);
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -82,14 +89,7 @@ TEST_F(TarnvikTrouble, AMappedInputCutShortWhileReadFailsWithALineAndLeavesNoTem
         Save(RandomImage(3000, 3000, 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, 41), Path(name));
         const pid_t pid = Start({"--trust-input", "--threads", "1", Path(name), Path("one.png[compression=9]")});
         ASSERT_GT(pid, 0);
-        bool writing = false;
-        for (int i = 0; i < 1500 && !writing; ++i) {
-            for (const std::string& file : Files())
-                writing = writing || file.rfind(".one.png.tmp-", 0) == 0;
-            const timespec pause = {0, 2000000};
-            nanosleep(&pause, nullptr);
-        }
-        EXPECT_TRUE(writing) << "no hidden temporary appeared";
+        EXPECT_TRUE(WaitForFile(".one.png.tmp-")) << "no hidden temporary appeared";
         ASSERT_EQ(truncate(Path(name).c_str(), 100), 0);
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -107,14 +107,7 @@ TEST_F(TarnvikTrouble, AnInterruptedDeepZoomSaveRemovesItsTemporaryFolder)
         const std::string name = std::string(output).substr(0, std::string(output).find('['));
         const pid_t pid = Start({"--threads", "1", input, Path(output)});
         ASSERT_GT(pid, 0);
-        bool writing = false;
-        for (int i = 0; i < 1500 && !writing; ++i) {
-            for (const std::string& file : Files())
-                writing = writing || file.rfind("." + name + ".tmp-", 0) == 0;
-            const timespec pause = {0, 2000000};
-            nanosleep(&pause, nullptr);
-        }
-        EXPECT_TRUE(writing) << output << ": no hidden temporary folder appeared";
+        EXPECT_TRUE(WaitForFile("." + name + ".tmp-")) << output << ": no hidden temporary folder appeared";
         kill(pid, SIGINT);
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
