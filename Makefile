@@ -1,7 +1,7 @@
 # Thin front end over the CMake presets. `make demo` is the main job; `make test` installs what
 # is missing, builds every preset and runs every suite.
 
-PRESETS := native native-asan native-tsan native-fuzz windows-x86
+PRESETS := native native-asan native-tsan native-fuzz windows-x86 windows-x64
 JOBS ?= $(shell nproc)
 
 VERSION := $(shell grep -o 'Tarnvik VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
