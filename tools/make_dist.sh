@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
-# Packs the Windows release: dist/Tarnvik-<version>-win32.zip with the DLL, the tarnvik command
-# beside it, the interface headers and the README. Usage: make_dist.sh BUILD_DIR VERSION
+# Packs the Windows release: dist/Tarnvik-<version>-windows.zip with x86/ (for 32-bit hosts) and
+# x64/ (for 64-bit hosts), each holding that build's DLL, the tarnvik command beside it and the
+# interface headers, and the README at the top.
+# Usage: make_dist.sh X86_BUILD_DIR X64_BUILD_DIR VERSION
 set -euo pipefail
-build_dir=$1
-version=$2
+x86_build=$1 x64_build=$2 version=$3
 root=$(cd "$(dirname "$0")/.." && pwd)
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
-folder="$stage/Tarnvik-$version-win32"
-mkdir -p "$folder" "$root/dist"
-cp "$build_dir/Tarnvik.dll" "$build_dir/tarnvik.exe" "$root/plugin/filter_interface.h" "$root/plugin/filter_rows.h" "$root/plugin/filter_slots.h" "$root/README.md" "$folder/"
-archive="$root/dist/Tarnvik-$version-win32.zip"
+folder="$stage/Tarnvik-$version-windows"
+mkdir -p "$root/dist"
+for arch in x86 x64; do
+  build=$x86_build
+  [ "$arch" = x64 ] && build=$x64_build
+  mkdir -p "$folder/$arch"
+  cp "$build/Tarnvik.dll" "$build/tarnvik.exe" "$root/plugin/filter_interface.h" "$root/plugin/filter_rows.h" \
+    "$root/plugin/filter_slots.h" "$folder/$arch/"
+done
+cp "$root/README.md" "$folder/"
+archive="$root/dist/Tarnvik-$version-windows.zip"
 rm -f "$archive"
-(cd "$stage" && zip -qr "$archive" "Tarnvik-$version-win32")
+(cd "$stage" && zip -qr "$archive" "Tarnvik-$version-windows")
 echo "$archive"
