@@ -4,19 +4,20 @@
  * Usage: conformance_host DLL [--needs-avx2]. Prints "N passed, N failed"; exit 0
  * when all pass, 77 when the DLL needs what this CPU lacks. */
 #include <cpuid.h>
-#include <stddef.h>
 #include <malloc.h>
 #include <stdarg.h>
+#include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <windows.h>
 #include <xmmintrin.h>
 
+#include <tarnvik/filter_rows.h>
+#include <tarnvik/filter_slots.h>
+
 #include "../exact_model.h"
 #include "../test_cases.h"
-#include "../../plugin/filter_rows.h"
-#include "../../plugin/filter_slots.h"
 #include "import_patch.h"
 
 /* The header's member offsets are the ones the module's ABI gives (checked against the DLL by
