@@ -3,8 +3,16 @@
 
 if(WIN32)
   set(TARNVIK_PLATFORM windows)
+  # x86 or x64: the import lists and the rounding control words differ between the two.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(TARNVIK_WINDOWS_ARCH x64)
+  else()
+    set(TARNVIK_WINDOWS_ARCH x86)
+  endif()
+  set(rounding_mode_source ${PROJECT_SOURCE_DIR}/platform/windows/${TARNVIK_WINDOWS_ARCH}/rounding_mode.cpp)
 else()
   set(TARNVIK_PLATFORM linux)
+  set(rounding_mode_source ${PROJECT_SOURCE_DIR}/platform/linux/rounding_mode.cpp)
 endif()
 
 set(TARNVIK_MODULE_SOURCES
@@ -17,7 +25,7 @@ set(TARNVIK_MODULE_SOURCES
   ${PROJECT_SOURCE_DIR}/filter/recolour_run_table.cpp
   ${PROJECT_SOURCE_DIR}/filter/recolour_run_avx2.cpp
   ${CMAKE_BINARY_DIR}/green_table.cpp
-  ${PROJECT_SOURCE_DIR}/platform/${TARNVIK_PLATFORM}/rounding_mode.cpp)
+  ${rounding_mode_source})
 if(WIN32)
   list(APPEND TARNVIK_MODULE_SOURCES ${PROJECT_SOURCE_DIR}/platform/windows/module_entry.cpp)
 endif()
