@@ -1,6 +1,6 @@
 // Sixteen pixels at a time in WebAssembly SIMD128: the bytes are sorted into blue, green and red
-// lanes by swizzles, the largest and smallest taken lane-wise, the green bytes read from the
-// green table (SIMD128 has no gather: sixteen plain loads), and the result woven back.
+// lanes by swizzles, the largest and smallest taken lane-wise and woven back as blue and red, and
+// the green bytes read from the green table (SIMD128 has no gather: sixteen plain loads).
 #include <wasm_simd128.h>
 
 #include "green_table.h"
@@ -43,8 +43,8 @@ inline v128_t Load(const Indices& indices) { return wasm_v128_load(indices.lanes
 constexpr Indices kGather[3][3] = {{Gather(0, 0), Gather(0, 1), Gather(0, 2)},
                                    {Gather(1, 0), Gather(1, 1), Gather(1, 2)},
                                    {Gather(2, 0), Gather(2, 1), Gather(2, 2)}};
-constexpr Indices kScatter[3][3] = {{Scatter(0, 0), Scatter(0, 1), Scatter(0, 2)},
-                                    {Scatter(1, 0), Scatter(1, 1), Scatter(1, 2)},
+// Blue's bytes and red's: green's are stored one by one.
+constexpr Indices kScatter[2][3] = {{Scatter(0, 0), Scatter(0, 1), Scatter(0, 2)},
                                     {Scatter(2, 0), Scatter(2, 1), Scatter(2, 2)}};
 
 // GreenIndex lane-wise on eight 16-bit lanes: largest (largest + 1) fits 16 bits.
@@ -58,12 +58,13 @@ inline v128_t GreenIndices(v128_t largest, v128_t smallest)
 
 void RecolourRunSimd128(const uint8_t* source, uint8_t* destination, size_t pixels)
 {
-    v128_t gather[3][3], scatter[3][3];
-    for (int c = 0; c < 3; ++c)
-        for (int p = 0; p < 3; ++p) {
+    v128_t gather[3][3], scatter[2][3];
+    for (int p = 0; p < 3; ++p) {
+        for (int c = 0; c < 3; ++c)
             gather[c][p] = Load(kGather[c][p]);
+        for (int c = 0; c < 2; ++c)
             scatter[c][p] = Load(kScatter[c][p]);
-        }
+    }
     size_t done = 0;
     for (; done + 16 <= pixels; done += 16) {
         const uint8_t* in = source + 3 * done;
@@ -78,22 +79,19 @@ void RecolourRunSimd128(const uint8_t* source, uint8_t* destination, size_t pixe
 
         const v128_t low = GreenIndices(wasm_u16x8_extend_low_u8x16(largest), wasm_u16x8_extend_low_u8x16(smallest));
         const v128_t high = GreenIndices(wasm_u16x8_extend_high_u8x16(largest), wasm_u16x8_extend_high_u8x16(smallest));
-        v128_t green = wasm_i8x16_splat(0);
-#define TARNVIK_GREEN_LANE(lane) \
-    green = wasm_u8x16_replace_lane(green, lane, kGreen[wasm_u16x8_extract_lane(low, lane)]); \
-    green = wasm_u8x16_replace_lane(green, lane + 8, kGreen[wasm_u16x8_extract_lane(high, lane)]);
-        TARNVIK_GREEN_LANE(0) TARNVIK_GREEN_LANE(1) TARNVIK_GREEN_LANE(2) TARNVIK_GREEN_LANE(3)
-        TARNVIK_GREEN_LANE(4) TARNVIK_GREEN_LANE(5) TARNVIK_GREEN_LANE(6) TARNVIK_GREEN_LANE(7)
-#undef TARNVIK_GREEN_LANE
 
-        // Blue is the largest byte, green the table's, red the smallest.
-        const v128_t result[3] = {largest, green, smallest};
+        // Blue is the largest byte and red the smallest, woven in with green's bytes left 0;
+        // then each green byte is stored straight from the table into its place, which keeps
+        // the sixteen loads independent of each other.
         uint8_t* out = destination + 3 * done;
         for (int p = 0; p < 3; ++p)
-            wasm_v128_store(out + 16 * p,
-                            wasm_v128_or(wasm_v128_or(wasm_i8x16_swizzle(result[0], scatter[0][p]),
-                                                      wasm_i8x16_swizzle(result[1], scatter[1][p])),
-                                         wasm_i8x16_swizzle(result[2], scatter[2][p])));
+            wasm_v128_store(out + 16 * p, wasm_v128_or(wasm_i8x16_swizzle(largest, scatter[0][p]),
+                                                       wasm_i8x16_swizzle(smallest, scatter[1][p])));
+        alignas(16) uint16_t index[16];
+        wasm_v128_store(index, low);
+        wasm_v128_store(index + 8, high);
+        for (int i = 0; i < 16; ++i)
+            out[3 * i + 1] = kGreen[index[i]];
     }
     RecolourRunTable(source + 3 * done, destination + 3 * done, pixels - done);
 }

@@ -36,6 +36,9 @@ function imageOf(pixels, options) {
   return { width, height, channels, onProgress };
 }
 
+const asBytes = (pixels) =>
+  pixels instanceof Uint8Array ? pixels : new Uint8Array(pixels.buffer, pixels.byteOffset, pixels.length);
+
 function newBufferLike(pixels) {
   const NodeBuffer = globalThis.Buffer;
   if (NodeBuffer && NodeBuffer.isBuffer(pixels)) return NodeBuffer.allocUnsafe(pixels.length);
@@ -79,6 +82,10 @@ export class Recolourer {
   run(source, destination, { width, height, channels, onProgress }) {
     if (this.busy) throw new Error('recolour was called again from its own onProgress');
     if (this.filter === 0) throw new Error('this Recolourer has been disposed');
+    // Plain byte views: copies between arrays of one element type are plain memory copies
+    // (canvases hand out Uint8ClampedArray).
+    source = asBytes(source);
+    destination = asBytes(destination);
     this.busy = true;
     try {
       const rowBytes = width * channels;

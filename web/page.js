@@ -26,19 +26,20 @@ function open(file) {
 }
 
 const handlers = {
-  before({ bitmap, name }) {
+  before({ bitmap, name, width, height }) {
     show(before, bitmap);
-    setState('working', `Recolouring ${name} (${bitmap.width} × ${bitmap.height})…`);
+    setState('working', `Recolouring ${name} (${width} × ${height})…`);
   },
   progress({ fraction }) {
     progress.value = fraction;
   },
-  after({ bitmap, name, milliseconds, path }) {
-    show(after, bitmap);
+  after({ bitmap, name, width, height, milliseconds, path }) {
+    show(after, bitmap);  // the bitmap is empty afterwards: its pixels are the canvas's
     progress.value = 1;
     savePng.disabled = saveJpeg.disabled = false;
     document.body.dataset.milliseconds = String(milliseconds);
-    setState('done', `${name}: ${bitmap.width} × ${bitmap.height} recoloured in ${Math.round(milliseconds)} ms (${path}).`);
+    const scaled = after.width < width ? ` Shown at ${after.width} × ${after.height}; saved files are full size.` : '';
+    setState('done', `${name}: ${width} × ${height} recoloured in ${Math.round(milliseconds)} ms (${path}).${scaled}`);
   },
   saved({ blob, name }) {
     const link = document.createElement('a');

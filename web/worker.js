@@ -1,19 +1,50 @@
 // The page's worker: decodes the file as its own pixels (no colour-space conversion, no
 // premultiplication), recolours them with the tarnvik package, reports progress, and encodes the
 // result when asked, all off the page's main thread.
-import { pixelPath, recolourInPlace } from './tarnvik/tarnvik.js';
+
+// Loaded while the first message may already be on its way: the handler below is set at once, so
+// that no message arrives before there is one (a static import would wait for the module).
+const tarnvik = import('./tarnvik/tarnvik.js').then((module) => {
+  warmUp(module.recolourInPlace);
+  return module;
+});
+
+// Engines run WebAssembly first through a quick baseline compiler and swap in optimized code for
+// what runs often. A small image recoloured at the start gets the optimized code in before the
+// user's image comes: measured in Chromium, the first 24-megapixel image then takes about half
+// the time.
+function warmUp(recolourInPlace) {
+  const side = 512;
+  recolourInPlace(new Uint8Array(side * side * 4), { width: side, height: side, channels: 4 });
+}
 
 // Progress messages at most this often: a 24-megapixel image has about a hundred bands.
 const PROGRESS_INTERVAL_MS = 50;
+// Images are shown at most this many pixels on their long side (saved files are full size): a
+// browser without a GPU paints a 24-megapixel canvas on the main thread, for over 100 ms.
+const SHOWN_SIDE = 2560;
+
+// A bitmap of `source` to show: the same pixels, or scaled down to SHOWN_SIDE.
+function shown(source, width, height) {
+  const scale = SHOWN_SIDE / Math.max(width, height);
+  if (scale >= 1) return createImageBitmap(source);
+  return createImageBitmap(source, {
+    resizeWidth: Math.max(1, Math.round(width * scale)), resizeHeight: Math.max(1, Math.round(height * scale)),
+    resizeQuality: 'high',
+  });
+}
 let result = null;  // the recoloured image, kept for saving: { canvas, name }
 
 async function open(file) {
+  const { pixelPath, recolourInPlace } = await tarnvik;
   const bitmap = await createImageBitmap(file, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
   const { width, height } = bitmap;
   const canvas = new OffscreenCanvas(width, height);
   const context = canvas.getContext('2d', { willReadFrequently: true });
   context.drawImage(bitmap, 0, 0);
-  postMessage({ type: 'before', bitmap, name: file.name }, [bitmap]);
+  const before = await shown(bitmap, width, height);
+  bitmap.close();
+  postMessage({ type: 'before', bitmap: before, name: file.name, width, height }, [before]);
 
   const image = context.getImageData(0, 0, width, height);
   let reported = 0;
@@ -30,8 +61,8 @@ async function open(file) {
   const milliseconds = performance.now() - start;
   context.putImageData(image, 0, 0);
   result = { canvas, name: file.name.replace(/\.[^.]*$/, '') + '-blue' };
-  const shown = await createImageBitmap(canvas);
-  postMessage({ type: 'after', bitmap: shown, name: file.name, milliseconds, path: pixelPath }, [shown]);
+  const after = await shown(canvas, width, height);
+  postMessage({ type: 'after', bitmap: after, name: file.name, width, height, milliseconds, path: pixelPath }, [after]);
 }
 
 async function save({ format, quality }) {
