@@ -4,7 +4,7 @@
 // before and after go to the artifacts folder.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import sharp from 'sharp';
 
@@ -112,6 +112,32 @@ test('a PNG through the file input: the command\'s pixels, drawn, and saved as P
     sizes[quality] = jpeg.bytes.length;
   }
   assert.ok(sizes[95] > sizes[30] * 1.5, `the quality setting changes nothing: ${JSON.stringify(sizes)}`);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('an image dropped on the picture area opens as one given through the input; the slider moves the split', async () => {
+  const { page, problems } = await openPage();
+  const raw = { width: 97, height: 61, channels: 3 };
+  const fixture = path.join(artifacts, 'dropped.png'), commandOutput = path.join(artifacts, 'dropped-command.png');
+  await sharp(testImage(raw.width, raw.height, 3), { raw }).png().toFile(fixture);
+  runCommand(fixture, commandOutput);
+  const bytes = readFileSync(fixture).toString('base64');
+  await page.evaluate((base64) => {
+    const data = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([data], 'dropped.png', { type: 'image/png' }));
+    document.getElementById('view').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, bytes);
+  await page.waitForFunction(() => ['done', 'error'].includes(document.body.dataset.state), { timeout: 60_000 });
+  assert.equal(await page.evaluate(() => document.body.dataset.state), 'done');
+  assert.equal(firstDifference(await canvasPixels(page, 'after'), await rgbaOf(commandOutput), 4), null);
+
+  await page.$eval('#split', (slider) => {
+    slider.value = '20';
+    slider.dispatchEvent(new Event('input'));
+  });
+  assert.equal(await page.$eval('#after', (canvas) => canvas.style.clipPath), 'inset(0px 0px 0px 20%)');
   assert.deepEqual(problems, []);
   await page.close();
 });
