@@ -7,7 +7,7 @@
 #include <wasm_simd128.h>
 #endif
 
-namespace kit {
+namespace tarnvik::kit {
 namespace {
 
 // Three- and four-byte pixels go through one byte shuffle, five or four at a time, where the CPU
@@ -211,4 +211,4 @@ void UnpackRows(const uint8_t* filterRows, PixelLayout layout, int width, int ro
     });
 }
 
-} // namespace kit
+} // namespace tarnvik::kit

@@ -3,9 +3,12 @@
 #include <stdint.h>
 #include <stdlib.h>
 
-#include "filter_interface.h"
+#include <tarnvik/filter_interface.h>
+
 #include "pixel_paths.h"
 #include "row_packing.h"
+
+namespace kit = tarnvik::kit;
 
 #define TARNVIK_WASM_EXPORT(name) extern "C" __attribute__((export_name(name)))
 
