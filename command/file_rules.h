@@ -30,6 +30,9 @@ extern const char kPaletteNote[];
 // (`format`, as libvips names its saver) that holds none; both commands flatten as libvips does.
 std::string AlphaFlattenedNote(const std::string& format);
 
+// The reason an image of signed 8-bit samples is refused with.
+extern const char kSigned8Text[];
+
 // The reason given for a folder named as an input.
 extern const char kFolderText[];
 
