@@ -15,7 +15,7 @@ namespace {
 
 class Grey16ToGrey8 final : public SourceWrapper {
 public:
-    explicit Grey16ToGrey8(IWICBitmapSource* source) : SourceWrapper(source) {}
+    Grey16ToGrey8(IWICBitmapSource* source, bool signedSamples) : SourceWrapper(source), signed_(signedSamples) {}
 
     HRESULT STDMETHODCALLTYPE GetPixelFormat(WICPixelFormatGUID* format) override
     {
@@ -54,15 +54,19 @@ public:
             const uint8_t* in = &wide_[size_t(y) * wideStride];
             BYTE* row = out + size_t(y) * stride;
             for (size_t x = 0; x < size_t(rowBytes); ++x)
-                row[x] = in[2 * x + 1];
+                row[x] = signed_ && in[2 * x + 1] >= 0x80 ? 0 : in[2 * x + 1];
         }
         return S_OK;
     }
 
 private:
+    bool signed_;
     std::vector<uint8_t> wide_;
 };
 
 } // namespace
 
-IWICBitmapSource* NarrowGrey16(IWICBitmapSource* source) { return new (std::nothrow) Grey16ToGrey8(source); }
+IWICBitmapSource* NarrowGrey16(IWICBitmapSource* source, bool signedSamples)
+{
+    return new (std::nothrow) Grey16ToGrey8(source, signedSamples);
+}

@@ -5,7 +5,8 @@
 #include <wincodec.h>
 
 // A new source (one reference, the caller's) that gives `source`'s 16bppGray pixels as
-// 8bppGray, each sample's high byte, or null when out of memory.
-IWICBitmapSource* NarrowGrey16(IWICBitmapSource* source);
+// 8bppGray, each sample's high byte, or null when out of memory. With `signedSamples`, the
+// samples are signed and negative ones become 0, as on Linux (0 to 32767 become 0 to 127).
+IWICBitmapSource* NarrowGrey16(IWICBitmapSource* source, bool signedSamples = false);
 
 #endif

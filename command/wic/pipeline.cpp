@@ -250,7 +250,7 @@ bool RecolourFileInBands(kit::FilterModule& module, const std::string& input, co
                 return budget::WithinBudget(header.width, header.height, headerWork.decoderBytes + encoderBytes,
                                             memoryBudget, refusal);
             };
-            if (!OpenInput(factory.Get(), input, withinBudget, frame, pixels, work, description, failure))
+            if (!OpenInput(factory.Get(), input, memoryBudget, withinBudget, frame, pixels, work, description, failure))
                 return false;
             if (!work.note.empty())
                 note(input + ": " + work.note);

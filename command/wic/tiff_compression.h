@@ -12,4 +12,8 @@
 // file is then more likely damaged).
 std::string UnreadableTiffReason(IWICImagingFactory* factory, const std::wstring& path);
 
+// True when the TIFF `path`'s first image holds signed integer samples (SampleFormat 2), which
+// WIC's pixel formats cannot tell from unsigned ones.
+bool HasSignedSamples(IWICImagingFactory* factory, const std::wstring& path);
+
 #endif
