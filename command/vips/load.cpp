@@ -6,15 +6,16 @@
 #include <algorithm>
 
 #include "decoder_memory.h"
-#include "file_rules.h"
-#include "platform.h"
 #include "formats.h"
 #include "image_pipeline.h"
-#include "memory_budget.h"
-#include "gif_structure.h"
-#include "png_structure.h"
+#include "platform.h"
+#include "rules/file_rules.h"
+#include "rules/gif_structure.h"
+#include "rules/memory_budget.h"
+#include "rules/notes.h"
+#include "rules/png_structure.h"
 
-namespace pipeline {
+namespace tarnvik::pipeline {
 namespace {
 
 // "16-bit RGB", "float scRGB", "8-bit CMYK": what a conversion note says the image was.
@@ -170,8 +171,9 @@ bool WithinLimits(VipsImage* header, uint64_t maxPixels, uint64_t budgetBytes, s
     uint64_t width = uint64_t(header->Xsize), height = uint64_t(header->Ysize);
     DroppedSides(width, height);
     const uint64_t side = VIPS_MAX_COORD;
-    return rules::WithinSizeLimit(width, height, error, maxPixels, std::min(side, rules::kMaxWidth), side) &&
-           budget::WithinBudget(width, height, DecoderHolds(header), budgetBytes, error);
+    return rules::WithinSizeLimit(width, height, error, maxPixels, std::min(side, kit::kMaxWidth),
+                                  std::min(side, kit::kMaxHeight)) &&
+           rules::WithinBudget(width, height, DecoderHolds(header), budgetBytes, error);
 }
 
 bool StartDecoding(VipsImage* image, std::string& error)
@@ -226,7 +228,7 @@ bool Load(const std::string& path, uint64_t budgetBytes, Ref& image, std::string
         error = TakeVipsError();
     if (source != nullptr)
         g_object_unref(source);
-    return opened && WithinLimits(image.get(), rules::kMaxPixels, budgetBytes, error) && StartDecoding(image.get(), error);
+    return opened && WithinLimits(image.get(), kit::kMaxPixels, budgetBytes, error) && StartDecoding(image.get(), error);
 }
 
-} // namespace pipeline
+} // namespace tarnvik::pipeline

@@ -9,7 +9,7 @@
 
 #include "vips_support.h"
 
-namespace pipeline {
+namespace tarnvik::pipeline {
 
 // libvips picks the loader by the file's content, never by its name ("-" is standard input; a
 // file named like "name[options]" is that file). Every page and frame is read, as one tall
@@ -33,6 +33,6 @@ bool StartDecoding(VipsImage* image, std::string& error);
 // need converting first get a line in `note`; images that cannot be are refused.
 bool ForFilter(VipsImage* loaded, Ref& result, std::string& note, std::string& error);
 
-} // namespace pipeline
+} // namespace tarnvik::pipeline
 
 #endif

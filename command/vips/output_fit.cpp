@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "file_rules.h"
+#include "rules/file_rules.h"
+#include "rules/notes.h"
 
-namespace pipeline {
+namespace tarnvik::pipeline {
 namespace {
 
 const char kTextPrefix[] = "png-comment-";
@@ -72,8 +73,8 @@ bool FitToSaver(VipsImage* image, const SaverTraits& saver, Ref& fitted, std::ve
     if (saver.format == "PNG")
         DropTextPngCannotHold(fitted.get(), notes);
     if (vips_image_hasalpha(image) && !saver.alpha)
-        notes.push_back(rules::AlphaFlattenedNote(saver.format) + " ([background=...] picks another)");
+        notes.push_back(rules::AlphaFlattenedNote(saver.format));
     return true;
 }
 
-} // namespace pipeline
+} // namespace tarnvik::pipeline

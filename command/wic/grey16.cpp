@@ -11,6 +11,8 @@
 
 #include "source_wrapper.h"
 
+namespace tarnvik::pipeline {
+
 namespace {
 
 class Grey16ToGrey8 final : public SourceWrapper {
@@ -70,3 +72,5 @@ IWICBitmapSource* NarrowGrey16(IWICBitmapSource* source, bool signedSamples)
 {
     return new (std::nothrow) Grey16ToGrey8(source, signedSamples);
 }
+
+} // namespace tarnvik::pipeline

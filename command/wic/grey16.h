@@ -4,9 +4,13 @@
 
 #include <wincodec.h>
 
+namespace tarnvik::pipeline {
+
 // A new source (one reference, the caller's) that gives `source`'s 16bppGray pixels as
 // 8bppGray, each sample's high byte, or null when out of memory. With `signedSamples`, the
 // samples are signed and negative ones become 0, as on Linux (0 to 32767 become 0 to 127).
 IWICBitmapSource* NarrowGrey16(IWICBitmapSource* source, bool signedSamples = false);
+
+} // namespace tarnvik::pipeline
 
 #endif

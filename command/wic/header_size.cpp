@@ -6,6 +6,8 @@
 
 #include "jpeg_structure.h"
 
+namespace tarnvik::pipeline {
+
 namespace {
 
 // The sizes from IHDR, once the walk has checked every chunk.
@@ -56,3 +58,5 @@ bool ReadHeaderSize(const std::wstring& path, uint64_t budgetBytes, HeaderSize& 
     fclose(file);
     return found;
 }
+
+} // namespace tarnvik::pipeline

@@ -7,8 +7,10 @@
 
 #include <string>
 
-#include "gif_structure.h"
-#include "png_structure.h"
+#include "rules/gif_structure.h"
+#include "rules/png_structure.h"
+
+namespace tarnvik::pipeline {
 
 struct HeaderSize {
     uint64_t width = 0, height = 0;
@@ -26,5 +28,7 @@ struct HeaderSize {
 // cannot hold the image its header claims, `damage` is the line the file fails with. A GIF's
 // screen and first frame are read into `size` too (false all the same).
 bool ReadHeaderSize(const std::wstring& path, uint64_t budgetBytes, HeaderSize& size, std::string& damage);
+
+} // namespace tarnvik::pipeline
 
 #endif

@@ -4,16 +4,20 @@
 #include <wchar.h>
 
 #include "byte_swap16.h"
-#include "file_rules.h"
 #include "grey16.h"
 #include "header_size.h"
 #include "low_bit_grey.h"
 #include "screen_placement.h"
 #include "platform.h"
+#include "rules/file_rules.h"
+#include "rules/notes.h"
 #include "text.h"
 #include "tiff_byte_order.h"
 #include "tiff_compression.h"
+#include "tiff_tag_sizes.h"
 #include "utf16.h"
+
+namespace tarnvik::pipeline {
 
 namespace {
 
@@ -172,6 +176,8 @@ bool OpenInput(IWICImagingFactory* factory, const std::string& input, uint64_t b
         error = damage;
         return false;
     }
+    if (!TiffTagsFit(path, budgetBytes, error))
+        return false;
     // Asked for its palette, Wine's GIF decoder reads through a null table.
     if (early.gif && !early.gifStructure.colourTable) {
         error = gif::kNoColourTableText;
@@ -273,3 +279,5 @@ bool OpenInput(IWICImagingFactory* factory, const std::string& input, uint64_t b
     description.keepProfile = work.keepProfile;
     return true;
 }
+
+} // namespace tarnvik::pipeline

@@ -10,6 +10,7 @@
 
 #include "source_wrapper.h"
 
+namespace tarnvik::pipeline {
 namespace {
 
 class LowBitGreyToGrey8 final : public SourceWrapper {
@@ -73,3 +74,5 @@ IWICBitmapSource* WidenLowBitGrey(IWICBitmapSource* source, unsigned bits)
 {
     return new (std::nothrow) LowBitGreyToGrey8(source, bits);
 }
+
+} // namespace tarnvik::pipeline

@@ -5,7 +5,11 @@
 
 #include <wincodec.h>
 
+namespace tarnvik::pipeline {
+
 // A source of `source` (2bppGray or 4bppGray, `bits` 2 or 4) as 8bppGray; null when memory is short.
 IWICBitmapSource* WidenLowBitGrey(IWICBitmapSource* source, unsigned bits);
+
+} // namespace tarnvik::pipeline
 
 #endif

@@ -9,6 +9,7 @@
 
 #include "source_wrapper.h"
 
+namespace tarnvik::pipeline {
 namespace {
 
 class ScreenPlacement final : public SourceWrapper {
@@ -67,3 +68,5 @@ IWICBitmapSource* PlaceOnScreen(IWICBitmapSource* frame, unsigned bytesPerPixel,
 {
     return new (std::nothrow) ScreenPlacement(frame, bytesPerPixel, screenWidth, screenHeight, left, top);
 }
+
+} // namespace tarnvik::pipeline

@@ -5,10 +5,14 @@
 
 #include <wincodec.h>
 
+namespace tarnvik::pipeline {
+
 // A source of `screenWidth` x `screenHeight` pixels of `bytesPerPixel` bytes that shows
 // `frame` (in the same pixel format) with its top left corner at (`left`, `top`); null when
 // memory is short.
 IWICBitmapSource* PlaceOnScreen(IWICBitmapSource* frame, unsigned bytesPerPixel, UINT screenWidth, UINT screenHeight,
                                 UINT left, UINT top);
+
+} // namespace tarnvik::pipeline
 
 #endif

@@ -6,6 +6,8 @@
 
 #include "tiff_header.h"
 
+namespace tarnvik::pipeline {
+
 using Microsoft::WRL::ComPtr;
 
 namespace {
@@ -69,3 +71,5 @@ bool HasSignedSamples(IWICImagingFactory* factory, const std::wstring& path)
     unsigned format = 1;
     return ReadShortTag(factory, path, kSampleFormatTag, format) && format == 2;
 }
+
+} // namespace tarnvik::pipeline

@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace tarnvik::pipeline {
+
 // "JPEG-compressed TIFF, which the system's codecs cannot read" when `path` is a TIFF whose
 // first image is compressed other than in the ways every TIFF decoder reads; else empty (the
 // file is then more likely damaged).
@@ -15,5 +17,7 @@ std::string UnreadableTiffReason(IWICImagingFactory* factory, const std::wstring
 // True when the TIFF `path`'s first image holds signed integer samples (SampleFormat 2), which
 // WIC's pixel formats cannot tell from unsigned ones.
 bool HasSignedSamples(IWICImagingFactory* factory, const std::wstring& path);
+
+} // namespace tarnvik::pipeline
 
 #endif

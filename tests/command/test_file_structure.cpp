@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include "gif_structure.h"
-#include "png_structure.h"
+#include "rules/gif_structure.h"
+#include "rules/png_structure.h"
 
 namespace {
+
+namespace png = tarnvik::png;
+namespace gif = tarnvik::gif;
 
 std::string BigEndian32(uint32_t value)
 {

@@ -1,14 +1,14 @@
 // The PNG chunk walk: lengths, types and CRCs (zlib's crc32, over the data as it streams past),
 // up to the IEND chunk.
-#include "png_structure.h"
+#include "rules/png_structure.h"
 
 #include <string.h>
 
 #include <zlib.h>
 
-#include "memory_budget.h"
+#include "rules/memory_budget.h"
 
-namespace png {
+namespace tarnvik::png {
 namespace {
 
 const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
@@ -76,7 +76,7 @@ Verdict Walk(FILE* file, uint64_t budgetBytes, Structure& structure, std::string
         if (first && strcmp(type, "IHDR") != 0)
             return damaged("its first chunk is " + std::string(type) + ", not the header chunk IHDR");
         // Decoders stream image data, but read any other chunk whole into memory first.
-        if (strcmp(type, "IDAT") != 0 && !budget::PieceWithinBudget(name, length, budgetBytes, reason))
+        if (strcmp(type, "IDAT") != 0 && !rules::PieceWithinBudget(name, length, budgetBytes, reason))
             return Verdict::kOverBudget;
         uLong crc = crc32(crc32(0L, Z_NULL, 0), head + 4, 4);
         for (uint32_t left = length; left > 0;) {
@@ -101,4 +101,4 @@ Verdict Walk(FILE* file, uint64_t budgetBytes, Structure& structure, std::string
     }
 }
 
-} // namespace png
+} // namespace tarnvik::png

@@ -1,15 +1,15 @@
 // A GIF's logical screen and first frame, read from its blocks before any decoder sees it,
 // shared by both commands: where the first frame sits on the screen, and whether any colour
 // table gives its colours.
-#ifndef TARNVIK_COMMAND_GIF_STRUCTURE_H
-#define TARNVIK_COMMAND_GIF_STRUCTURE_H
+#ifndef TARNVIK_COMMAND_RULES_GIF_STRUCTURE_H
+#define TARNVIK_COMMAND_RULES_GIF_STRUCTURE_H
 
 #include <stdint.h>
 #include <stdio.h>
 
 #include <string>
 
-namespace gif {
+namespace tarnvik::gif {
 
 struct Structure {
     uint32_t screenWidth = 0, screenHeight = 0;
@@ -24,6 +24,6 @@ bool Read(FILE* file, Structure& structure);
 // The line a GIF without any colour table fails with: decoders make up colours for it.
 extern const char kNoColourTableText[];
 
-} // namespace gif
+} // namespace tarnvik::gif
 
 #endif

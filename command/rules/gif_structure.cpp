@@ -1,10 +1,10 @@
 // The GIF block walk: the screen descriptor, extensions skipped sub-block by sub-block, and the
 // first image descriptor.
-#include "gif_structure.h"
+#include "rules/gif_structure.h"
 
 #include <string.h>
 
-namespace gif {
+namespace tarnvik::gif {
 namespace {
 
 uint32_t LittleEndian16(const unsigned char* bytes) { return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8; }
@@ -47,4 +47,4 @@ bool Read(FILE* file, Structure& structure)
     }
 }
 
-} // namespace gif
+} // namespace tarnvik::gif

@@ -1,15 +1,15 @@
 // A walk over a PNG file's chunks before any decoder sees it, shared by both commands: every
 // chunk's CRC checked, and no chunk longer than the memory budget, since decoders hold a whole
 // chunk other than image data in memory before they read it.
-#ifndef TARNVIK_COMMAND_PNG_STRUCTURE_H
-#define TARNVIK_COMMAND_PNG_STRUCTURE_H
+#ifndef TARNVIK_COMMAND_RULES_PNG_STRUCTURE_H
+#define TARNVIK_COMMAND_RULES_PNG_STRUCTURE_H
 
 #include <stdint.h>
 #include <stdio.h>
 
 #include <string>
 
-namespace png {
+namespace tarnvik::png {
 
 // What the walk learnt of the file: its header chunk, and its transparent colour, if any.
 struct Structure {
@@ -31,6 +31,6 @@ enum class Verdict {
 // `reason` is the line the file fails with; `structure` is filled from the header chunk.
 Verdict Walk(FILE* file, uint64_t budgetBytes, Structure& structure, std::string& reason);
 
-} // namespace png
+} // namespace tarnvik::png
 
 #endif
