@@ -14,6 +14,7 @@
 #include "rules/memory_budget.h"
 #include "rules/notes.h"
 #include "rules/png_structure.h"
+#include "rules/tiff_tag_sizes.h"
 
 namespace tarnvik::pipeline {
 namespace {
@@ -56,7 +57,8 @@ bool Open(const char* loader, const std::string& path, VipsSource* source, Ref& 
 // A file's structure checked before libvips opens it, where a loader would not tell: a PNG's
 // chunks walked (a bad CRC fails the file whatever libpng makes of it, since it only warns of
 // one in an ancillary chunk; a chunk longer than the budget is refused before libpng allocates
-// it whole), and a GIF without any colour table refused (its loader makes its pixels black).
+// it whole), a GIF without any colour table refused (its loader makes its pixels black), and a
+// TIFF whose tags claim more than the file holds refused (libtiff only warns and drops them).
 // Standard input is left to libvips.
 bool SoundStructure(const std::string& path, uint64_t budgetBytes, std::string& error)
 {
@@ -68,13 +70,18 @@ bool SoundStructure(const std::string& path, uint64_t budgetBytes, std::string& 
     bool sound = true;
     switch (png::Walk(file, budgetBytes, png, error)) {
     case png::Verdict::kSound: break;
-    case png::Verdict::kNotPng:
+    case png::Verdict::kNotPng: {
         rewind(file);
+        struct stat info;
         if (gif::Read(file, gif) && !gif.colourTable) {
             error = gif::kNoColourTableText;
             sound = false;
+        } else if (fstat(fileno(file), &info) == 0) {
+            rewind(file);
+            sound = tiff::TagsFit(file, uint64_t(info.st_size), budgetBytes, error);
         }
         break;
+    }
     default: sound = false;
     }
     fclose(file);

@@ -5,6 +5,7 @@
 #include <stdio.h>
 
 #include "jpeg_structure.h"
+#include "rules/tiff_tag_sizes.h"
 
 namespace tarnvik::pipeline {
 
@@ -45,7 +46,12 @@ bool ReadHeaderSize(const std::wstring& path, uint64_t budgetBytes, HeaderSize& 
         rewind(file);
         size.gif = gif::Read(file, size.gifStructure);
     }
-    if (!found && !size.gif) {
+    if (!found && !size.gif && _fseeki64(file, 0, SEEK_END) == 0) {
+        const uint64_t fileSize = uint64_t(_ftelli64(file));
+        rewind(file);
+        size.tiffTagsFit = tiff::TagsFit(file, fileSize, budgetBytes, damage);
+    }
+    if (!found && !size.gif && size.tiffTagsFit) {
         rewind(file);
         found = WalkJpeg(file, true, frame, damage);
         if (!damage.empty())

@@ -14,7 +14,6 @@
 #include "text.h"
 #include "tiff_byte_order.h"
 #include "tiff_compression.h"
-#include "tiff_tag_sizes.h"
 #include "utf16.h"
 
 namespace tarnvik::pipeline {
@@ -172,12 +171,10 @@ bool OpenInput(IWICImagingFactory* factory, const std::string& input, uint64_t b
     HeaderSize early;
     std::string damage;
     const bool sized = ReadHeaderSize(path, budgetBytes, early, damage);
-    if (early.png && !damage.empty()) {
+    if ((early.png || !early.tiffTagsFit) && !damage.empty()) {
         error = damage;
         return false;
     }
-    if (!TiffTagsFit(path, budgetBytes, error))
-        return false;
     // Asked for its palette, Wine's GIF decoder reads through a null table.
     if (early.gif && !early.gifStructure.colourTable) {
         error = gif::kNoColourTableText;

@@ -1,5 +1,6 @@
 // The structure walks both commands run before a decoder sees a file: a PNG's chunks (CRCs,
-// lengths against the budget, cut short, no IEND) and a GIF's screen, first frame and colours.
+// lengths against the budget, cut short, no IEND), a GIF's screen, first frame and colours, and
+// the sizes a TIFF's tags claim.
 #include <stdio.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "rules/gif_structure.h"
 #include "rules/png_structure.h"
+#include "rules/tiff_tag_sizes.h"
 
 namespace {
 
@@ -129,6 +131,52 @@ TEST(GifStructure, FindsTheFirstFrameBehindExtensionsAndItsColourTables)
         EXPECT_EQ(structure.top, 4u) << c.what;
         EXPECT_EQ(structure.width, 16u) << c.what;
         EXPECT_EQ(structure.height, 16u) << c.what;
+    }
+}
+
+// A TIFF of one directory entry, tag 270 (ASCII) of `count` bytes at `offset`, in either byte
+// order, padded to `size` bytes.
+std::string TiffWithTag(bool bigEndian, uint32_t count, uint32_t offset, size_t size)
+{
+    const auto number = [&](uint64_t value, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i)
+            out += char(value >> (8 * (bigEndian ? bytes - 1 - i : i)));
+        return out;
+    };
+    std::string file = std::string(bigEndian ? "MM\0*" : "II*\0", 4) + number(8, 4) + number(1, 2) + number(270, 2) +
+                       number(2, 2) + number(count, 4) + number(offset, 4) + number(0, 4);
+    file.resize(size, 'x');
+    return file;
+}
+
+TEST(TiffTagSizes, ATagMustLieWithinTheFileAndTheBudget)
+{
+    const struct {
+        const char* what;
+        std::string bytes;
+        uint64_t budget;
+        bool fits;
+        const char* reason;
+    } cases[] = {
+        {"within the file", TiffWithTag(false, 100, 30, 200), 1 << 20, true, ""},
+        {"big-endian, within the file", TiffWithTag(true, 100, 30, 200), 1 << 20, true, ""},
+        {"held in the entry", TiffWithTag(false, 4, 0xFFFFFFF0u, 200), 1 << 20, true, ""},
+        {"past the end", TiffWithTag(false, 1000000000, 30, 200), uint64_t(1) << 40, false,
+         "its TIFF tag 270 claims 1000000000 bytes, past the end of the file"},
+        {"big-endian, past the end", TiffWithTag(true, 171, 30, 200), 1 << 20, false, "claims 171 bytes"},
+        {"past the budget", TiffWithTag(false, 3 << 20, 30, 4 << 20), 1 << 20, false,
+         "its TIFF tag 270 of 3 MB would be held at once, past the memory budget of 1 MB"},
+        {"not a TIFF", "GIF89a and more", 1 << 20, true, ""},
+    };
+    for (const auto& c : cases) {
+        FILE* file = tmpfile();
+        fwrite(c.bytes.data(), 1, c.bytes.size(), file);
+        rewind(file);
+        std::string reason;
+        EXPECT_EQ(tarnvik::tiff::TagsFit(file, c.bytes.size(), c.budget, reason), c.fits) << c.what;
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << c.what << ": " << reason;
+        fclose(file);
     }
 }
 

@@ -34,7 +34,7 @@ CASES = {
     "top-down.tga": (fails("blocked as unsafe"), EXACT, 1),
     "signed8.tif": (fails("signed 8-bit"), fails("signed 8-bit"), 1),
     "signed16-grey.tif": (EXACT, EXACT, 1),
-    "tag-claims-1g.tif": (EXACT, fails("its TIFF tag 270 claims 1000000000 bytes, past the end of the file"), 1),
+    "tag-claims-1g.tif": (fails("its TIFF tag 270 claims 1000000000 bytes, past the end of the file"),) * 2 + (1,),
     "bad-crc.png": (fails("IDAT chunk at byte 33 fails its CRC check"), fails("IDAT chunk at byte 33 fails its CRC check"), 1),
     "interlaced-bad-crc.png": (fails("fails its CRC check"), fails("fails its CRC check"), 1),
     "interlaced-bad-data.png": (fails(""), fails(""), 12),
