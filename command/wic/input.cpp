@@ -4,9 +4,8 @@
 #include <wchar.h>
 
 #include "byte_swap16.h"
-#include "grey16.h"
+#include "grey_depths.h"
 #include "header_size.h"
-#include "low_bit_grey.h"
 #include "screen_placement.h"
 #include "platform.h"
 #include "rules/file_rules.h"
