@@ -99,7 +99,7 @@ TEST_F(TarnvikBatch, BadFilesFailAloneEachNamedOnceWithItsOwnReason)
     const struct {
         const char* name;
         const char* reason;  // a word of its own failure, which no other file's line has
-    } bad[] = {{"truncated.png", "libpng"}, {"huge.png", "too large"}, {"text.png", "not a known"},
+    } bad[] = {{"truncated.png", "IDAT chunk"}, {"huge.png", "too large"}, {"text.png", "not a known"},
                {"cut.jpg", "Premature end"}};
     for (const auto& b : bad) {
         EXPECT_EQ(LinesNaming(result.output, b.name), 1u) << b.name << "\n" << result.output;
