@@ -162,22 +162,23 @@ TEST_F(TarnvikHostile, AnOutputLeadingToADeviceAFifoOrAFolderFailsAndIsLeftAlone
     ASSERT_EQ(symlink("fifo", Path("to-fifo.png").c_str()), 0);
     ASSERT_EQ(symlink("folder.png", Path("to-folder.png").c_str()), 0);
     ASSERT_EQ(mkfifo(Path("fifo.png").c_str(), 0644), 0);
+    // A folder named as the output is wrong usage, with a hint at --out-dir.
     const struct {
         const char* output;
         std::string target;  // what must stay as it was
-        const char* kind;
-    } cases[] = {{"to-device.png", device, "a character device"},
-                 {"to-fifo.png", Path("fifo"), "a FIFO"},
-                 {"fifo.png", Path("fifo.png"), "a FIFO"},
-                 {"folder.png", Path("folder.png"), "a folder"},
-                 {"to-folder.png", Path("folder.png"), "a folder"}};
+        int status;
+        const char* line;
+    } cases[] = {{"to-device.png", device, 1, "a character device, not a regular file"},
+                 {"to-fifo.png", Path("fifo"), 1, "a FIFO, not a regular file"},
+                 {"fifo.png", Path("fifo.png"), 1, "a FIFO, not a regular file"},
+                 {"folder.png", Path("folder.png"), 2, "is a folder"},
+                 {"to-folder.png", Path("folder.png"), 2, "is a folder"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.output);
         const std::string before = Kind(c.target), link = Kind(Path(c.output));
         const Result result = RunBounded("'" + input + "' '" + Path(c.output) + "'");
-        EXPECT_EQ(result.status, 1) << result.output;
-        EXPECT_NE(result.output.find(std::string(c.kind) + ", not a regular file"), std::string::npos)
-            << result.output;
+        EXPECT_EQ(result.status, c.status) << result.output;
+        EXPECT_NE(result.output.find(c.line), std::string::npos) << result.output;
         EXPECT_EQ(Kind(c.target), before);
         EXPECT_EQ(Kind(Path(c.output)), link);
     }
