@@ -264,6 +264,24 @@ TEST_F(TarnvikHostile, AFilePastItsTimeLimitFailsAloneAndTheBatchGoesOn)
     ExpectRecoloured(Decode(quick), Decode(Path("out/quick.png")), "quick.png");
 }
 
+TEST_F(TarnvikHostile, ADamagedColourProfileIsDroppedWithANoteAndThePixelsRecoloured)
+{
+    // A JPEG whose APP2 segment says ICC_PROFILE but holds no ICC profile: the saver would refuse
+    // the whole file for it.
+    Save(RandomImage(16, 8, 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, 13), Path("in.jpg[Q=100]"));
+    const std::string jpeg = ReadFile(Path("in.jpg"));
+    const std::string payload = std::string("ICC_PROFILE\0\x01\x01", 14) + std::string(200, 'x');
+    const std::string segment = std::string("\xFF\xE2", 2) + char((payload.size() + 2) >> 8) +
+                                char((payload.size() + 2) & 0xFF) + payload;
+    WriteFile(Path("bad.jpg"), jpeg.substr(0, 2) + segment + jpeg.substr(2));
+    const Result result = RunBounded("'" + Path("bad.jpg") + "' '" + Path("out.png") + "'");
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(result.output, "tarnvik: " + Path("bad.jpg") + ": damaged colour profile dropped: not an ICC profile\n");
+    const Decoded out = Decode(Path("out.png"));
+    EXPECT_TRUE(out.icc.empty());
+    ExpectRecoloured(Decode(Path("bad.jpg")), out, "bad.jpg");
+}
+
 TEST_F(TarnvikHostile, PnmFilesShorterThanTheirHeaderClaimsFail)
 {
     // Every PNM kind libvips writes, whole and then cut short inside its samples.
