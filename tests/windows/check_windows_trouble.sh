@@ -85,6 +85,18 @@ windows "$work/in/claims.jpg" "$work/claims.png" 2> "$work/claims.err" || status
 [ "$status" -eq 1 ] && grep -q "8192 x 8192 pixel header claims" "$work/claims.err" && [ ! -e "$work/claims.png" ]
 check "a JPEG whose data is far too short for its header" $?
 
+# A device as the input or the output: NUL, which Windows also finds behind "nul.png" in any
+# folder. A line saying it is no regular file, at once, and nothing written.
+status=0
+windows NUL "$work/from-nul.png" 2> "$work/nul.err" || status=$?
+[ "$status" -eq 1 ] && grep -q "NUL: is a character device, not a regular file" "$work/nul.err" &&
+  [ ! -e "$work/from-nul.png" ]
+check "NUL as the input (status $status: $(cat "$work/nul.err"))" $?
+status=0
+windows "$work/in/small.png" "$work/nul.png" 2> "$work/nul-out.err" || status=$?
+[ "$status" -eq 1 ] && grep -q "nul.png: it is a character device, not a regular file" "$work/nul-out.err"
+check "NUL as the output (status $status: $(cat "$work/nul-out.err"))" $?
+
 # Two machines writing one output in a shared folder: two Wine prefixes, whose processes get the
 # same ids, so both would pick the same temporary name. Each must write a temporary of its own
 # (created exclusively, another name on a clash): both succeed, and the output is one whole PNG.
