@@ -1,13 +1,13 @@
 # Thin front end over the CMake presets. `make demo` is the main job; `make test` installs what
 # is missing, builds every preset and runs every suite.
 
-PRESETS := native native-asan native-tsan native-fuzz windows-x86 windows-x64
+PRESETS := native native-asan native-tsan native-fuzz windows-x86 windows-x64 wasm
 JOBS ?= $(shell nproc)
 
 VERSION := $(shell grep -o 'Tarnvik VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
 
-.PHONY: deps demo test $(addprefix test-,$(PRESETS)) bench bench-host bench-gimp dist install uninstall deb gimp-install \
-  gimp-uninstall frei0r-install frei0r-uninstall clean
+.PHONY: deps demo web native-command test $(addprefix test-,$(PRESETS)) bench bench-wasm bench-host bench-gimp dist install \
+  uninstall deb gimp-install gimp-uninstall frei0r-install frei0r-uninstall clean
 
 deps:
 	@tools/install_dependencies.sh
@@ -18,7 +18,20 @@ demo: deps
 	cmake --build --preset native -j $(JOBS) --target filter_module tarnvik_command
 	build/native/tarnvik --demo out/demo
 
+# The WebAssembly module, the npm package in js/ (in place) and the page in build/wasm/web/.
+web: deps
+	cmake --preset wasm
+	cmake --build --preset wasm -j $(JOBS)
+	@echo "The page: (cd build/wasm/web && /usr/bin/python3 -m http.server 8000), then open http://localhost:8000/"
+	@echo "The npm package: js/ (import('./js/tarnvik.js'), or npm pack in js/)"
+
 test: deps $(addprefix test-,$(PRESETS))
+
+# The JavaScript tests compare with the native command's output, so it is built first.
+test-wasm: native-command
+native-command:
+	cmake --preset native
+	cmake --build --preset native -j $(JOBS) --target filter_module tarnvik_command
 
 $(addprefix test-,$(PRESETS)): test-%:
 	cmake --preset $*
@@ -48,6 +61,18 @@ bench:
 	  build/windows-x64/windows-test-programs/windows_timing_host.exe build/windows-x64/Tarnvik.dll \
 	  "Tarnvik.dll x86 under wine" $(CURDIR)/build/windows-x86/wineprefix \
 	  build/windows-x86/windows-test-programs/windows_timing_host.exe build/windows-x86/Tarnvik.dll
+
+# WebAssembly: the package in Node on 4096 x 4096 RGBA against the native module's Process and a
+# plain JavaScript table lookup; then the page in headless Chromium on a 24-megapixel photo
+# against Node on the same pixels.
+bench-wasm: deps
+	cmake --preset native
+	cmake --build --preset native -j $(JOBS) --target bench_process
+	cmake --preset wasm
+	cmake --build --preset wasm -j $(JOBS)
+	cd tests/js && npm ci --no-audit --no-fund
+	node bench/wasm_vs_native.mjs build/native/bench/bench_process
+	node bench/page_vs_node.mjs
 
 # The tarnvik command against `vips copy` on a 24-megapixel image: time, peak memory, ratios
 # (HUGE=1 adds a 20000 x 20000 PNG to JPEG); then batches against `xargs -P<cores> vips copy`,
