@@ -62,9 +62,31 @@ __attribute__((target("ssse3"))) int UnpackQuads(const uint8_t* in, const uint8_
     }
     return x;
 }
+
+// Three-byte pixels (numpy's RGB arrays) five at a time: each step loads and stores 16 bytes of
+// which 15 are its pixels', so steps run only while six pixels remain. The order of the channels
+// is its own inverse, so packing and unpacking share the shuffle.
+template <class T>
+__attribute__((target("ssse3"))) int ShuffleTriples(const uint8_t* in, uint8_t* out, int width)
+{
+    alignas(16) int8_t order[16];
+    for (int i = 0; i < 5; ++i) {
+        order[3 * i] = int8_t(3 * i + T::kBlue);
+        order[3 * i + 1] = int8_t(3 * i + T::kGreen);
+        order[3 * i + 2] = int8_t(3 * i + T::kRed);
+    }
+    order[15] = -1;
+    const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(order));
+    int x = 0;
+    for (; x + 6 <= width; x += 5) {
+        const __m128i five = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * size_t(x)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * size_t(x)), _mm_shuffle_epi8(five, shuffle));
+    }
+    return x;
+}
 #endif
 
-// How many pixels at the start of a row the shuffles did: none for other layouts and CPUs. The
+// How many pixels at the start of a row the shuffles did: none for grey and other CPUs. The
 // byte loops do the rest.
 template <class T>
 int PackedQuads([[maybe_unused]] const uint8_t* in, [[maybe_unused]] uint8_t* out, [[maybe_unused]] int width)
@@ -73,6 +95,10 @@ int PackedQuads([[maybe_unused]] const uint8_t* in, [[maybe_unused]] uint8_t* ou
     if constexpr (T::kBytes == 4) {
         if (kHaveSsse3)
             return PackQuads<T>(in, out, width);
+    }
+    if constexpr (T::kBytes == 3) {
+        if (kHaveSsse3)
+            return ShuffleTriples<T>(in, out, width);
     }
 #endif
     return 0;
@@ -86,6 +112,10 @@ int UnpackedQuads([[maybe_unused]] const uint8_t* in, [[maybe_unused]] const uin
     if constexpr (T::kBytes == 4) {
         if (kHaveSsse3)
             return UnpackQuads<T>(in, alpha, out, width);
+    }
+    if constexpr (T::kBytes == 3) {
+        if (kHaveSsse3)
+            return ShuffleTriples<T>(in, out, width);
     }
 #endif
     return 0;
