@@ -2,6 +2,8 @@
 // a failed file does not stop the others.
 #include "batch.h"
 
+#include <stdio.h>
+
 #include <algorithm>
 
 #include "batch_plan.h"
@@ -26,6 +28,37 @@ bool RecolourOne(kit::FilterModule& module, const std::string& input, const std:
     return done;
 }
 
+namespace {
+
+void PrintSkipped(const BatchPlan& plan)
+{
+    if (plan.skipped > 0)
+        Print(stderr, "tarnvik: %s file%s in the folders skipped: no loader here reads %s\n",
+              std::to_string(plan.skipped).c_str(), plan.skipped == 1 ? "" : "s", plan.skipped == 1 ? "it" : "them");
+}
+
+// One record of --plan's and --results' output: three fields of text that may hold any byte
+// but NUL, each followed by a NUL.
+void PrintRecord(const std::string& input, const std::string& output, const std::string& reason)
+{
+    for (const std::string* field : {&input, &output, &reason})
+        fwrite(field->c_str(), 1, field->size() + 1, stdout);
+    fflush(stdout);
+}
+
+} // namespace
+
+int PrintPlan(const Options& options)
+{
+    const BatchPlan plan = PlanBatch(options);
+    for (const PlannedFile& file : plan.files)
+        PrintRecord(file.input, file.output, "");
+    for (const RefusedFile& refused : plan.refused)
+        PrintRecord(refused.input, "", refused.line);
+    PrintSkipped(plan);
+    return fflush(stdout) == 0 && !ferror(stdout) ? 0 : kFailure;
+}
+
 int RunBatch(kit::FilterModule& module, const std::string& modulePath, const Options& options)
 {
     std::string error;
@@ -35,8 +68,11 @@ int RunBatch(kit::FilterModule& module, const std::string& modulePath, const Opt
     }
     BatchPlan plan = PlanBatch(options);
     ProgressLine line(platform::StderrLineRedraw());
-    for (const std::string& refused : plan.refused)
-        line.Message(refused);
+    for (const RefusedFile& refused : plan.refused) {
+        line.Message(refused.line);
+        if (options.results)
+            PrintRecord(refused.input, "", refused.line);
+    }
     size_t failed = plan.refused.size();
     for (const std::string& folder : plan.folders)
         platform::MakeFolder(folder);  // where it cannot be made, each file in it fails with the reason
@@ -61,14 +97,14 @@ int RunBatch(kit::FilterModule& module, const std::string& modulePath, const Opt
             line.Message(error);
             ++failed;
         }
+        if (options.results)
+            PrintRecord(plan.files[file].input, done ? plan.files[file].output : "", done ? "" : error);
         progress.Finished(file);
     };
     if (!files.empty())
         pipeline::RecolourFiles(module, files, settings, events);
     line.Clear();
-    if (plan.skipped > 0)
-        Print(stderr, "tarnvik: %s file%s in the folders skipped: no loader here reads %s\n",
-              std::to_string(plan.skipped).c_str(), plan.skipped == 1 ? "" : "s", plan.skipped == 1 ? "it" : "them");
+    PrintSkipped(plan);
     const size_t count = plan.files.size() + plan.refused.size();
     if (failed > 0) {
         Print(stderr, "tarnvik: %s of %s files failed\n", std::to_string(failed).c_str(), std::to_string(count).c_str());

@@ -17,9 +17,13 @@ struct PlannedFile {
     uint64_t size;                     // bytes, to start the largest first
 };
 
+struct RefusedFile {
+    std::string input, line;  // line: the message, naming the input
+};
+
 struct BatchPlan {
     std::vector<PlannedFile> files;
-    std::vector<std::string> refused;  // one line each; each counts as a failed file
+    std::vector<RefusedFile> refused;  // each counts as a failed file
     std::vector<std::string> folders;  // output subfolders that mirror input subfolders
     size_t skipped = 0;                // files inside folders that no loader here reads
 };

@@ -93,6 +93,8 @@ int Run(const Options& options)
         Print(stdout, "tarnvik %s\n", TARNVIK_VERSION);
         return 0;
     }
+    if (options.plan)
+        return PrintPlan(options);
     pipeline::SetThreads(options.threads);
     pipeline::SetMemoryBudget(options.maxMemory == 0 ? budget::kDefaultBytes : options.maxMemory);
     pipeline::SetStandardOutputFormat(options.format);

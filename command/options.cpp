@@ -49,6 +49,10 @@ const char kUsageText[] =
     "  --format EXT    with --out-dir or -, write this format instead of the input's (png, jpg[Q=90])\n"
     "  --recursive     for folder inputs, walk their subfolders too, mirrored under --out-dir\n"
     "  --jobs N        files in flight at once in --out-dir (default: from the cores and files)\n"
+    "  --plan          with --out-dir, print each INPUT, its output and why it is refused if it is,\n"
+    "                  each ending in a NUL, and write nothing\n"
+    "  --results       with --out-dir, print the same for each INPUT once it is done: its output\n"
+    "                  when written, else why not\n"
     "  --trust-input   %s\n"
     "  --list-formats  the formats this build reads and writes\n"
     "  --demo [DIR]    draw a test chart, recolour it, write both as PNG (default out/demo)\n"
@@ -84,7 +88,7 @@ int ParseOptions(int argc, char** argv, Options& options)
 {
     enum {
         kOutDir = 256, kFormat, kDemo, kInfo, kModule, kThreads, kVersion, kTrustInput, kListFormats, kJobs,
-        kRecursive, kBatchWorker, kMaxMemory
+        kRecursive, kBatchWorker, kMaxMemory, kPlan, kResults
     };
     static const option longOptions[] = {
         {"out-dir", required_argument, nullptr, kOutDir}, {"format", required_argument, nullptr, kFormat},
@@ -94,6 +98,7 @@ int ParseOptions(int argc, char** argv, Options& options)
         {"batch-worker", no_argument, nullptr, kBatchWorker}, {"max-memory", required_argument, nullptr, kMaxMemory},
         {"help", no_argument, nullptr, 'h'},              {"version", no_argument, nullptr, kVersion},
         {"trust-input", no_argument, nullptr, kTrustInput}, {"list-formats", no_argument, nullptr, kListFormats},
+        {"plan", no_argument, nullptr, kPlan},            {"results", no_argument, nullptr, kResults},
         {nullptr, 0, nullptr, 0}};
     opterr = 0;  // its messages are not in this program's style
     int option;
@@ -116,6 +121,8 @@ int ParseOptions(int argc, char** argv, Options& options)
             break;
         case kRecursive: options.recursive = true; break;
         case kBatchWorker: options.batchWorker = true; break;
+        case kPlan: options.plan = true; break;
+        case kResults: options.results = true; break;
         case kMaxMemory:
             if (!budget::ParseSize(optarg, options.maxMemory))
                 return UsageError(std::string("--max-memory takes a size of at least 1M, such as 512M or 2G, not '") +
@@ -145,8 +152,12 @@ int ParseOptions(int argc, char** argv, Options& options)
         options.outDir.empty() && options.inputs.size() == 2 && options.inputs[1] == kStandardStream;
     if (!options.format.empty() && options.outDir.empty() && !toStandardOutput)
         return UsageError("--format goes with --out-dir or - as the output");
-    if ((options.jobs > 0 || options.recursive) && options.outDir.empty())
-        return UsageError(std::string(options.jobs > 0 ? "--jobs" : "--recursive") + " goes with --out-dir");
+    if ((options.jobs > 0 || options.recursive || options.plan || options.results) && options.outDir.empty())
+        return UsageError(std::string(options.jobs > 0      ? "--jobs"
+                                      : options.recursive ? "--recursive"
+                                      : options.plan      ? "--plan"
+                                                          : "--results") +
+                          " goes with --out-dir");
     if (!options.outDir.empty()) {
         for (const std::string& input : options.inputs)
             if (input == kStandardStream)

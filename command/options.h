@@ -23,7 +23,7 @@ struct Options {
     std::vector<std::string> inputs;
     std::string outDir, format, module, demoDir;
     bool demo = false, info = false, help = false, version = false, trustInput = false, listFormats = false;
-    bool recursive = false;
+    bool recursive = false, plan = false, results = false;
     unsigned threads = 0, jobs = 0;  // 0: chosen from the cores and the files
     bool batchWorker = false;        // a batch's worker process (vips/batch_worker.cpp), not for users
     uint64_t maxMemory = 0;  // 0: the default budget
