@@ -58,12 +58,14 @@ dist: deps
 	tools/make_dist.sh build/windows-x86 $(VERSION)
 
 # The command, its man page, the module, the host headers and a pkg-config file under PREFIX
-# (DESTDIR=... stages them); the command finds the module relative to itself.
+# (DESTDIR=... stages them), and the Python package in PREFIX's site-packages folder for
+# /usr/bin/python3; the command finds the module relative to itself.
 PREFIX ?= /usr/local
 install: deps
 	cmake --preset native
-	cmake --build --preset native -j $(JOBS) --target filter_module tarnvik_command
+	cmake --build --preset native -j $(JOBS) --target filter_module tarnvik_command python_extension
 	cmake --install build/native --prefix $(PREFIX)
+	cmake --install build/native --component python3 --prefix $(PREFIX)/$$(cat build/native/python-site.txt)
 
 # dist/tarnvik_<version>_<arch>.deb: the same files under /usr, and the plug-ins in their hosts'
 # system folders.

@@ -19,6 +19,7 @@ prefix_of() {
     gimp) echo /usr/lib/gimp/2.0/plug-ins ;;
     gegl) echo "/usr/lib/$multiarch/gegl-0.4" ;;
     frei0r) echo /usr/lib/frei0r-1 ;;
+    python3) echo /usr/lib/python3/dist-packages ;;
     *) echo "make_deb.sh: no system folder known for install component '$1'; add it here" >&2; return 1 ;;
   esac
 }
@@ -35,6 +36,14 @@ mkdir -p "$work/debian" "$stage/DEBIAN"
 printf 'Source: tarnvik\n\nPackage: tarnvik\nArchitecture: any\n' >"$work/debian/control"
 mapfile -t binaries < <(find "$stage" -type f -exec sh -c 'head -c 4 "$1" | grep -q "ELF"' _ {} \; -print)
 depends=$(cd "$work" && dpkg-shlibdeps -O "${binaries[@]/#/-e}" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
+# The Python package's extension is built for one Python version (its file name says which).
+recommends=""
+extension=$(find "$stage/usr/lib/python3" -name '_tarnvik.cpython-*.so' 2>/dev/null | head -1)
+if [ -n "$extension" ]; then
+  python=$(sed -E 's/.*cpython-([0-9])([0-9]+)-.*/\1.\2/' <<<"$(basename "$extension")")
+  depends="$depends, python3 (>= $python~), python3 (<< ${python%.*}.$((${python#*.} + 1))), python3-numpy"
+  recommends="python3-pil, python3-distributed"
+fi
 cat >"$stage/DEBIAN/control" <<CONTROL
 Package: tarnvik
 Version: $version
@@ -42,12 +51,14 @@ Architecture: $(dpkg-architecture -qDEB_HOST_ARCH)
 Maintainer: Tarnvik developers <tarnvik@localhost>
 Installed-Size: $(du -sk "$stage/usr" | cut -f1)
 Depends: $depends
-Section: graphics
+${recommends:+Recommends: $recommends
+}Section: graphics
 Priority: optional
 Description: recolours images to hue 210 degrees, keeping saturation and value
  The tarnvik command recolours image files through the Tarnvik filter module (libvips reads
  and writes them); the package also holds the module, its host headers and pkg-config file,
- and the plug-ins built with it.
+ the plug-ins built with it, and the Python package tarnvik (numpy arrays,
+ Pillow images, batches on Dask).
 CONTROL
 deb="$out_dir/tarnvik_${version}_$(dpkg-architecture -qDEB_HOST_ARCH).deb"
 fakeroot dpkg-deb --build "$stage" "$deb" >/dev/null

@@ -38,6 +38,17 @@ mkdir bin && cp "$prefix/bin/tarnvik" bin/
 if message=$(env -u TARNVIK_MODULE bin/tarnvik --info 2>&1); then fail "ran without a module"; fi
 grep -q "no filter module at .*bin/Tarnvik.so or .*lib/tarnvik/Tarnvik.so" <<<"$message" || fail "$message"
 
+# The Python package, installed where `make install` puts it, from another folder: the module
+# beside its extension, and tarnvik.dask's command the prefix's.
+if grep -qx python3 "$build_dir/install-components.txt"; then
+  site="$prefix/$(cat "$build_dir/python-site.txt")"
+  cmake --install "$build_dir" --component python3 --prefix "$site" >/dev/null
+  found=$(env -u TARNVIK_MODULE -u TARNVIK_COMMAND PYTHONPATH="$site" /usr/bin/python3 -c \
+    'import tarnvik, tarnvik.dask.command as c; print(tarnvik.module_info()["path"]); print(c.find_command())') ||
+    fail "the installed Python package did not load: $found"
+  [ "$found" = "$site/tarnvik/Tarnvik.so"$'\n'"$prefix/bin/tarnvik" ] || fail "the Python package found: $found"
+fi
+
 # The man page renders without warnings.
 warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/tarnvik.1" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "man page warnings: $warnings"
@@ -59,6 +70,12 @@ expected=(usr/bin/tarnvik usr/lib/tarnvik/Tarnvik.so usr/include/tarnvik/filter_
           usr/share/man/man1/tarnvik.1.gz)
 grep -qx gimp "$build_dir/install-components.txt" && expected+=(usr/lib/gimp/2.0/plug-ins/tarnvik-blue/tarnvik-blue)
 grep -qx frei0r "$build_dir/install-components.txt" && expected+=(usr/lib/frei0r-1/tarnvik_blue.so usr/lib/frei0r-1/Tarnvik.so)
+if grep -qx python3 "$build_dir/install-components.txt"; then
+  expected+=(usr/lib/python3/dist-packages/tarnvik/__init__.py usr/lib/python3/dist-packages/tarnvik/Tarnvik.so
+             usr/lib/python3/dist-packages/tarnvik/dask/__main__.py)
+  grep -q "python3-numpy" <<<"$(dpkg-deb -f "$deb" Depends)" || fail "the package does not depend on python3-numpy"
+  grep -q "_tarnvik.cpython-.*\.so" <<<"$contents" || fail "the package has no Python extension"
+fi
 for path in "${expected[@]}"; do
   grep -q " \./$path\$" <<<"$contents" || fail "the package has no /$path"
 done

@@ -39,8 +39,10 @@ def recolour_files(paths_or_folder, out_dir, client=None, format=None, recursive
     task whose worker dies is run again by Dask, and writes the same files."""
     if isinstance(paths_or_folder, (str, bytes, os.PathLike)):
         paths_or_folder = [paths_or_folder]
+    # Absolute, so that workers started in other folders find the same files.
+    inputs = [os.path.abspath(os.fspath(path)) for path in paths_or_folder]
     out_dir = os.path.abspath(os.fspath(out_dir))
-    planned = plan(paths_or_folder, out_dir, format, recursive, trust_input)
+    planned = plan(inputs, out_dir, format, recursive, trust_input)
     refused = [result for result in planned if result.error is not None]
     planned = [result for result in planned if result.error is None]
     if not planned:

@@ -5,6 +5,7 @@ targets, its reasons."""
 import os
 import shutil
 import subprocess
+import warnings
 from typing import NamedTuple, Optional
 
 
@@ -69,6 +70,9 @@ def plan(inputs, out_dir, format=None, recursive=False, trust_input=False):
                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
     if run.returncode != 0:
         raise ValueError(os.fsdecode(run.stderr).strip() or f"tarnvik --plan ended with status {run.returncode}")
+    # Files in folders that no loader reads are skipped, as the command's one line says.
+    for line in os.fsdecode(run.stderr).splitlines():
+        warnings.warn(line, stacklevel=3)
     return _records(run.stdout)
 
 
