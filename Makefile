@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 
 VERSION := $(shell grep -o 'Tarnvik VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
 
-.PHONY: deps demo test $(addprefix test-,$(PRESETS)) bench bench-host bench-gimp dist install deb gimp-install frei0r-install clean
+.PHONY: deps demo test $(addprefix test-,$(PRESETS)) bench bench-host bench-gimp bench-python dist install deb gimp-install frei0r-install clean
 
 deps:
 	@tools/install_dependencies.sh
@@ -51,6 +51,18 @@ bench-host: deps
 	tests/windows/run_in_wine.sh $(CURDIR)/build/windows-x86/wineprefix
 	bench/batch_vs_xargs.sh $(CURDIR)/build/native/tarnvik "" 3 $(CURDIR)/build/windows-x86/tarnvik.exe \
 	  $(CURDIR)/tests/windows/run_in_wine.sh $(CURDIR)/build/windows-x86/wineprefix
+
+# The Python package: recolour() on 4096 x 4096 RGB against Process in C (one thread) and
+# OpenCV's HSV round trip; 200 JPEGs to PNG through tarnvik.dask on a LocalCluster against the
+# command's own batch.
+bench-python:
+	@tools/install_dependencies.sh bench
+	cmake --preset native
+	cmake --build --preset native -j $(JOBS) --target bench_process python_extension tarnvik_command
+	PYTHONPATH=$(CURDIR)/build/native/python /usr/bin/python3 bench/python_recolour.py build/native/bench/bench_process
+	mkdir -p build/native/bench-python
+	PYTHONPATH=$(CURDIR)/build/native/python TARNVIK_COMMAND=$(CURDIR)/build/native/tarnvik \
+	  /usr/bin/python3 bench/python_dask_vs_batch.py build/native/bench-python
 
 dist: deps
 	cmake --preset windows-x86
