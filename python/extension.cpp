@@ -9,9 +9,11 @@
 #include <string>
 
 #include "filter_module.h"
+#include "row_limits.h"
 #include "strided_recolour.h"
 
 namespace py = pybind11;
+using namespace tarnvik;
 
 namespace {
 
@@ -25,8 +27,8 @@ const LoadedModule& Module()
     static std::once_flag once;
     static LoadedModule loaded;
     std::call_once(once, [] {
-        loaded.path = kit::ModulePath(kit::BinaryFolder(reinterpret_cast<const void*>(&Module)));
-        std::unique_ptr<kit::FilterModule> module = kit::FilterModule::Load(loaded.path, loaded.error);
+        std::unique_ptr<kit::FilterModule> module =
+            kit::LoadModuleBeside(reinterpret_cast<const void*>(&Module), loaded.error, {""}, &loaded.path);
         if (module)
             loaded.engines = new python::Engines(std::move(module));
     });
@@ -37,7 +39,7 @@ python::Engines& Engines()
 {
     const LoadedModule& loaded = Module();
     if (loaded.engines == nullptr)
-        throw py::import_error("cannot load the filter module " + loaded.path + ": " + loaded.error);
+        throw py::import_error(loaded.error);
     return *loaded.engines;
 }
 
@@ -57,7 +59,9 @@ void RecolourInto(const py::array& source, py::array& destination, int layout, u
                       (source.ndim() == 2 || (source.shape(2) == channels && destination.shape(2) == channels)) &&
                       source.shape(0) == destination.shape(0) && source.shape(1) == destination.shape(1) &&
                       source.dtype().is(py::dtype::of<uint8_t>()) && destination.dtype().is(py::dtype::of<uint8_t>()) &&
-                      destination.writeable() && source.shape(1) <= (1 << 28) && source.shape(0) <= INT32_MAX;
+                      destination.writeable() && uint64_t(source.shape(1)) <= kit::kMaxWidth &&
+                      uint64_t(source.shape(0)) <= kit::kMaxHeight &&
+                      uint64_t(source.shape(0)) * uint64_t(source.shape(1)) <= kit::kMaxPixels;
     if (!fits)
         throw py::value_error("arrays that do not match their layout");
     python::Engines& engines = Engines();
@@ -107,6 +111,10 @@ PYBIND11_MODULE(_tarnvik, m)
     m.def("recolour_into", &RecolourInto, py::arg("source"), py::arg("destination"), py::arg("layout"),
           py::arg("threads"));
     m.def("module_info", &ModuleInfo);
+    // The row layout's limits, which recolour() checks and names.
+    m.attr("MAX_WIDTH") = kit::kMaxWidth;
+    m.attr("MAX_HEIGHT") = kit::kMaxHeight;
+    m.attr("MAX_PIXELS") = kit::kMaxPixels;
     m.attr("GREY") = int(kit::PixelLayout::kGrey);
     m.attr("GREY_ALPHA") = int(kit::PixelLayout::kGreyAlpha);
     m.attr("RGB") = int(kit::PixelLayout::kRgb);

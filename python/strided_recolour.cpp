@@ -1,19 +1,14 @@
-// Passes of a few rows on the pool's threads: rows the filter can take as they are go straight
-// to it; others are packed through the kit, after a gather when their pixels are not adjacent.
+// Rows of adjacent pixels, a positive stride apart, go to the strip recolourer as they are;
+// others are copied into a strip of such rows, recoloured there and copied back, a strip at a
+// time.
 #include "strided_recolour.h"
 
-#include <algorithm>
-#include <atomic>
+#include <string.h>
+
 #include <new>
 
-#include "filter_rows_buffer.h"
-#include "worker_pool.h"
-
-namespace python {
+namespace tarnvik::python {
 namespace {
-
-// Bytes of packed rows per pass: well inside a core's second-level cache.
-const size_t kPassBytes = size_t(96) << 10;
 
 bool Adjacent(const StridedPixels& pixels, int bytes)
 {
@@ -22,146 +17,96 @@ bool Adjacent(const StridedPixels& pixels, int bytes)
 
 uint8_t* Row(const StridedPixels& pixels, int y) { return pixels.data + ptrdiff_t(y) * pixels.rowStride; }
 
-// Grows without throwing, like the kit's row buffers.
-bool Reserve(std::vector<uint8_t>& bytes, size_t size)
+// As the strip recolourer takes them: adjacent pixels in rows a positive stride apart.
+bool Direct(const StridedPixels& pixels, int bytes) { return Adjacent(pixels, bytes) && pixels.rowStride > 0; }
+
+void Gather(const StridedPixels& from, int first, int rows, int width, int bytes, uint8_t* to)
 {
-    try {
-        if (bytes.size() < size)
-            bytes.resize(size);
-    } catch (const std::bad_alloc&) {
+    const size_t rowBytes = size_t(width) * size_t(bytes);
+    for (int y = 0; y < rows; ++y, to += rowBytes) {
+        const uint8_t* row = Row(from, first + y);
+        if (Adjacent(from, bytes)) {
+            memcpy(to, row, rowBytes);
+            continue;
+        }
+        uint8_t* out = to;
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < bytes; ++c)
+                *out++ = row[ptrdiff_t(x) * from.pixelStride + ptrdiff_t(c) * from.channelStride];
+    }
+}
+
+void Scatter(const uint8_t* from, int first, int rows, int width, int bytes, const StridedPixels& to)
+{
+    const size_t rowBytes = size_t(width) * size_t(bytes);
+    for (int y = 0; y < rows; ++y, from += rowBytes) {
+        uint8_t* row = Row(to, first + y);
+        if (Adjacent(to, bytes)) {
+            memcpy(row, from, rowBytes);
+            continue;
+        }
+        const uint8_t* in = from;
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < bytes; ++c)
+                row[ptrdiff_t(x) * to.pixelStride + ptrdiff_t(c) * to.channelStride] = *in++;
+    }
+}
+
+bool RecolourWith(kit::StripRecolourer& recolourer, const StridedPixels& source, const StridedPixels& destination,
+                  kit::PixelLayout layout, int width, int height, std::string& error)
+{
+    const int bytes = kit::BytesPerPixel(layout);
+    if (Direct(source, bytes) && Direct(destination, bytes))
+        return recolourer.Recolour(source.data, size_t(source.rowStride), destination.data,
+                                   size_t(destination.rowStride), layout, width, height, error);
+    const size_t rowBytes = size_t(width) * size_t(bytes);
+    const int rows = int(kit::StripRows(rowBytes, size_t(height)));
+    std::unique_ptr<uint8_t[]> strip(new (std::nothrow) uint8_t[rowBytes * size_t(rows)]);
+    if (!strip) {
+        error = "not enough memory for " + std::to_string(rows) + " rows of " + std::to_string(width) + " pixels";
         return false;
+    }
+    // Only the first strip can fail (for memory): the later ones are no larger.
+    for (int first = 0; first < height; first += rows) {
+        const int count = std::min(rows, height - first);
+        Gather(source, first, count, width, bytes, strip.get());
+        if (!recolourer.Recolour(strip.get(), rowBytes, layout, width, count, error))
+            return false;
+        Scatter(strip.get(), first, count, width, bytes, destination);
     }
     return true;
 }
 
 } // namespace
 
-// What one band's thread works with.
-struct Band {
-    std::unique_ptr<kit::FilterObject> filter;
-    kit::FilterRowsBuffer packed;
-    std::vector<uint8_t> gathered, unpacked;  // a pass's source pixels; one row for a scatter
-};
-
-class Engine {
-public:
-    bool Recolour(kit::FilterModule& module, const StridedPixels& source, const StridedPixels& destination,
-                  kit::PixelLayout layout, int width, int height, unsigned threads, std::string& error);
-
-private:
-    std::vector<Band> bands_;
-    kit::WorkerPool pool_;  // last, so that its threads stop first
-};
-
-bool Engine::Recolour(kit::FilterModule& module, const StridedPixels& source, const StridedPixels& destination,
-                      kit::PixelLayout layout, int width, int height, unsigned threads, std::string& error)
-{
-    if (width <= 0 || height <= 0)
-        return true;
-    const int bytes = kit::BytesPerPixel(layout);
-    const size_t filterStride = kit::FilterStride(width), rowBytes = size_t(width) * size_t(bytes);
-    const ptrdiff_t packedStride = ptrdiff_t(filterStride);
-    const bool direct = layout == kit::PixelLayout::kBgr && Adjacent(source, 3) && Adjacent(destination, 3) &&
-                        source.rowStride == packedStride && destination.rowStride == packedStride;
-    const bool gather = !Adjacent(source, bytes), scatter = !Adjacent(destination, bytes);
-    const int rowsPerPass = int(std::min<size_t>(size_t(height), std::max<size_t>(1, kPassBytes / filterStride)));
-    const size_t passes = (size_t(height) + size_t(rowsPerPass) - 1) / size_t(rowsPerPass);
-    const size_t count = std::min<size_t>(std::max(1u, threads), passes);
-    // Every band's objects and memory are had here, before any pixel is written.
-    try {
-        if (bands_.size() < count)
-            bands_.resize(count);
-    } catch (const std::bad_alloc&) {
-        error = "not enough memory for the filter's threads";
-        return false;
-    }
-    for (size_t i = 0; i < count; ++i) {
-        Band& band = bands_[i];
-        if (!band.filter && !(band.filter = module.Create())) {
-            error = "the module's CreateInstance gave no filter object";
-            return false;
-        }
-        if (!direct && (!band.packed.Reserve(width, rowsPerPass) ||
-                        (gather && !Reserve(band.gathered, rowBytes * size_t(rowsPerPass))) ||
-                        (scatter && !Reserve(band.unpacked, rowBytes)))) {
-            error = "not enough memory for " + std::to_string(rowsPerPass) + " rows of " + std::to_string(width) +
-                    " pixels";
-            return false;
-        }
-    }
-    std::atomic<size_t> nextPass(0);
-    auto run = [&](size_t index) {
-        Band& band = bands_[index];
-        for (size_t pass; (pass = nextPass.fetch_add(1)) < passes;) {
-            const int first = int(pass) * rowsPerPass;
-            const int rows = std::min(rowsPerPass, height - first);
-            if (direct) {
-                band.filter->Process(width, rows, Row(source, first), Row(destination, first));
-                continue;
-            }
-            uint8_t* packed = band.packed.data();
-            for (int i = 0; i < rows; ++i) {
-                const uint8_t* in = Row(source, first + i);
-                if (gather) {
-                    uint8_t* to = band.gathered.data() + size_t(i) * rowBytes;
-                    for (int x = 0; x < width; ++x)
-                        for (int c = 0; c < bytes; ++c)
-                            *to++ = in[ptrdiff_t(x) * source.pixelStride + ptrdiff_t(c) * source.channelStride];
-                    in = band.gathered.data() + size_t(i) * rowBytes;
-                }
-                kit::PackRows(in, rowBytes, layout, width, 1, packed + size_t(i) * filterStride);
-            }
-            band.filter->Process(width, rows, packed, packed);
-            for (int i = 0; i < rows; ++i) {
-                // Alpha from the source pixels as read, before anything of this pass was written.
-                const uint8_t* alpha = gather ? band.gathered.data() + size_t(i) * rowBytes : Row(source, first + i);
-                uint8_t* out = Row(destination, first + i);
-                kit::UnpackRows(packed + size_t(i) * filterStride, layout, width, 1, alpha, rowBytes,
-                                scatter ? band.unpacked.data() : out, rowBytes);
-                if (scatter) {
-                    const uint8_t* from = band.unpacked.data();
-                    for (int x = 0; x < width; ++x)
-                        for (int c = 0; c < bytes; ++c)
-                            out[ptrdiff_t(x) * destination.pixelStride + ptrdiff_t(c) * destination.channelStride] =
-                                *from++;
-                }
-            }
-        }
-    };
-    pool_.Run(count, run);
-    return true;
-}
-
 Engines::Engines(std::unique_ptr<kit::FilterModule> module) : module_(std::move(module)) {}
-
-Engines::~Engines() = default;
 
 bool Engines::Recolour(const StridedPixels& source, const StridedPixels& destination, kit::PixelLayout layout,
                        int width, int height, unsigned threads, std::string& error)
 {
-    std::unique_ptr<Engine> engine;
+    if (width <= 0 || height <= 0)
+        return true;
+    std::unique_ptr<kit::StripRecolourer> recolourer;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!idle_.empty()) {
-            engine = std::move(idle_.back());
-            idle_.pop_back();
+        std::vector<std::unique_ptr<kit::StripRecolourer>>& idle = idle_[threads];
+        if (!idle.empty()) {
+            recolourer = std::move(idle.back());
+            idle.pop_back();
         }
     }
-    if (!engine) {
-        engine.reset(new (std::nothrow) Engine);
-        if (!engine) {
-            error = "not enough memory";
+    if (!recolourer) {
+        recolourer.reset(new (std::nothrow) kit::StripRecolourer);
+        if (!recolourer || !recolourer->Start(*module_, threads, error)) {
+            if (!recolourer)
+                error = "not enough memory";
             return false;
         }
     }
-    const bool done = engine->Recolour(*module_, source, destination, layout, width, height, threads, error);
+    const bool done = RecolourWith(*recolourer, source, destination, layout, width, height, error);
     std::lock_guard<std::mutex> lock(mutex_);
-    try {
-        idle_.push_back(std::move(engine));
-    } catch (const std::bad_alloc&) {
-        // The engine goes; the next call makes another.
-    }
+    idle_[threads].push_back(std::move(recolourer));
     return done;
 }
 
-} // namespace python
+} // namespace tarnvik::python

@@ -1,11 +1,12 @@
 // Recolours pixels laid out with any byte strides (numpy's views: slices, negative steps, other
-// channel orders) through filter objects of a module, on a worker pool. No Python in here.
+// channel orders) through the kit's strip recolourers, kept for the next call. No Python in here.
 #ifndef TARNVIK_PYTHON_STRIDED_RECOLOUR_H
 #define TARNVIK_PYTHON_STRIDED_RECOLOUR_H
 
 #include <stddef.h>
 #include <stdint.h>
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,8 +14,9 @@
 
 #include "filter_module.h"
 #include "row_packing.h"
+#include "strip_recolourer.h"
 
-namespace python {
+namespace tarnvik::python {
 
 // One image plane: `data` points at pixel (0, 0), channel 0; the strides are in bytes and may be
 // negative or zero.
@@ -23,19 +25,14 @@ struct StridedPixels {
     ptrdiff_t rowStride, pixelStride, channelStride;
 };
 
-// Filter objects, their scratch rows and pool threads for one call at a time; the Engines below
-// hand them out so that calls from several Python threads run side by side.
-class Engine;
-
 class Engines {
 public:
     explicit Engines(std::unique_ptr<kit::FilterModule> module);
-    ~Engines();
 
     // Recolours `height` rows of `width` pixels in `layout` from `source` into `destination`,
-    // which is either the same pixels (work in place) or memory that does not overlap them.
-    // Alpha comes from the source. `threads` (at least 1) caps the threads taking part. False,
-    // with `error` set, when memory or filter objects are short: nothing was written then.
+    // which is either the same pixels (work in place) or memory that does not overlap them, on
+    // `threads` threads (at least 1). Alpha comes from the source. False, with `error` set, when
+    // memory or filter objects are short: nothing was written then. Any number of callers.
     bool Recolour(const StridedPixels& source, const StridedPixels& destination, kit::PixelLayout layout,
                   int width, int height, unsigned threads, std::string& error);
 
@@ -45,9 +42,10 @@ public:
 private:
     std::unique_ptr<kit::FilterModule> module_;
     std::mutex mutex_;
-    std::vector<std::unique_ptr<Engine>> idle_;
+    // Recolourers not in use, by their number of threads; a call takes one or makes one.
+    std::map<unsigned, std::vector<std::unique_ptr<kit::StripRecolourer>>> idle_;
 };
 
-} // namespace python
+} // namespace tarnvik::python
 
 #endif

@@ -16,8 +16,6 @@ _ORDERS = {
 }
 # Below this many pixels a thread costs more than it saves.
 _PIXELS_PER_THREAD = 1 << 18
-# Rows wider than this do not fit the filter's row layout.
-_MAX_WIDTH = 1 << 28
 
 
 def _same_pixels(a, b):
@@ -49,6 +47,16 @@ def _threads(threads, pixels):
     if threads < 1:
         raise ValueError(f"threads must be at least 1, not {threads}")
     return min(threads, cores)  # more threads than cores only wait on each other
+
+
+def _check_size(shape):
+    height, width = shape[:2]
+    if width > _tarnvik.MAX_WIDTH:
+        raise ValueError(f"array rows of {width} pixels are wider than the filter takes ({_tarnvik.MAX_WIDTH})")
+    if height > _tarnvik.MAX_HEIGHT:
+        raise ValueError(f"array of {height} rows is taller than the filter takes ({_tarnvik.MAX_HEIGHT})")
+    if width * height > _tarnvik.MAX_PIXELS:
+        raise ValueError(f"array of {width * height} pixels is larger than the filter takes ({_tarnvik.MAX_PIXELS})")
 
 
 def _check_out(out, shape):
@@ -85,8 +93,7 @@ def recolour(array, order="RGB", out=None, threads=None):
         raise TypeError(f"array must have dtype uint8, not {array.dtype}")
     if not (array.ndim == 2 or (array.ndim == 3 and array.shape[2] in (3, 4))):
         raise ValueError(f"array must have shape (H, W), (H, W, 3) or (H, W, 4), not {array.shape}")
-    if array.shape[1] > _MAX_WIDTH:
-        raise ValueError(f"array rows of {array.shape[1]} pixels are wider than the filter's {_MAX_WIDTH}")
+    _check_size(array.shape)
     layout = _layout(array, order)
     threads = _threads(threads, array.shape[0] * array.shape[1])
     if out is None:

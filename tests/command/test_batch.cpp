@@ -125,6 +125,10 @@ TEST_F(TarnvikBatch, AFileThatCrashesItsProcessFailsAlone)
         inputs += " '" + goods.back() + "'";
     }
     inputs += " '" + WriteRgb("crash.png", 13, 400, 3, 99) + "'";
+    // Its output is a link to a file elsewhere: the worker writes its temporary beside that file.
+    ASSERT_EQ(system(("mkdir -p '" + Path("out") + "' '" + Path("elsewhere") + "'").c_str()), 0);
+    WriteFile(Path("elsewhere/crash.png"), "old contents");
+    ASSERT_EQ(symlink("../elsewhere/crash.png", Path("out/crash.png").c_str()), 0);
     const Result result =
         Run("--module " TARNVIK_CRASHING_MODULE " --jobs 3" + inputs + " --out-dir '" + Path("out") + "'");
     EXPECT_EQ(result.status, 1);
@@ -133,6 +137,8 @@ TEST_F(TarnvikBatch, AFileThatCrashesItsProcessFailsAlone)
     for (const std::string& input : goods)
         ExpectRecoloured(Decode(input), Decode(Path("out/" + BaseName(input))), input);
     EXPECT_EQ(FilesUnder("out").size(), goods.size()) << "the crashed file's temporary was left behind";
+    EXPECT_EQ(Files("elsewhere"), std::vector<std::string>{"crash.png"}) << "the temporary beside the link's target";
+    EXPECT_EQ(ReadFile(Path("elsewhere/crash.png")), "old contents");
 }
 
 TEST_F(TarnvikBatch, FoldersInAndOutSkippingWhatNoLoaderReads)
@@ -232,7 +238,7 @@ TEST_F(TarnvikBatch, PlanAndResultsForProgramsThatShareBatchesOut)
     const std::string png = ReadFile(first), cut = Path("cut.png");
     WriteFile(cut, png.substr(0, png.size() / 2));
     const std::string inputs = " '" + first + "' '" + second + "' '" + cut + "' --out-dir '" + Path("out") + "'";
-    const std::string clash = second + ": an earlier input already writes " + Path("out/pic.png");
+    const std::string clash = "an earlier input already writes " + Path("out/pic.png");
 
     // The plan: every input's output, or why it is refused, and nothing written.
     const Result plan = RunLine(Command() + " --plan" + inputs + " 2>/dev/null");
@@ -242,7 +248,7 @@ TEST_F(TarnvikBatch, PlanAndResultsForProgramsThatShareBatchesOut)
     EXPECT_EQ(Records(plan.output), planned);
     EXPECT_NE(access(Path("out").c_str(), F_OK), 0) << "--plan made the output folder";
 
-    // The results: each input's outcome, the reason the same line the batch prints.
+    // The results: each input's outcome, the reason the one the batch's line gives.
     const Result results = RunLine(Command() + " --results" + inputs + " 2>'" + Path("lines.txt") + "'");
     EXPECT_EQ(results.status, 1);
     const std::vector<std::vector<std::string>> records = Records(results.output);
@@ -251,7 +257,7 @@ TEST_F(TarnvikBatch, PlanAndResultsForProgramsThatShareBatchesOut)
     EXPECT_EQ(records[1], (std::vector<std::string>{second, "", clash}));
     EXPECT_EQ(records[2][0], cut);
     EXPECT_EQ(records[2][1], "");
-    EXPECT_EQ(LineNaming(ReadFile(Path("lines.txt")), cut), "tarnvik: " + records[2][2]);
+    EXPECT_EQ(LineNaming(ReadFile(Path("lines.txt")), cut), "tarnvik: " + cut + ": " + records[2][2]);
     ExpectRecoloured(Decode(first), Decode(Path("out/pic.png")), "the planned file");
 
     for (const char* option : {"--plan", "--results"}) {

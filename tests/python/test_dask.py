@@ -86,12 +86,12 @@ def test_a_local_cluster_gives_the_command_s_files_and_reasons(work_dir, command
     assert len(tree(by_dask)) == 44
     assert len(results) == 48
     failed = [result for result in results if not result.ok]
-    assert sorted(result.error.replace(by_dask, by_command) for result in failed) == command_lines
+    assert sorted(f"{result.input}: {result.error}".replace(by_dask, by_command) for result in failed) == command_lines
     for result in results:
         if result.ok:
             assert os.path.isfile(result.output) and result.output.startswith(by_dask + "/")
         else:
-            assert result.output is None and result.error.startswith(result.input + ": ")
+            assert result.output is None
 
 
 def free_port():

@@ -18,9 +18,13 @@ def read_only(array):
     return array
 
 
-# One pixel repeated along rows wider than the filter takes, and `out` as the input itself.
-WIDE_ROW_PIXEL = np.array([1, 2, 3], np.uint8)
+# Images larger than the filter takes are one pixel repeated; `out` may be the input itself.
+HUGE_PIXEL = np.array([1, 2, 3], np.uint8)
 SELF = object()
+
+
+def huge(height, width):
+    return as_strided(HUGE_PIXEL, (height, width, 3), (0, 0, 1))
 
 # (name, the array, keyword arguments, the error, words of its message)
 CASES = [
@@ -31,8 +35,9 @@ CASES = [
     ("two channels", rgb(channels=2), {}, ValueError, "not (4, 5, 2)"),
     ("five channels", rgb(channels=5), {}, ValueError, "not (4, 5, 5)"),
     ("four axes", np.zeros((2, 2, 3, 1), np.uint8), {}, ValueError, "not (2, 2, 3, 1)"),
-    ("rows too wide", as_strided(WIDE_ROW_PIXEL, (1, (1 << 28) + 1, 3), (0, 0, 1)), {}, ValueError,
-     "wider than the filter's"),
+    ("rows too wide", huge(1, (1 << 24) + 1), {}, ValueError, "rows of 16777217 pixels are wider than the filter takes"),
+    ("too many rows", huge((1 << 24) + 1, 1), {}, ValueError, "of 16777217 rows is taller than the filter takes"),
+    ("too many pixels", huge((1 << 15) + 1, (1 << 15) + 1), {}, ValueError, "pixels is larger than the filter takes"),
     ("order not a name", rgb(), {"order": 3}, TypeError, "order must be a str"),
     ("unknown order", rgb(), {"order": "XYZ"}, ValueError, "not 'XYZ'"),
     ("order in lower case", rgb(), {"order": "rgb"}, ValueError, "not 'rgb'"),
@@ -59,8 +64,8 @@ def test_wrong_arguments_write_nothing(name, array, arguments, error, words):
     arguments = dict(arguments)
     if arguments.get("out") is SELF:
         arguments["out"] = array
-    # The wide rows are one pixel in memory: that pixel is what must stay.
-    watched = WIDE_ROW_PIXEL if name == "rows too wide" else array
+    # The huge images are one pixel in memory: that pixel is what must stay.
+    watched = HUGE_PIXEL if isinstance(array, np.ndarray) and np.shares_memory(array, HUGE_PIXEL) else array
     before = np.array(watched, copy=True)
     out = arguments.get("out")
     out_before = np.array(out, copy=True) if isinstance(out, np.ndarray) else None

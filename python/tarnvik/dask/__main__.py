@@ -33,7 +33,7 @@ def main(argv=None):
             client.close()
     failed = [result for result in results if not result.ok]
     for result in failed:
-        print(result.error, file=sys.stderr)
+        print(f"tarnvik.dask: {result.input}: {result.error}", file=sys.stderr)
     if failed:
         print(f"tarnvik.dask: {len(failed)} of {len(results)} files failed", file=sys.stderr)
     return 1 if failed else 0

@@ -11,7 +11,7 @@ from typing import NamedTuple, Optional
 
 class FileResult(NamedTuple):
     """One input's outcome: `output` is the file written, `error` None; or `output` is None and
-    `error` the command's line saying why."""
+    `error` the command's reason (its line is "INPUT: ERROR")."""
     input: str
     output: Optional[str]
     error: Optional[str]
