@@ -117,15 +117,53 @@ def live_commands(out_dir):
     return found
 
 
+def start_cluster(workers):
+    """A dask-scheduler and `workers` dask-worker processes (no nanny, so that a killed one stays
+    dead) on 127.0.0.1: the scheduler's address and the processes, the scheduler last."""
+    address = f"tcp://127.0.0.1:{free_port()}"
+    scheduler = start(["dask-scheduler", "--host", "127.0.0.1", "--port", address.rsplit(":", 1)[1],
+                       "--dashboard-address", ":0"])
+    return address, [start(["dask-worker", address, "--nthreads", "1", "--no-nanny", "--host", "127.0.0.1",
+                            "--dashboard-address", ":0"]) for _ in range(workers)] + [scheduler]
+
+
+def stop_cluster(processes):
+    for process in processes:
+        if process.poll() is None:
+            process.terminate()
+    for process in processes:
+        process.wait(timeout=30)
+
+
+def test_the_shell_command_on_a_scheduler(work_dir, command):
+    images = write_images(os.path.join(work_dir, "in"), 3, (64, 48))
+    damage(os.path.join(work_dir, "in"), images)
+    inputs = images + [os.path.join(work_dir, "in", "cut.png")]
+    by_command = os.path.join(work_dir, "by-command")
+    status, command_lines = command_batch(command, inputs, by_command)
+    address, processes = start_cluster(1)
+    try:
+        by_dask = os.path.join(work_dir, "by-dask")
+        run = subprocess.run([sys.executable, "-m", "tarnvik.dask", "--scheduler", address, *inputs,
+                              "--out-dir", by_dask], capture_output=True, text=True, timeout=240)
+        assert (run.returncode, status) == (1, 1), run.stderr
+        lines = [line for line in run.stderr.splitlines() if line.startswith("tarnvik.dask: ")]
+        assert lines[-1] == "tarnvik.dask: 1 of 4 files failed"
+        assert [line[len("tarnvik.dask: "):].replace(by_dask, by_command) for line in lines[:-1]] == command_lines
+        assert tree(by_dask) == tree(by_command)
+        wrong = subprocess.run([sys.executable, "-m", "tarnvik.dask", "--scheduler", address, *inputs,
+                                "--out-dir", by_dask, "--format", "nope"], capture_output=True, text=True)
+        assert wrong.returncode == 2 and "--format nope" in wrong.stderr, wrong.stderr
+    finally:
+        stop_cluster(processes)
+
+
 def test_a_worker_killed_mid_batch_loses_no_file_and_leaves_no_temporary(work_dir, command):
     images = write_images(os.path.join(work_dir, "in"), 24, (1400, 1000), formats=("png",))
     by_command = os.path.join(work_dir, "by-command")
     assert command_batch(command, images, by_command)[0] == 0
-    address = f"tcp://127.0.0.1:{free_port()}"
-    scheduler = start(["dask-scheduler", "--host", "127.0.0.1", "--port", address.rsplit(":", 1)[1],
-                       "--dashboard-address", ":0"])
-    workers = [start(["dask-worker", address, "--nthreads", "1", "--no-nanny", "--host", "127.0.0.1",
-                      "--dashboard-address", ":0"]) for _ in range(2)]
+    address, processes = start_cluster(2)
+    workers = processes[:2]
     by_dask = os.path.join(work_dir, "by-dask")
     try:
         with Client(address, timeout=60) as client:
@@ -150,8 +188,4 @@ def test_a_worker_killed_mid_batch_loses_no_file_and_leaves_no_temporary(work_di
         # The dead worker's command ended with it, removing what it was writing.
         assert live_commands(by_dask) == []
     finally:
-        for process in workers + [scheduler]:
-            if process.poll() is None:
-                process.terminate()
-        for process in workers + [scheduler]:
-            process.wait(timeout=30)
+        stop_cluster(processes)
