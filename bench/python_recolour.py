@@ -41,7 +41,7 @@ def main():
     bgr = np.ascontiguousarray(rgb[..., ::-1])
     out = np.empty_like(rgb)
     c_time = module_seconds(sys.argv[1])
-    rows = [("module Process in C, BGR, 1 thread", c_time)]
+    rows = []
     rows.append(("recolour RGB, 1 thread, new array", best_seconds(lambda: tarnvik.recolour(rgb, threads=1))))
     rows.append(("recolour RGB, 1 thread, into out", best_seconds(lambda: tarnvik.recolour(rgb, out=out, threads=1))))
     rows.append(("recolour BGR, 1 thread, into out", best_seconds(lambda: tarnvik.recolour(bgr, "BGR", out=out,
@@ -61,8 +61,11 @@ def main():
         rows.append(("OpenCV RGB->HSV->RGB, 1 thread", best_seconds(opencv)))
         cv2.setNumThreads(threads)
         rows.append((f"OpenCV RGB->HSV->RGB, {threads} threads", best_seconds(opencv)))
+    # The machine's load drifts: Process is timed before and after the rest, the better kept.
+    c_time = min(c_time, module_seconds(sys.argv[1]))
+    rows.insert(0, ("module Process in C, BGR, 1 thread", c_time))
     pixels = SIDE * SIDE
-    print(f"{SIDE} x {SIDE} RGB, best of 15 (Process: best of 5 repetitions of bench_process):")
+    print(f"{SIDE} x {SIDE} RGB, best of 15 (Process: best of 5 repetitions of bench_process, before and after):")
     for name, seconds in rows:
         print(f"  {name:46s} {seconds * 1e3:8.2f} ms  {pixels / seconds / 1e6:8.0f} Mpx/s")
     times = dict(rows)

@@ -53,6 +53,8 @@ python::StridedPixels Pixels(const py::array& array, uint8_t* data)
 // of the same shape, whose last axis `layout` describes.
 void RecolourInto(const py::array& source, py::array& destination, int layout, unsigned threads)
 {
+    if (layout < int(kit::PixelLayout::kGrey) || layout > int(kit::PixelLayout::kBgra))
+        throw py::value_error("no such layout");
     const kit::PixelLayout pixels = static_cast<kit::PixelLayout>(layout);
     const int channels = kit::BytesPerPixel(pixels);
     const bool fits = source.ndim() == destination.ndim() && (source.ndim() == 2 ? channels == 1 : source.ndim() == 3) &&
@@ -108,8 +110,9 @@ py::dict ModuleInfo()
 PYBIND11_MODULE(_tarnvik, m)
 {
     m.doc() = "The Tarnvik filter module, loaded beside this extension or from TARNVIK_MODULE";
-    m.def("recolour_into", &RecolourInto, py::arg("source"), py::arg("destination"), py::arg("layout"),
-          py::arg("threads"));
+    // The arrays as they are, never converted: a converted `destination` would be a copy.
+    m.def("recolour_into", &RecolourInto, py::arg("source").noconvert(), py::arg("destination").noconvert(),
+          py::arg("layout"), py::arg("threads"));
     m.def("module_info", &ModuleInfo);
     // The row layout's limits, which recolour() checks and names.
     m.attr("MAX_WIDTH") = kit::kMaxWidth;
