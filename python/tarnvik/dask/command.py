@@ -76,14 +76,26 @@ def plan(inputs, out_dir, format=None, recursive=False, trust_input=False):
     return _records(run.stdout)
 
 
+def _worker_threads():
+    """The threads of the Dask worker running this task (1 outside one): as many as the command
+    gets for its file, since the workers on a machine are sized to share its cores."""
+    try:
+        from distributed import get_worker
+
+        return max(1, get_worker().nthreads)
+    except (ImportError, ValueError):
+        return 1
+
+
 def recolour_group(inputs, out_dir, format=None, trust_input=False):
     """Runs the command on `inputs`, whose outputs the plan put in `out_dir`, one file at a
     time, and returns a FileResult for each. The command dies with the process that runs this
     (SIGTERM through setpriv's parent-death signal), so a killed Dask worker leaves none of its
     temporaries behind: the command removes them on SIGTERM."""
     os.makedirs(out_dir, exist_ok=True)
-    arguments = ["setpriv", "--pdeathsig", "TERM", find_command(), "--results", "--jobs", "1", "--out-dir",
-                 out_dir, *_options(format, False, trust_input), "--", *inputs]
+    arguments = ["setpriv", "--pdeathsig", "TERM", find_command(), "--results", "--jobs", "1",
+                 "--threads", str(_worker_threads()), "--out-dir", out_dir, *_options(format, False, trust_input),
+                 "--", *inputs]
     run = subprocess.run(arguments, stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
     results = {result.input: result for result in _records(run.stdout)}
     # A file the command did not get to: the command's own lines say why.
