@@ -1,6 +1,7 @@
-// tarnvik._tarnvik: the filter module loaded beside this extension (or from TARNVIK_MODULE), and
-// arrays recoloured through it with the GIL released. tarnvik/__init__.py checks the arguments
-// and names what is wrong; this file checks again only what would corrupt memory.
+// tarnvik._tarnvik: the filter module loaded beside this extension (or from TARNVIK_MODULE, or
+// where the packages put it), and arrays recoloured through it with the GIL released.
+// tarnvik/__init__.py checks the arguments and names what is wrong; this file checks again only
+// what would corrupt memory.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
@@ -28,7 +29,8 @@ const LoadedModule& Module()
     static LoadedModule loaded;
     std::call_once(once, [] {
         std::unique_ptr<kit::FilterModule> module =
-            kit::LoadModuleBeside(reinterpret_cast<const void*>(&Module), loaded.error, {""}, &loaded.path);
+            kit::LoadModuleBeside(reinterpret_cast<const void*>(&Module), loaded.error, {"", TARNVIK_SYSTEM_MODULE_PLACE},
+                                  &loaded.path);
         if (module)
             loaded.engines = new python::Engines(std::move(module));
     });
