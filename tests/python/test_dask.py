@@ -58,7 +58,10 @@ def tree(folder):
 
 
 def command_batch(command, inputs, out_dir, *options):
-    run = subprocess.run([command, *options, *inputs, "--out-dir", out_dir], capture_output=True, text=True)
+    """The command's own batch, one thread a file as the tasks on one-thread Dask workers run it:
+    with more, libvips may or may not add the saver's line to a damaged file's reason."""
+    run = subprocess.run([command, "--threads", "1", *options, *inputs, "--out-dir", out_dir], capture_output=True,
+                         text=True)
     lines = [line[len("tarnvik: "):] for line in run.stderr.splitlines() if not line.endswith("files failed")]
     return run.returncode, sorted(lines)
 
