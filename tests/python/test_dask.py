@@ -84,7 +84,7 @@ def test_a_local_cluster_gives_the_command_s_files_and_reasons(work_dir, command
             Client(cluster) as client:
         with pytest.warns(UserWarning) as caught:
             results = tarnvik.dask.recolour_files(inputs, by_dask, client=client, format="png", recursive=True)
-    assert [str(warning.message) for warning in caught] == ["tarnvik: " + skipped]
+    assert [str(warning.message) for warning in caught] == ["tarnvik: " + skipped.replace(" skipped", " would be skipped")]
     assert tree(by_dask) == tree(by_command)
     assert len(tree(by_dask)) == 44
     assert len(results) == 48
