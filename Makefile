@@ -1,12 +1,12 @@
 # Thin front end over the CMake presets. `make demo` is the main job; `make test` installs what
 # is missing, builds every preset and runs every suite.
 
-PRESETS := native native-asan native-tsan native-fuzz windows-x86
+PRESETS := native native-asan native-tsan native-fuzz windows-x86 aarch64
 JOBS ?= $(shell nproc)
 
 VERSION := $(shell grep -o 'Tarnvik VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
 
-.PHONY: deps demo test $(addprefix test-,$(PRESETS)) bench bench-host bench-gimp dist install deb gimp-install frei0r-install clean
+.PHONY: deps demo test $(addprefix test-,$(PRESETS)) bench bench-arm64 bench-host bench-gimp dist install deb deb-arm64 gimp-install frei0r-install clean
 
 deps:
 	@tools/install_dependencies.sh
@@ -39,6 +39,14 @@ bench:
 	tests/windows/run_in_wine.sh $(CURDIR)/build/windows-x86/wineprefix \
 	  build/windows-x86/windows-test-programs/windows_timing_host.exe build/windows-x86/Tarnvik.dll
 
+# The pixel paths of the aarch64 build under qemu: NEON against the scalar path. Emulation
+# figures, for the ratio only: qemu's times are not those of ARM hardware.
+bench-arm64: deps
+	cmake --preset aarch64
+	cmake --build --preset aarch64 -j $(JOBS) --target bench_process
+	qemu-aarch64-static -L build/aarch64/sysroot build/aarch64/bench/bench_process --benchmark_min_time=0.2 \
+	  --benchmark_filter='Process/1024|Path/(Scalar|Table|Neon)/1024|memcpy/1024'
+
 # The tarnvik command against `vips copy` on a 24-megapixel image: time, peak memory, ratios
 # (HUGE=1 adds a 20000 x 20000 PNG to JPEG); then batches against `xargs -P<cores> vips copy`,
 # and tarnvik.exe's batches under Wine.
@@ -66,11 +74,18 @@ install: deps
 	cmake --install build/native --prefix $(PREFIX)
 
 # dist/tarnvik_<version>_<arch>.deb: the same files under /usr, and the plug-ins in their hosts'
-# system folders.
+# system folders. ARCH=arm64 (or `make deb-arm64`) packages the aarch64 build.
+ARCH ?= $(shell dpkg --print-architecture)
+DEB_PRESET_amd64 := native
+DEB_PRESET_arm64 := aarch64
 deb: deps
-	cmake --preset native
-	cmake --build --preset native -j $(JOBS)
-	tools/make_deb.sh build/native $(VERSION) dist
+	@test -n "$(DEB_PRESET_$(ARCH))" || { echo "make deb: no build for ARCH=$(ARCH) (amd64 or arm64)" >&2; exit 2; }
+	cmake --preset $(DEB_PRESET_$(ARCH))
+	cmake --build --preset $(DEB_PRESET_$(ARCH)) -j $(JOBS)
+	tools/make_deb.sh build/$(DEB_PRESET_$(ARCH)) $(VERSION) dist
+
+deb-arm64:
+	$(MAKE) deb ARCH=arm64
 
 # The GIMP 2.10 plug-in and the GEGL operation, each with Tarnvik.so, into the user's folders
 # where GIMP 2.10 and GEGL look (tools/gimp_install.sh says which), installing through apt-get

@@ -1,5 +1,5 @@
 # How the module's sources are compiled on each build: the flags that exact floating-point
-# work depends on, the AVX2 file, and the platform layer.
+# work depends on, the CPU family's vector path, and the platform layer.
 
 if(WIN32)
   set(TARNVIK_PLATFORM windows)
@@ -15,15 +15,30 @@ set(TARNVIK_MODULE_SOURCES
   ${PROJECT_SOURCE_DIR}/filter/pixel_paths.cpp
   ${PROJECT_SOURCE_DIR}/filter/recolour_run_scalar.cpp
   ${PROJECT_SOURCE_DIR}/filter/recolour_run_table.cpp
-  ${PROJECT_SOURCE_DIR}/filter/recolour_run_avx2.cpp
-  ${CMAKE_BINARY_DIR}/green_table.cpp
-  ${PROJECT_SOURCE_DIR}/platform/${TARNVIK_PLATFORM}/rounding_mode.cpp)
+  ${CMAKE_BINARY_DIR}/green_table.cpp)
+# x86 keeps a rounding mode in the x87 control word and one in MXCSR; other CPUs have one register.
+if(WIN32 OR CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+  list(APPEND TARNVIK_MODULE_SOURCES ${PROJECT_SOURCE_DIR}/platform/x86/rounding_mode.cpp)
+else()
+  list(APPEND TARNVIK_MODULE_SOURCES ${PROJECT_SOURCE_DIR}/platform/linux/rounding_mode.cpp)
+endif()
 if(WIN32)
   list(APPEND TARNVIK_MODULE_SOURCES ${PROJECT_SOURCE_DIR}/platform/windows/module_entry.cpp)
 endif()
 
-set_source_files_properties(${PROJECT_SOURCE_DIR}/filter/recolour_run_avx2.cpp
-  PROPERTIES COMPILE_OPTIONS "-mavx2")
+# The vector path of the CPU family: AVX2 on x86 (its one file compiled for AVX2, run only where
+# cpuid allows), NEON on AArch64; elsewhere the table path is the fastest.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|x86|i[3-6]86)$")
+  list(APPEND TARNVIK_MODULE_SOURCES ${PROJECT_SOURCE_DIR}/filter/vector_path_x86.cpp
+    ${PROJECT_SOURCE_DIR}/filter/recolour_run_avx2.cpp)
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/filter/recolour_run_avx2.cpp
+    PROPERTIES COMPILE_OPTIONS "-mavx2")
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
+  list(APPEND TARNVIK_MODULE_SOURCES ${PROJECT_SOURCE_DIR}/filter/vector_path_arm64.cpp
+    ${PROJECT_SOURCE_DIR}/filter/recolour_run_neon.cpp)
+else()
+  list(APPEND TARNVIK_MODULE_SOURCES ${PROJECT_SOURCE_DIR}/filter/vector_path_none.cpp)
+endif()
 
 # The green table, made by running the colour model's scalar path on this machine: a small
 # program built from the module's own sources with the module's floating-point flags, by the

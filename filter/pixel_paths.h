@@ -9,25 +9,53 @@
 
 namespace tarnvik {
 
-enum PixelPath { kScalarPath, kTablePath, kAvx2Path };
+// The scalar and table paths run everywhere; each vector path exists only in builds for its
+// CPU family (AVX2 on x86, NEON on AArch64).
+enum PixelPath { kScalarPath, kTablePath, kAvx2Path, kNeonPath };
+const int kPixelPaths = 4;
+
+// The path's name in test and benchmark reports.
+inline const char* PixelPathName(PixelPath path)
+{
+    static const char* const names[kPixelPaths] = {"Scalar", "Table", "Avx2", "Neon"};
+    return names[path];
+}
 
 // Recolours `pixels` consecutive 24-bit pixels; `source` may equal `destination`.
 // Must run with rounding toward zero.
 typedef void (*PixelRunFunction)(const uint8_t* source, uint8_t* destination, size_t pixels);
+// Recolours an image one pixel wide, rows 4 bytes apart, keeping each row's padding byte.
+typedef void (*PixelColumnFunction)(const uint8_t* source, uint8_t* destination, uint64_t height);
 
 void RecolourRunScalar(const uint8_t* source, uint8_t* destination, size_t pixels);
 void RecolourRunTable(const uint8_t* source, uint8_t* destination, size_t pixels);
-void RecolourRunAvx2(const uint8_t* source, uint8_t* destination, size_t pixels);
 // The table path over whole rows `stride` bytes apart, for images too narrow for the others.
 void RecolourRowsTable(const uint8_t* source, uint8_t* destination, size_t width, uint64_t height, uint64_t stride);
-// The AVX2 path over an image one pixel wide (rows 4 bytes apart), eight rows at a time.
+// Built for x86 only.
+void RecolourRunAvx2(const uint8_t* source, uint8_t* destination, size_t pixels);
 void RecolourColumnAvx2(const uint8_t* source, uint8_t* destination, uint64_t height);
+// Built for AArch64 only.
+void RecolourRunNeon(const uint8_t* source, uint8_t* destination, size_t pixels);
+void RecolourColumnNeon(const uint8_t* source, uint8_t* destination, uint64_t height);
 
 // True when this CPU and its operating system can run `path`.
 bool CpuRunsPath(PixelPath path);
 // The fastest path this CPU runs.
 PixelPath BestPixelPath();
+// The run function of `path`; the table path's for a vector path this build lacks.
 PixelRunFunction RunFunctionFor(PixelPath path);
+// The one-pixel-wide function of a vector path, or null where the path has none.
+PixelColumnFunction ColumnFunctionFor(PixelPath path);
+
+// What the CPU family adds (vector_path_x86.cpp, vector_path_arm64.cpp or vector_path_none.cpp):
+// the vector path this CPU runs (kTablePath when none), asked of the CPU on each call...
+PixelPath CpuVectorPath();
+// ...and the functions of a vector path, null for a path the family does not have.
+struct VectorPathFunctions {
+    PixelRunFunction run;
+    PixelColumnFunction column;
+};
+VectorPathFunctions VectorFunctionsFor(PixelPath path);
 
 } // namespace tarnvik
 
