@@ -15,7 +15,7 @@ extern "C" {
 #include <frei0r.h>
 }
 
-#include "band_filter.h"
+#include "strip_recolourer.h"
 #include "ratio_reporter.h"
 
 namespace {
@@ -69,8 +69,8 @@ void BenchUpdate(benchmark::State& state, bool inPlace)
 void BenchStrategy(benchmark::State& state, bool copyFirst)
 {
     std::string error;
-    std::unique_ptr<kit::FilterModule> module = kit::FilterModule::Load(TARNVIK_MODULE_FILE, error);
-    kit::BandFilter filter;
+    std::unique_ptr<tarnvik::kit::FilterModule> module = tarnvik::kit::FilterModule::Load(TARNVIK_MODULE_FILE, error);
+    tarnvik::kit::StripRecolourer filter;
     if (!module || !filter.Start(*module, std::max(1u, std::thread::hardware_concurrency()), error)) {
         state.SkipWithError(error.c_str());
         return;
@@ -80,9 +80,9 @@ void BenchStrategy(benchmark::State& state, bool copyFirst)
     for (auto _ : state) {
         if (copyFirst) {
             memcpy(out.data(), in.data(), kBytes);
-            filter.Recolour(out.data(), stride, kit::PixelLayout::kRgba, kWidth, kHeight, error);
+            filter.Recolour(out.data(), stride, tarnvik::kit::PixelLayout::kRgba, kWidth, kHeight, error);
         } else {
-            filter.Recolour(in.data(), stride, out.data(), stride, kit::PixelLayout::kRgba, kWidth, kHeight, error);
+            filter.Recolour(in.data(), stride, out.data(), stride, tarnvik::kit::PixelLayout::kRgba, kWidth, kHeight, error);
         }
         benchmark::DoNotOptimize(out.data());
     }

@@ -14,7 +14,7 @@
 #include <opencv2/imgproc.hpp>
 #endif
 
-#include "filter_interface.h"
+#include <tarnvik/filter_interface.h>
 #include "pixel_paths.h"
 #include "ratio_reporter.h"
 #include "recolour_image.h"

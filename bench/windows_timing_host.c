@@ -5,7 +5,7 @@
 #include <string.h>
 #include <windows.h>
 
-#include "filter_slots.h"
+#include <tarnvik/filter_slots.h>
 
 static double Seconds(void)
 {

@@ -7,7 +7,6 @@ configure_file(${PROJECT_SOURCE_DIR}/docs/tarnvik.1.in ${CMAKE_BINARY_DIR}/tarnv
 install(FILES ${CMAKE_BINARY_DIR}/tarnvik.1 DESTINATION share/man/man1 COMPONENT command)
 install(FILES $<TARGET_FILE:filter_module> DESTINATION ${TARNVIK_MODULE_INSTALL_DIR} COMPONENT module
   PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-install(FILES ${PROJECT_SOURCE_DIR}/plugin/filter_interface.h ${PROJECT_SOURCE_DIR}/plugin/filter_slots.h
-  ${PROJECT_SOURCE_DIR}/plugin/filter_rows.h DESTINATION include/tarnvik COMPONENT dev)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/tarnvik DESTINATION include COMPONENT dev)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/tarnvik.pc.in ${CMAKE_BINARY_DIR}/tarnvik.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/tarnvik.pc DESTINATION lib/pkgconfig COMPONENT dev)

@@ -71,6 +71,7 @@ function(tarnvik_module_compile_options target)
   add_dependencies(${target} green_table)
   target_include_directories(${target} PUBLIC
     ${PROJECT_SOURCE_DIR}/plugin
+    ${PROJECT_SOURCE_DIR}/include
     ${PROJECT_SOURCE_DIR}/filter
     ${PROJECT_SOURCE_DIR}/platform
     ${PROJECT_SOURCE_DIR}/platform/${TARNVIK_PLATFORM})

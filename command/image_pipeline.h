@@ -11,8 +11,9 @@
 
 #include "filter_module.h"
 #include "pixels.h"
+#include "settings.h"
 
-namespace pipeline {
+namespace tarnvik::pipeline {
 
 // For the usage text: what this build reads and writes, and what --trust-input and --threads do.
 extern const char kFormatsText[];
@@ -23,23 +24,10 @@ extern const char kThreadsText[];
 // The --list-formats text: what this build reads and writes, asked of the image library.
 std::string FormatList();
 
-// Starts the image library once per process; false, with `error` set, when it cannot.
-bool Start(const char* programName, std::string& error);
+// Starts the image library once per process, as `settings` asks (--trust-input); false, with
+// `error` set, when it cannot.
+bool Start(const char* programName, const Settings& settings, std::string& error);
 void Stop();
-
-// Worker threads for one image; 0 keeps the library's default.
-void SetThreads(unsigned threads);
-
-// Images whose codecs would hold more than `bytes` at once are refused from their header.
-void SetMemoryBudget(uint64_t bytes);
-
-// Also reads the formats the library reads only with decoders it marks unsafe for untrusted
-// files (--trust-input).
-void TrustInput();
-
-// The format ("png", "jpg[Q=90]") written when the output is "-" (standard output); empty
-// keeps the input's.
-void SetStandardOutputFormat(const std::string& format);
 
 // True when `output` (a file name, perhaps with saver options such as "out.jpg[Q=90]")
 // names a format this build can write.
@@ -50,44 +38,45 @@ bool CanRead(const std::string& path);
 
 // Called now and then with how much of the current image is written, 0 to 100.
 typedef std::function<void(int percent)> ProgressFunction;
+// Called with each note about a file: what converting it for the filter or for its output format
+// meant. The front end adds the file's name.
+typedef std::function<void(const std::string& note)> NoteFunction;
 
-// Reads `input`, recolours it through filter objects of `module` and writes `output` through a
-// temporary file beside it, renamed into place ("-": standard input or output). Lines about conversions the filter needed go to
-// `note`. False, with a one-line reason in `error`, when anything fails; no output is left then.
-bool RecolourFile(kit::FilterModule& module, const std::string& input, const std::string& output,
-                  const std::function<void(const std::string&)>& note, const ProgressFunction& progress,
-                  std::string& error);
+// Reads `input`, recolours it through filter objects of `module` on `threads` threads (0: the
+// back end's default) and writes `output` through a temporary file beside it, renamed into place
+// ("-": standard input or output, in settings.format or else the input's). False, with a one-line
+// `reason` (no file name: the front end adds it), when anything fails; no output is left then.
+bool RecolourFile(kit::FilterModule& module, const Settings& settings, const std::string& input,
+                  const std::string& output, unsigned threads, const NoteFunction& note,
+                  const ProgressFunction& progress, std::string& reason);
 
 // One file of a batch, and what is heard of it while it is in flight. The callbacks are called
-// one at a time, never together, with the file's index in the batch.
+// one at a time, never together, with the file's index in the batch; texts come without the
+// file's name.
 struct BatchFile {
     std::string input, output;
 };
 struct BatchEvents {
     std::function<void(size_t file, const std::string& note)> note;
     std::function<void(size_t file, int percent)> progress;
-    std::function<void(size_t file, bool done, const std::string& error)> finished;
-};
-struct BatchSettings {
-    std::string modulePath;  // the module `RecolourFiles` was given, for workers that load it again
-    unsigned inFlight = 1;   // files at once
-    unsigned threads = 0;    // worker threads for one file; 0: the cores shared by the files in flight
-    bool trustInput = false;  // as --trust-input, for workers that start anew
-    uint64_t maxMemory = 0;   // as --max-memory, for workers that start anew; 0: the default
+    std::function<void(size_t file, bool done, const std::string& reason)> finished;
 };
 
-// Recolours every file as RecolourFile does, `settings.inFlight` files at once, each file's
-// failure its own. Returns when every file has finished.
-void RecolourFiles(kit::FilterModule& module, const std::vector<BatchFile>& files, const BatchSettings& settings,
+// Recolours every file as RecolourFile does, settings.jobs files at once (rules/files_in_flight.h),
+// each file's failure its own. Returns when every file has finished.
+void RecolourFiles(kit::FilterModule& module, const Settings& settings, const std::vector<BatchFile>& files,
                    const BatchEvents& events);
 
-// The worker side of RecolourFiles where it runs files in processes of their own: serves files
-// over descriptor 3 until it closes; the exit status.
-int ServeBatch(kit::FilterModule& module);
+// A batch's worker process, where RecolourFiles runs files in processes of their own (never
+// started by users): true when `arguments` are a worker's command line, with the settings it
+// carries in `settings`.
+bool IsWorker(const std::vector<std::string>& arguments, Settings& settings);
+// The worker's side: serves files over descriptor 3 until it closes; the exit status.
+int ServeBatch(kit::FilterModule& module, const Settings& settings);
 
-// Writes `image` as PNG to `path` (the demo's charts).
-bool WritePng(const Image& image, const std::string& path, std::string& error);
+// Writes `image` as PNG to `path` (the demo's charts); false with the reason.
+bool WritePng(const Image& image, const std::string& path, std::string& reason);
 
-} // namespace pipeline
+} // namespace tarnvik::pipeline
 
 #endif

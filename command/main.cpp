@@ -1,35 +1,37 @@
 // tarnvik: recolours image files to hue 210° through a Tarnvik filter module loaded at run time.
+// The modes (one file, a batch, the demo, --info), and the one Settings value every mode and the
+// back end are given.
 #include <stdio.h>
 
 #include <string>
 #include <vector>
 
-#include "band_filter.h"
-#include "batch.h"
-#include "batch_plan.h"
-#include "file_rules.h"
+#include "batch/batch.h"
+#include "batch/plan.h"
+#include "demo_chart.h"
 #include "filter_module.h"
 #include "image_pipeline.h"
-#include "live_temporaries.h"
-#include "memory_budget.h"
 #include "module_location.h"
 #include "options.h"
 #include "platform.h"
 #include "print.h"
-#include "test_chart.h"
+#include "progress_line.h"
+#include "rules/file_rules.h"
+#include "rules/live_temporaries.h"
+#include "strip_recolourer.h"
 
 #ifndef TARNVIK_VERSION
 #define TARNVIK_VERSION "unknown"
 #endif
 
-namespace command {
+namespace tarnvik::command {
 namespace {
 
-// The chart recoloured in memory, through the same band filter as strips of images.
+// The chart recoloured in memory, through the same strip recolourer as strips of images.
 bool RecolourChart(kit::FilterModule& module, const Image& chart, Image& recoloured, std::string& error)
 {
     recoloured = chart;
-    kit::BandFilter filter;
+    kit::StripRecolourer filter;
     const kit::PixelLayout layout = chart.channels >= 3 ? kit::PixelLayout::kRgb : kit::PixelLayout::kGrey;
     return filter.Start(module, 1, error) && filter.Recolour(recoloured.pixels.data(), size_t(chart.width) * chart.channels,
                                                              layout, chart.width, chart.height, error);
@@ -43,13 +45,19 @@ int RunDemo(kit::FilterModule& module, const Options& options)
         Print(stderr, "tarnvik: %s\n", error.c_str());
         return kFailure;
     }
-    const Image chart = DrawTestChart();
+    const Image chart = DrawDemoChart();
     const std::string before = dir + "/chart.png", after = dir + "/chart-blue.png";
     Image recoloured;
-    if (!RecolourChart(module, chart, recoloured, error) || !pipeline::WritePng(chart, before, error) ||
-        !pipeline::WritePng(recoloured, after, error)) {
+    if (!RecolourChart(module, chart, recoloured, error)) {
         Print(stderr, "tarnvik: %s\n", error.c_str());
         return kFailure;
+    }
+    const std::pair<const std::string*, const Image*> files[] = {{&before, &chart}, {&after, &recoloured}};
+    for (const auto& [path, image] : files) {
+        if (!pipeline::WritePng(*image, *path, error)) {
+            Print(stderr, "tarnvik: %s: %s\n", path->c_str(), error.c_str());
+            return kFailure;
+        }
     }
     Print(stdout, "%s\n%s\n", before.c_str(), after.c_str());
     return 0;
@@ -77,66 +85,110 @@ int RunInfo(kit::FilterModule& module, const std::string& modulePath)
     return 0;
 }
 
-int Run(const Options& options)
+// The single-file mode: one INPUT into one OUTPUT, with notes, progress and the failure on one
+// status line.
+int RunOne(kit::FilterModule& module, const Options& options, const Settings& settings)
 {
-    if (options.trustInput)
-        pipeline::TrustInput();
-    if (options.help) {
-        Print(stdout, kUsageText, pipeline::kFormatsText, pipeline::kTrustText, pipeline::kThreadsText);
-        return 0;
-    }
+    ProgressLine line(platform::StderrLineRedraw());
+    const std::string& input = options.inputs[0];
+    const std::string label = BaseName(input);
+    std::string reason;
+    const bool done = pipeline::RecolourFile(
+        module, settings, input, options.output, settings.threads,
+        [&](const std::string& note) { line.FileMessage(input, note); },
+        [&](int percent) { line.Show(label + " " + std::to_string(percent) + "%"); }, reason);
+    if (!done)
+        line.FileMessage(input, reason);
+    line.Clear();
+    return done ? 0 : kFailure;
+}
+
+// What the options ask of the image library, checked once it has started.
+int CheckFormats(const Options& options)
+{
+    if (!options.output.empty() && options.output != kStandardStream && !pipeline::CanWrite(options.output))
+        return UsageError("cannot write '" + options.output + "': " + pipeline::kWritesText);
+    if (!options.format.empty() && !pipeline::CanWrite("x." + options.format))
+        return UsageError("--format " + options.format + ": " + pipeline::kWritesText);
+    return 0;
+}
+
+int Run(const Options& options, Settings& settings)
+{
     if (options.listFormats) {
         Print(stdout, "%s", pipeline::FormatList().c_str());
+        return 0;
+    }
+    if (const int status = CheckFormats(options))
+        return status;
+    std::string error;
+    std::unique_ptr<kit::FilterModule> module = LoadCommandModule(options.module, settings.modulePath, error);
+    if (!module) {
+        Print(stderr, "tarnvik: %s\n", error.c_str());
+        return kFailure;
+    }
+    if (options.info)
+        return RunInfo(*module, settings.modulePath);
+    if (options.demo)
+        return RunDemo(*module, options);
+    if (!options.outDir.empty())
+        return RunBatch(*module, options, settings);
+    return RunOne(*module, options, settings);
+}
+
+// A batch's worker process, started by the batch with the settings it needs on its command line.
+int RunWorker(const char* programName, const Settings& settings)
+{
+    std::string error;
+    std::unique_ptr<kit::FilterModule> module;
+    if (pipeline::Start(programName, settings, error))
+        module = kit::LoadModuleAt(settings.modulePath, error);
+    const int status = module ? pipeline::ServeBatch(*module, settings) : kFailure;
+    if (!module)
+        Print(stderr, "tarnvik: %s\n", error.c_str());
+    module.reset();
+    pipeline::Stop();
+    return status;
+}
+
+int Main(int argc, char** argv)
+{
+    std::string error;
+    std::vector<std::string> arguments;
+    if (!platform::Arguments(argc, argv, arguments, error)) {
+        Print(stderr, "tarnvik: %s\n", error.c_str());
+        return kFailure;
+    }
+    rules::InstallInterruptHandlers();
+    Settings workerSettings;
+    if (pipeline::IsWorker(arguments, workerSettings))
+        return RunWorker(argv[0], workerSettings);
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments)
+        pointers.push_back(&argument[0]);
+    pointers.push_back(nullptr);
+    Options options;
+    if (const int status = ParseOptions(int(arguments.size()), pointers.data(), options))
+        return status;
+    if (options.help) {
+        Print(stdout, kUsageText, pipeline::kFormatsText, pipeline::kTrustText, pipeline::kThreadsText);
         return 0;
     }
     if (options.version) {
         Print(stdout, "tarnvik %s\n", TARNVIK_VERSION);
         return 0;
     }
-    pipeline::SetThreads(options.threads);
-    pipeline::SetMemoryBudget(options.maxMemory == 0 ? budget::kDefaultBytes : options.maxMemory);
-    pipeline::SetStandardOutputFormat(options.format);
-    const std::string modulePath = options.module.empty() ? DefaultModulePath() : options.module;
-    std::string error;
-    std::unique_ptr<kit::FilterModule> module = kit::FilterModule::Load(modulePath, error);
-    if (!module) {
-        Print(stderr, "tarnvik: %s\n", ModuleLoadError(modulePath, error, !options.module.empty()).c_str());
+    Settings settings = SettingsFrom(options);
+    if (!pipeline::Start(argv[0], settings, error)) {
+        Print(stderr, "tarnvik: %s\n", error.c_str());
         return kFailure;
     }
-    if (options.batchWorker)
-        return pipeline::ServeBatch(*module);
-    if (options.info)
-        return RunInfo(*module, modulePath);
-    if (options.demo)
-        return RunDemo(*module, options);
-    if (!options.outDir.empty())
-        return RunBatch(*module, modulePath, options);
-    ProgressLine line(platform::StderrLineRedraw());
-    const bool done = RecolourOne(*module, options.inputs[0], options.inputs[1], line, BaseName(options.inputs[0]));
-    line.Clear();
-    return done ? 0 : kFailure;
-}
-
-} // namespace
-} // namespace command
-
-int main(int argc, char** argv)
-{
-    std::string error;
-    std::vector<std::string> arguments;
-    if (!platform::Arguments(argc, argv, arguments, error) || !pipeline::Start(argv[0], error)) {
-        command::Print(stderr, "tarnvik: %s\n", error.c_str());
-        return command::kFailure;
-    }
-    temporaries::InstallInterruptHandlers();
-    std::vector<char*> pointers;
-    for (std::string& argument : arguments)
-        pointers.push_back(&argument[0]);
-    pointers.push_back(nullptr);
-    command::Options options;
-    int status = command::ParseOptions(int(arguments.size()), pointers.data(), options);
-    if (status == 0)
-        status = command::Run(options);
+    const int status = Run(options, settings);
     pipeline::Stop();
     return status;
 }
+
+} // namespace
+} // namespace tarnvik::command
+
+int main(int argc, char** argv) { return tarnvik::command::Main(argc, argv); }

@@ -1,37 +1,23 @@
 // The command's module folders: its own, and <bindir>/../lib/tarnvik/ from the install rules.
 #include "module_location.h"
 
-#include <vector>
-
-#include "filter_module.h"
-
 #ifndef TARNVIK_INSTALLED_MODULE_DIR
 #define TARNVIK_INSTALLED_MODULE_DIR "../lib/tarnvik/"
 #endif
 
-namespace command {
-namespace {
+namespace tarnvik::command {
 
-std::vector<std::string> Folders()
+std::unique_ptr<kit::FilterModule> LoadCommandModule(const std::string& named, std::string& path, std::string& error)
 {
-    const std::string self = kit::BinaryFolder(reinterpret_cast<const void*>(&DefaultModulePath));
-    if (self.empty())
-        return {};
-    return {self, self + TARNVIK_INSTALLED_MODULE_DIR};
+    if (!named.empty()) {
+        path = named;
+        return kit::LoadModuleAt(named, error);
+    }
+    std::unique_ptr<kit::FilterModule> module = kit::LoadModuleBeside(
+        reinterpret_cast<const void*>(&LoadCommandModule), error, {"", TARNVIK_INSTALLED_MODULE_DIR}, &path);
+    if (!module)
+        error += " (--module PATH or TARNVIK_MODULE names another)";
+    return module;
 }
 
-} // namespace
-
-std::string DefaultModulePath() { return kit::ModulePath(Folders()); }
-
-std::string ModuleLoadError(const std::string& path, const std::string& loaderError, bool named)
-{
-    if (named || kit::ModuleFileExists(path))
-        return path + ": " + loaderError;
-    std::string places;
-    for (const std::string& candidate : kit::ModuleCandidates(Folders()))
-        places += (places.empty() ? "" : " or ") + candidate;
-    return "no filter module at " + places + " (--module PATH or TARNVIK_MODULE names another)";
-}
-
-} // namespace command
+} // namespace tarnvik::command

@@ -1,20 +1,21 @@
-// Where the command finds its filter module: beside the program, or in the library folder the
-// install puts it in, relative to the program so that any install prefix works.
+// Where the command finds its filter module: the one --module names, else beside the program or
+// in the library folder the install puts it in, relative to the program so that any install
+// prefix works.
 #ifndef TARNVIK_COMMAND_MODULE_LOCATION_H
 #define TARNVIK_COMMAND_MODULE_LOCATION_H
 
+#include <memory>
 #include <string>
 
-namespace command {
+#include "filter_module.h"
 
-// The module TARNVIK_MODULE names, else the first found of beside the program and the installed
-// library folder.
-std::string DefaultModulePath();
+namespace tarnvik::command {
 
-// The line for a module that did not load: the loader's reason, or every place looked in when
-// the default module was in none of them (`named`: --module chose the path).
-std::string ModuleLoadError(const std::string& path, const std::string& loaderError, bool named);
+// The module `named` (--module) names, else the one kit::LoadModuleBeside finds beside the
+// program or in the installed library folder; `path` gets its file. Null, with the line to print
+// in `error`, when it does not load.
+std::unique_ptr<kit::FilterModule> LoadCommandModule(const std::string& named, std::string& path, std::string& error);
 
-} // namespace command
+} // namespace tarnvik::command
 
 #endif

@@ -6,11 +6,10 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "image_pipeline.h"
-#include "memory_budget.h"
 #include "print.h"
+#include "rules/memory_budget.h"
 
-namespace command {
+namespace tarnvik::command {
 namespace {
 
 // The word getopt stopped at: for a short option, the cluster it came from ("-quality" for
@@ -84,14 +83,14 @@ int ParseOptions(int argc, char** argv, Options& options)
 {
     enum {
         kOutDir = 256, kFormat, kDemo, kInfo, kModule, kThreads, kVersion, kTrustInput, kListFormats, kJobs,
-        kRecursive, kBatchWorker, kMaxMemory
+        kRecursive, kMaxMemory
     };
     static const option longOptions[] = {
         {"out-dir", required_argument, nullptr, kOutDir}, {"format", required_argument, nullptr, kFormat},
         {"demo", no_argument, nullptr, kDemo},            {"info", no_argument, nullptr, kInfo},
         {"module", required_argument, nullptr, kModule},  {"threads", required_argument, nullptr, kThreads},
         {"jobs", required_argument, nullptr, kJobs},      {"recursive", no_argument, nullptr, kRecursive},
-        {"batch-worker", no_argument, nullptr, kBatchWorker}, {"max-memory", required_argument, nullptr, kMaxMemory},
+        {"max-memory", required_argument, nullptr, kMaxMemory},
         {"help", no_argument, nullptr, 'h'},              {"version", no_argument, nullptr, kVersion},
         {"trust-input", no_argument, nullptr, kTrustInput}, {"list-formats", no_argument, nullptr, kListFormats},
         {nullptr, 0, nullptr, 0}};
@@ -115,9 +114,8 @@ int ParseOptions(int argc, char** argv, Options& options)
                                   " takes a number from 1 to 1024, not '" + optarg + "'");
             break;
         case kRecursive: options.recursive = true; break;
-        case kBatchWorker: options.batchWorker = true; break;
         case kMaxMemory:
-            if (!budget::ParseSize(optarg, options.maxMemory))
+            if (!rules::ParseSize(optarg, options.maxMemory))
                 return UsageError(std::string("--max-memory takes a size of at least 1M, such as 512M or 2G, not '") +
                                   optarg + "'");
             break;
@@ -127,7 +125,7 @@ int ParseOptions(int argc, char** argv, Options& options)
     }
     for (int i = optind; i < argc; ++i)
         options.inputs.push_back(argv[i]);
-    if (options.help || options.version || options.listFormats || options.batchWorker)
+    if (options.help || options.version || options.listFormats)
         return 0;
     if (options.demo && options.inputs.size() <= 1) {  // --demo [DIR]
         if (!options.inputs.empty())
@@ -139,10 +137,13 @@ int ParseOptions(int argc, char** argv, Options& options)
         return UsageError("nothing to do: give INPUT OUTPUT, --out-dir, --demo or --info");
     if (modes > 1)
         return UsageError("--demo, --info and input files do not go together");
-    if (!options.inputs.empty() && options.outDir.empty() && options.inputs.size() != 2)
-        return UsageError("give one INPUT and one OUTPUT, or several inputs with --out-dir");
-    const bool toStandardOutput =
-        options.outDir.empty() && options.inputs.size() == 2 && options.inputs[1] == kStandardStream;
+    if (!options.inputs.empty() && options.outDir.empty()) {
+        if (options.inputs.size() != 2)
+            return UsageError("give one INPUT and one OUTPUT, or several inputs with --out-dir");
+        options.output = options.inputs.back();
+        options.inputs.pop_back();
+    }
+    const bool toStandardOutput = options.output == kStandardStream;
     if (!options.format.empty() && options.outDir.empty() && !toStandardOutput)
         return UsageError("--format goes with --out-dir or - as the output");
     if ((options.jobs > 0 || options.recursive) && options.outDir.empty())
@@ -151,17 +152,23 @@ int ParseOptions(int argc, char** argv, Options& options)
         for (const std::string& input : options.inputs)
             if (input == kStandardStream)
                 return UsageError("- (standard input) takes one OUTPUT, not --out-dir");
-    } else if (!options.inputs.empty() && !toStandardOutput) {
-        const std::string& output = options.inputs[1];
-        if (IsOnlyExtension(output))
-            return UsageError("'" + output + "' is only an extension, not a file name (for standard output, give - "
-                              "and --format)");
-        if (!pipeline::CanWrite(output))
-            return UsageError("cannot write '" + output + "': " + pipeline::kWritesText);
+    } else if (!options.output.empty() && !toStandardOutput && IsOnlyExtension(options.output)) {
+        return UsageError("'" + options.output + "' is only an extension, not a file name (for standard output, "
+                          "give - and --format)");
     }
-    if (!options.format.empty() && !pipeline::CanWrite("x." + options.format))
-        return UsageError("--format " + options.format + ": " + pipeline::kWritesText);
     return 0;
 }
 
-} // namespace command
+Settings SettingsFrom(const Options& options)
+{
+    Settings settings;
+    settings.format = options.format;
+    settings.threads = options.threads;
+    settings.jobs = options.jobs;
+    if (options.maxMemory != 0)
+        settings.maxMemory = options.maxMemory;
+    settings.trustInput = options.trustInput;
+    return settings;
+}
+
+} // namespace tarnvik::command

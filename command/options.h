@@ -1,5 +1,5 @@
-// The command line: what the user asked for, checked before any file is touched, and the usage
-// text.
+// The command line: what the user asked for, checked before any file is touched and without
+// the image library (main checks what needs it), and the usage text.
 #ifndef TARNVIK_COMMAND_OPTIONS_H
 #define TARNVIK_COMMAND_OPTIONS_H
 
@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace command {
+#include "settings.h"
+
+namespace tarnvik::command {
 
 // Exit statuses: a file failed, or the command line was wrong.
 const int kFailure = 1, kUsage = 2;
@@ -21,20 +23,24 @@ extern const char kUsageText[];
 
 struct Options {
     std::vector<std::string> inputs;
+    std::string output;  // the single-file mode's OUTPUT
     std::string outDir, format, module, demoDir;
     bool demo = false, info = false, help = false, version = false, trustInput = false, listFormats = false;
     bool recursive = false;
     unsigned threads = 0, jobs = 0;  // 0: chosen from the cores and the files
-    bool batchWorker = false;        // a batch's worker process (vips/batch_worker.cpp), not for users
-    uint64_t maxMemory = 0;  // 0: the default budget
+    uint64_t maxMemory = 0;          // 0: the default budget
 };
 
 // Prints `message` as a usage error; returns kUsage.
 int UsageError(const std::string& message);
 
-// Returns 0 when the command line is good, else the exit status after a message.
+// Returns 0 when the command line is good, else kUsage after a message. Touches no file and
+// calls no image library.
 int ParseOptions(int argc, char** argv, Options& options);
 
-} // namespace command
+// The settings of a run, from its options.
+Settings SettingsFrom(const Options& options);
+
+} // namespace tarnvik::command
 
 #endif

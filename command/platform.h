@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace tarnvik::platform {
 
 // The program's arguments as UTF-8, with file-name wildcards expanded where the shell leaves
 // that to programs (Windows). False, with `error` set, for a pattern that matches no file.
@@ -28,10 +28,10 @@ bool MoveIntoPlace(const std::string& from, const std::string& to);
 // The reason the last system call failed, in words.
 std::string LastErrorText();
 unsigned ProcessorCount();
-// A name for a temporary file beside `path`, unique within this process run.
-std::string TemporaryNameBeside(const std::string& path);
-// How every such name that process `process` makes beside `path` begins.
+// How the names of the temporaries that process `process` writes `path` through begin, beside
+// it (rules::TemporaryFor adds a number).
 std::string TemporaryPrefixBeside(const std::string& path, unsigned long process);
+unsigned long ProcessId();
 bool MakeFolder(const std::string& path);  // with its parents; true also when it exists
 bool IsFolder(const std::string& path);
 bool RemoveFile(const std::string& path);
@@ -57,6 +57,6 @@ bool ListFolder(const std::string& path, std::vector<FolderEntry>& entries);
 std::string CanonicalPath(const std::string& path);
 uint64_t FileSize(const std::string& path);  // 0 when it cannot be told
 
-} // namespace platform
+} // namespace tarnvik::platform
 
 #endif

@@ -7,7 +7,7 @@
 
 #include "platform.h"
 
-namespace command {
+namespace tarnvik::command {
 
 void Print(FILE* stream, const char* format, ...)
 {
@@ -24,4 +24,4 @@ void Print(FILE* stream, const char* format, ...)
     platform::WriteText(stream, text);
 }
 
-} // namespace command
+} // namespace tarnvik::command

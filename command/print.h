@@ -5,10 +5,10 @@
 
 #include <stdio.h>
 
-namespace command {
+namespace tarnvik::command {
 
 void Print(FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-} // namespace command
+} // namespace tarnvik::command
 
 #endif

@@ -9,7 +9,7 @@
 
 #include "platform.h"
 
-namespace command {
+namespace tarnvik::command {
 
 // Error lines start on a clean line. Where escape codes are not understood, the line is
 // redrawn with a carriage return and blanked with spaces.
@@ -39,6 +39,12 @@ public:
         Clear();
         write_("tarnvik: " + line + "\n");
     }
+    // A line about one file: "tarnvik: FILE: text", "-" named as standard input. The one place
+    // that names the file a back end's reason or note is about.
+    void FileMessage(const std::string& file, const std::string& text)
+    {
+        Message((file == "-" ? std::string("standard input") : file) + ": " + text);
+    }
     void Clear()
     {
         if (active_)
@@ -63,6 +69,6 @@ private:
     bool active_ = false;
 };
 
-} // namespace command
+} // namespace tarnvik::command
 
 #endif

@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "filter_rows.h"
+#include <tarnvik/filter_rows.h>
 #include "pixel_paths.h"
 
 namespace tarnvik {

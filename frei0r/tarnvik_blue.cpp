@@ -9,19 +9,21 @@
 #include <string>
 #include <thread>
 
-#include "band_filter.h"
 #include "filter_module.h"
+#include "row_limits.h"
+#include "strip_recolourer.h"
 
 // The header declares C functions without saying so.
 extern "C" {
 #include <frei0r.h>
 }
 
+namespace tarnvik {
 namespace {
 
 struct Instance {
     std::unique_ptr<kit::FilterModule> module;
-    kit::BandFilter filter;  // declared after the module: its objects go before the module does
+    kit::StripRecolourer filter;  // declared after the module: its objects go before the module does
     int width = 0;
     int height = 0;
 };
@@ -31,8 +33,8 @@ void Complain(const std::string& text) { fprintf(stderr, "tarnvik_blue: %s\n", t
 
 Instance* Construct(unsigned int width, unsigned int height)
 {
-    if (width == 0 || height == 0 || width > (1u << 24) || height > (1u << 24) ||
-        uint64_t(width) * height > (uint64_t(1) << 30)) {
+    if (width == 0 || height == 0 || width > kit::kMaxWidth || height > kit::kMaxHeight ||
+        uint64_t(width) * height > kit::kMaxPixels) {
         Complain("frames of " + std::to_string(width) + " x " + std::to_string(height) + " pixels are not supported");
         return nullptr;
     }
@@ -41,11 +43,10 @@ Instance* Construct(unsigned int width, unsigned int height)
         Complain("not enough memory");
         return nullptr;
     }
-    const std::string path = kit::ModulePath(kit::BinaryFolder(reinterpret_cast<const void*>(&Construct)));
-    std::string error;
-    instance->module = kit::FilterModule::Load(path, error);
+    std::string path, error;
+    instance->module = kit::LoadModuleBeside(reinterpret_cast<const void*>(&Construct), error, {""}, &path);
     if (!instance->module) {
-        Complain("cannot load the filter module " + path + ": " + error);
+        Complain(error);
         return nullptr;
     }
     // The host calls an instance from one thread; its frame goes through bands on all cores.
@@ -59,6 +60,10 @@ Instance* Construct(unsigned int width, unsigned int height)
 }
 
 } // namespace
+} // namespace tarnvik
+
+using tarnvik::Complain;
+using tarnvik::Instance;
 
 extern "C" {
 
@@ -85,7 +90,7 @@ void f0r_get_param_info(f0r_param_info_t*, int) {}
 f0r_instance_t f0r_construct(unsigned int width, unsigned int height)
 {
     try {
-        return Construct(width, height);
+        return tarnvik::Construct(width, height);
     } catch (const std::exception& failure) {
         Complain(failure.what());
         return nullptr;
@@ -107,7 +112,7 @@ void f0r_update(f0r_instance_t opaque, double, const uint32_t* inframe, uint32_t
     std::string error;
     bool done = false;
     try {
-        done = instance.filter.Recolour(in, stride, out, stride, kit::PixelLayout::kRgba, instance.width,
+        done = instance.filter.Recolour(in, stride, out, stride, tarnvik::kit::PixelLayout::kRgba, instance.width,
                                         instance.height, error);
     } catch (const std::exception& failure) {
         error = failure.what();

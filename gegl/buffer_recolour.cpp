@@ -8,7 +8,7 @@
 #include <new>
 #include <vector>
 
-namespace geglstrips {
+namespace tarnvik::gegl {
 namespace {
 
 // Rows per strip for `rowBytes` bytes a row: about 4 MB, a whole number of the buffer's tile rows
@@ -53,7 +53,7 @@ const Babl* WorkFormat(const Babl* format)
 }
 
 bool Recolour(GeglBuffer* source, GeglBuffer* destination, const GeglRectangle& rect, int level, const Babl* format,
-              kit::BandFilter& filter, StripDone done, void* context, std::string& error) noexcept
+              kit::StripRecolourer& filter, StripDone done, void* context, std::string& error) noexcept
 {
     try {
         const bool alpha = babl_format_has_alpha(format);
@@ -104,4 +104,4 @@ bool Recolour(GeglBuffer* source, GeglBuffer* destination, const GeglRectangle& 
     return false;
 }
 
-} // namespace geglstrips
+} // namespace tarnvik::gegl

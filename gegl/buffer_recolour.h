@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "band_filter.h"
+#include "strip_recolourer.h"
 
-namespace geglstrips {
+namespace tarnvik::gegl {
 
 // The format a buffer of `format` is recoloured in, in its colour space: R'G'B' u8 or R'G'B'A u8
 // for 8-bit buffers (babl's fast paths); float RGB or RGBA on the buffer's own curve for deeper
@@ -27,8 +27,8 @@ typedef bool (*StripDone)(void* context, int rowsDone, std::string& error);
 // own values. Strips end on the source's tile rows and hold about 4 MB. Never throws; false,
 // with `error` set, when memory is short or `done` says stop.
 bool Recolour(GeglBuffer* source, GeglBuffer* destination, const GeglRectangle& rect, int level, const Babl* format,
-              kit::BandFilter& filter, StripDone done, void* context, std::string& error) noexcept;
+              kit::StripRecolourer& filter, StripDone done, void* context, std::string& error) noexcept;
 
-} // namespace geglstrips
+} // namespace tarnvik::gegl
 
 #endif

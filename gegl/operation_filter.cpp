@@ -9,6 +9,7 @@
 #include "buffer_recolour.h"
 #include "filter_module.h"
 
+namespace tarnvik {
 namespace {
 
 struct LoadedModule {
@@ -22,11 +23,8 @@ LoadedModule& SharedModule()
     static LoadedModule loaded;
     static std::once_flag once;
     std::call_once(once, [] {
-        const std::string own = kit::BinaryFolder(reinterpret_cast<const void*>(&tarnvik_blue_process));
-        const std::string path = kit::ModulePath(own.empty() ? own : own + "../tarnvik/");
-        loaded.module = kit::FilterModule::Load(path, loaded.error);
-        if (!loaded.module)
-            loaded.error = "cannot load the filter module " + path + ": " + loaded.error;
+        loaded.module =
+            kit::LoadModuleBeside(reinterpret_cast<const void*>(&tarnvik_blue_process), loaded.error, {"../tarnvik/"});
     });
     return loaded;
 }
@@ -38,19 +36,21 @@ void WarnOnce(const std::string& error)
 }
 
 } // namespace
+} // namespace tarnvik
 
-const Babl* tarnvik_blue_work_format(const Babl* source) { return geglstrips::WorkFormat(source); }
+const Babl* tarnvik_blue_work_format(const Babl* source) { return tarnvik::gegl::WorkFormat(source); }
 
 gboolean tarnvik_blue_process(GeglBuffer* input, GeglBuffer* output, const GeglRectangle* roi, int level,
                               const Babl* format)
 {
     try {
+        using namespace tarnvik;
         LoadedModule& loaded = SharedModule();
         std::string error = loaded.error;
         // GEGL already runs this step on its own threads, one region each: one band here.
-        kit::BandFilter filter;
+        kit::StripRecolourer filter;
         if (loaded.module && filter.Start(*loaded.module, 1, error) &&
-            geglstrips::Recolour(input, output, *roi, level, format, filter, nullptr, nullptr, error))
+            gegl::Recolour(input, output, *roi, level, format, filter, nullptr, nullptr, error))
             return TRUE;
         WarnOnce(error);
     } catch (...) {

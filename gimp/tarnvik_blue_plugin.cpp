@@ -12,6 +12,7 @@
 #include "buffer_recolour.h"
 #include "filter_module.h"
 
+namespace tarnvik {
 namespace {
 
 const char kProcedure[] = "plug-in-tarnvik-blue";
@@ -85,18 +86,16 @@ bool StripDone(void* context, int rowsDone, std::string&)
 // module cannot be used or GIMP refuses a step.
 bool Recolour(gint32 drawable, std::string& error)
 {
-    const std::string path = kit::ModulePath(kit::BinaryFolder(reinterpret_cast<const void*>(&Query)));
-    std::unique_ptr<kit::FilterModule> module = kit::FilterModule::Load(path, error);
-    if (!module) {
-        error = "cannot load the filter module " + path + ": " + error;
+    std::string path;
+    std::unique_ptr<kit::FilterModule> module = kit::LoadModuleBeside(reinterpret_cast<const void*>(&Query), error, {""}, &path);
+    if (!module)
         return false;
-    }
     gint x, y, width, height;
     if (!gimp_drawable_mask_intersect(drawable, &x, &y, &width, &height))
         return true;  // the selection misses this drawable: nothing to do
     // The pixel work is under a tenth of the time (24 MP: about 0.04 s on four threads, no less on
     // fifteen); moving tiles to and from GIMP, which libgimp does on this thread, is the rest.
-    kit::BandFilter filter;
+    kit::StripRecolourer filter;
     if (!filter.Start(*module, std::min(4u, g_get_num_processors()), error)) {
         error = path + ": " + error;
         return false;
@@ -110,7 +109,7 @@ bool Recolour(gint32 drawable, std::string& error)
     } else {
         Progress progress = {shadow, height, bool(gimp_progress_init("Tarnvik Blue"))};
         const GeglRectangle rect = {x, y, width, height};
-        done = geglstrips::Recolour(source, shadow, rect, 0, geglstrips::WorkFormat(own), filter, StripDone, &progress, error);
+        done = gegl::Recolour(source, shadow, rect, 0, gegl::WorkFormat(own), filter, StripDone, &progress, error);
         if (progress.shown)
             gimp_progress_end();  // a bar that does not close is GIMP's to mend, not a failed filter
     }
@@ -180,6 +179,7 @@ void Run(const gchar* name, gint count, const GimpParam* params, gint* returnCou
 }
 
 } // namespace
+} // namespace tarnvik
 
 // GEGL hands freed memory back to the system (malloc_trim) each time it trims its tile cache,
 // which here is all the time: every next tile then faults in fresh pages, 37,000 faults and a
@@ -187,6 +187,6 @@ void Run(const gchar* name, gint count, const GimpParam* params, gint* returnCou
 // it exits when done, so it keeps what it freed for the next tiles (7,000 faults).
 extern "C" int malloc_trim(size_t) noexcept { return 0; }
 
-const GimpPlugInInfo PLUG_IN_INFO = {nullptr, nullptr, Query, Run};
+const GimpPlugInInfo PLUG_IN_INFO = {nullptr, nullptr, tarnvik::Query, tarnvik::Run};
 
 MAIN()

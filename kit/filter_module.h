@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace kit {
+namespace tarnvik::kit {
 
 class FilterObject {
 public:
@@ -39,14 +39,20 @@ extern const char kModuleFileName[];
 // empty when it cannot be found, so that no caller falls back on the current folder.
 std::string BinaryFolder(const void* anchor);
 
-// The module a program or plug-in drives: the file TARNVIK_MODULE names when it is set, else
-// kModuleFileName in the first of `folders` that holds it (the first when none does).
-std::string ModulePath(const std::vector<std::string>& folders);
-std::string ModulePath(const std::string& folder);
-// Every file ModulePath considers, in order: for the line that says where none was found.
-std::vector<std::string> ModuleCandidates(const std::vector<std::string>& folders);
-bool ModuleFileExists(const std::string& path);
+// Loads the module at `path`; null, with "cannot load the filter module PATH: reason" in
+// `error`, when it does not load.
+std::unique_ptr<FilterModule> LoadModuleAt(const std::string& path, std::string& error);
 
-} // namespace kit
+// Loads the module a program or plug-in drives: the file TARNVIK_MODULE names when it is set,
+// else kModuleFileName in the first of the folders `places` that holds it, relative to the folder
+// of the binary whose code holds `anchor` (the address of any of its functions; "" for that
+// folder itself). Null, with `error` set, when it does not load: LoadModuleAt's line, or "no
+// filter module at A or B" when no place holds one. `path`, when given, gets the file loaded (or
+// the first looked at).
+std::unique_ptr<FilterModule> LoadModuleBeside(const void* anchor, std::string& error,
+                                               const std::vector<std::string>& places = {""},
+                                               std::string* path = nullptr);
+
+} // namespace tarnvik::kit
 
 #endif

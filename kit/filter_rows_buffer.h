@@ -10,7 +10,7 @@
 
 #include "row_packing.h"
 
-namespace kit {
+namespace tarnvik::kit {
 
 class FilterRowsBuffer {
 public:
@@ -33,6 +33,6 @@ private:
     std::vector<uint8_t> bytes_;
 };
 
-} // namespace kit
+} // namespace tarnvik::kit
 
 #endif

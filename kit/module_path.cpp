@@ -1,13 +1,14 @@
-// Where a program finds the module it drives, the same on every platform: one rule for the
-// command, the plug-ins and their error lines.
+// Where a program finds the module it drives, and loading it from there, the same on every
+// platform: one rule for the command, the plug-ins and their error lines.
 #include <stdio.h>
 #include <stdlib.h>
 
 #include "filter_module.h"
 
-namespace kit {
+namespace tarnvik::kit {
+namespace {
 
-bool ModuleFileExists(const std::string& path)
+bool FileExists(const std::string& path)
 {
     FILE* file = fopen(path.c_str(), "rb");
     if (file != nullptr)
@@ -15,31 +16,52 @@ bool ModuleFileExists(const std::string& path)
     return file != nullptr;
 }
 
-std::vector<std::string> ModuleCandidates(const std::vector<std::string>& folders)
+// The module TARNVIK_MODULE names; null when it names none.
+const char* NamedModule()
 {
     const char* chosen = getenv("TARNVIK_MODULE");
-    if (chosen != nullptr && *chosen != '\0')
-        return {chosen};
-    std::vector<std::string> candidates;
-    for (const std::string& folder : folders) {
-        // An unknown folder is skipped, never taken as the current one.
-        if (!folder.empty())
-            candidates.push_back(folder + kModuleFileName);
-    }
-    return candidates;
+    return chosen != nullptr && *chosen != '\0' ? chosen : nullptr;
 }
 
-std::string ModulePath(const std::vector<std::string>& folders)
+} // namespace
+
+std::unique_ptr<FilterModule> LoadModuleAt(const std::string& path, std::string& error)
 {
-    const std::vector<std::string> candidates = ModuleCandidates(folders);
-    for (const std::string& candidate : candidates) {
-        if (ModuleFileExists(candidate))
-            return candidate;
-    }
-    // The loader's error then names the first place looked.
-    return candidates.empty() ? std::string() : candidates.front();
+    std::unique_ptr<FilterModule> module = FilterModule::Load(path, error);
+    if (!module)
+        error = "cannot load the filter module " + path + ": " + error;
+    return module;
 }
 
-std::string ModulePath(const std::string& folder) { return ModulePath(std::vector<std::string>{folder}); }
+std::unique_ptr<FilterModule> LoadModuleBeside(const void* anchor, std::string& error,
+                                               const std::vector<std::string>& places, std::string* path)
+{
+    if (const char* named = NamedModule()) {
+        if (path != nullptr)
+            *path = named;
+        return LoadModuleAt(named, error);
+    }
+    // An unknown folder is skipped, never taken as the current one.
+    const std::string own = BinaryFolder(anchor);
+    std::vector<std::string> candidates;
+    for (const std::string& place : places)
+        if (!own.empty())
+            candidates.push_back(own + place + kModuleFileName);
+    if (path != nullptr)
+        *path = candidates.empty() ? std::string() : candidates.front();
+    for (const std::string& candidate : candidates) {
+        if (FileExists(candidate)) {
+            if (path != nullptr)
+                *path = candidate;
+            return LoadModuleAt(candidate, error);
+        }
+    }
+    std::string looked;
+    for (const std::string& candidate : candidates)
+        looked += (looked.empty() ? "" : " or ") + candidate;
+    error = looked.empty() ? "cannot load the filter module: the folder of this program could not be found"
+                           : "no filter module at " + looked;
+    return nullptr;
+}
 
-} // namespace kit
+} // namespace tarnvik::kit

@@ -6,10 +6,10 @@
 
 #include <new>
 
-#include "filter_interface.h"
+#include <tarnvik/filter_interface.h>
 #include "filter_module.h"
 
-namespace kit {
+namespace tarnvik::kit {
 
 class NativeFilterObject : public FilterObject {
 public:
@@ -52,6 +52,6 @@ public:
     }
 };
 
-} // namespace kit
+} // namespace tarnvik::kit
 
 #endif

@@ -6,7 +6,7 @@
 #define TARNVIK_KIT_SHUFFLE 1
 #endif
 
-namespace kit {
+namespace tarnvik::kit {
 namespace {
 
 template <PixelLayout kLayout> struct Traits;
@@ -176,4 +176,4 @@ void UnpackRows(const uint8_t* filterRows, PixelLayout layout, int width, int ro
     });
 }
 
-} // namespace kit
+} // namespace tarnvik::kit

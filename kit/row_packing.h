@@ -6,9 +6,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "filter_rows.h"
+#include <tarnvik/filter_rows.h>
 
-namespace kit {
+namespace tarnvik::kit {
 
 // Bytes in memory order. Grey goes to the filter as three equal channels and comes back as one
 // (the filter leaves greys unchanged); alpha never goes to the filter and is kept.
@@ -33,6 +33,6 @@ inline bool IsFilterRows(PixelLayout layout, int width, size_t stride)
     return layout == PixelLayout::kBgr && stride == FilterStride(width);
 }
 
-} // namespace kit
+} // namespace tarnvik::kit
 
 #endif

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <exception>
 
-namespace kit {
+namespace tarnvik::kit {
 
 WorkerPool::~WorkerPool()
 {
@@ -61,4 +61,4 @@ void WorkerPool::Work(size_t helper, uint64_t generation)
     }
 }
 
-} // namespace kit
+} // namespace tarnvik::kit

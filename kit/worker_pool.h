@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-namespace kit {
+namespace tarnvik::kit {
 
 class WorkerPool {
 public:
@@ -48,6 +48,6 @@ private:
     bool stopping_ = false;
 };
 
-} // namespace kit
+} // namespace tarnvik::kit
 
 #endif

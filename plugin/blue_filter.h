@@ -2,7 +2,7 @@
 #ifndef TARNVIK_BLUE_FILTER_H
 #define TARNVIK_BLUE_FILTER_H
 
-#include "filter_interface.h"
+#include <tarnvik/filter_interface.h>
 
 class BlueFilter : public FilterBase {
 public:

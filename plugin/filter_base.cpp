@@ -2,7 +2,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "filter_interface.h"
+#include <tarnvik/filter_interface.h>
 
 FilterBase::~FilterBase()
 {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "allocation_failure.h"
-#include "filter_interface.h"
+#include <tarnvik/filter_interface.h>
 #include "filter_layout.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 extern "C" {
 #include "exact_model.h"
-#include "filter_rows.h"
+#include <tarnvik/filter_rows.h>
 #include "test_cases.h"
 }
 

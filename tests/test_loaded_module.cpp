@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "filter_interface.h"
+#include <tarnvik/filter_interface.h>
 #include "test_images.h"
 
 namespace {

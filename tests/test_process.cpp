@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "filter_interface.h"
+#include <tarnvik/filter_interface.h>
+
 #include "fp_control_register.h"
 #include "test_images.h"
 

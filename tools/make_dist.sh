@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Packs the Windows release: dist/Tarnvik-<version>-win32.zip with the DLL, the tarnvik command
-# beside it, the interface headers and the README. Usage: make_dist.sh BUILD_DIR VERSION
+# beside it, the interface headers under include/tarnvik/ (included as <tarnvik/...>, as
+# installed on Linux) and the README. Usage: make_dist.sh BUILD_DIR VERSION
 set -euo pipefail
 build_dir=$1
 version=$2
@@ -8,8 +9,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 folder="$stage/Tarnvik-$version-win32"
-mkdir -p "$folder" "$root/dist"
-cp "$build_dir/Tarnvik.dll" "$build_dir/tarnvik.exe" "$root/plugin/filter_interface.h" "$root/plugin/filter_rows.h" "$root/plugin/filter_slots.h" "$root/README.md" "$folder/"
+mkdir -p "$folder/include" "$root/dist"
+cp "$build_dir/Tarnvik.dll" "$build_dir/tarnvik.exe" "$root/README.md" "$folder/"
+cp -r "$root/include/tarnvik" "$folder/include/"
 archive="$root/dist/Tarnvik-$version-win32.zip"
 rm -f "$archive"
 (cd "$stage" && zip -qr "$archive" "Tarnvik-$version-win32")

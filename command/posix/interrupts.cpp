@@ -1,20 +1,19 @@
-// On Linux: SIGINT, SIGTERM and SIGHUP remove the live temporaries and end the process with
-// 128 plus the signal's number, as shells report it.
+// On Linux: SIGINT, SIGTERM and SIGHUP remove the live temporaries (files, and the folders a
+// Deep Zoom save writes) and end the process with 128 plus the signal's number, as shells report it.
 #include <signal.h>
 #include <unistd.h>
 
-#include "live_temporaries.h"
+#include "posix/remove_tree.h"
+#include "rules/live_temporaries.h"
 
-namespace temporaries {
+namespace tarnvik::rules {
 namespace {
 
 const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-void RemoveFile(const char* path) { unlink(path); }
-
 void EndOnSignal(int signal)
 {
-    RemoveAll(RemoveFile);
+    RemoveLiveTemporaries(platform::RemoveTree);
     _exit(128 + signal);
 }
 
@@ -35,4 +34,4 @@ void InstallInterruptHandlers()
     }
 }
 
-} // namespace temporaries
+} // namespace tarnvik::rules

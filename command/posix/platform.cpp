@@ -9,13 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <string>
 #include <thread>
 
 #include "platform.h"
 
-namespace platform {
+namespace tarnvik::platform {
 
 bool MoveIntoPlace(const std::string& from, const std::string& to) { return rename(from.c_str(), to.c_str()) == 0; }
 
@@ -39,18 +38,13 @@ unsigned ProcessorCount()
 
 std::string TemporaryPrefixBeside(const std::string& path, unsigned long process)
 {
-    // A hidden name: the caller ends it in the target's extension (libvips picks the saver by
-    // it), and a glob such as *.png must not pick up a file still being written.
+    // A hidden name, so that a glob such as *.png does not pick up a file still being written.
     const size_t slash = path.find_last_of('/');
     const size_t base = slash == std::string::npos ? 0 : slash + 1;
     return path.substr(0, base) + "." + path.substr(base) + ".tmp-" + std::to_string(process) + "-";
 }
 
-std::string TemporaryNameBeside(const std::string& path)
-{
-    static std::atomic<unsigned> counter(0);
-    return TemporaryPrefixBeside(path, (unsigned long)getpid()) + std::to_string(counter++);
-}
+unsigned long ProcessId() { return (unsigned long)getpid(); }
 
 bool MakeFolder(const std::string& path)
 {
@@ -142,4 +136,4 @@ uint64_t FileSize(const std::string& path)
     return stat(path.c_str(), &info) == 0 ? uint64_t(info.st_size) : 0;
 }
 
-} // namespace platform
+} // namespace tarnvik::platform

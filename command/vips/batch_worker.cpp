@@ -10,33 +10,39 @@
 #include "options.h"
 #include "worker_protocol.h"
 
-namespace pipeline {
+namespace tarnvik::pipeline {
 namespace {
 
-bool ServeFile(kit::FilterModule& module, unsigned threads, const std::string& input, const std::string& output)
+bool ServeFile(kit::FilterModule& module, const Settings& settings, unsigned threads, const std::string& input,
+               const std::string& output)
 {
-    SetThreads(threads);
     int last = -1;
-    std::string error;
+    std::string reason;
     bool done = false;
     try {
         done = RecolourFile(
-            module, input, output, [](const std::string& note) { worker::Send(worker::kSocket, worker::kNote, note); },
+            module, settings, input, output, threads,
+            [](const std::string& note) { worker::Send(worker::kSocket, worker::kNote, note); },
             [&last](int percent) {
                 if (percent != last)
                     worker::Send(worker::kSocket, worker::kPercent, std::to_string(percent));
                 last = percent;
             },
-            error);
+            reason);
     } catch (const std::bad_alloc&) {
-        error = input + ": not enough memory";
+        reason = "not enough memory";
     }
-    return worker::Send(worker::kSocket, done ? worker::kDone : worker::kFailed, error);
+    return worker::Send(worker::kSocket, done ? worker::kDone : worker::kFailed, reason);
 }
 
 } // namespace
 
-int ServeBatch(kit::FilterModule& module)
+bool IsWorker(const std::vector<std::string>& arguments, Settings& settings)
+{
+    return worker::ReadCommandLine(arguments, settings);
+}
+
+int ServeBatch(kit::FilterModule& module, const Settings& settings)
 {
     // When the parent ends (interrupted, say), the worker is asked to end too: its interrupt
     // handler removes the file it was writing, which would otherwise still be moved into place.
@@ -55,9 +61,9 @@ int ServeBatch(kit::FilterModule& module)
             threads = unsigned(strtoul(text.c_str(), nullptr, 10));
         else if (kind == worker::kInput)
             input = text;
-        else if (kind == worker::kOutput && !ServeFile(module, threads, input, text))
+        else if (kind == worker::kOutput && !ServeFile(module, settings, threads, input, text))
             return command::kFailure;
     }
 }
 
-} // namespace pipeline
+} // namespace tarnvik::pipeline

@@ -10,7 +10,7 @@
 
 #include "filter_module.h"
 
-namespace pipeline {
+namespace tarnvik::pipeline {
 
 // Decodes `data` (any format libvips loads here), recolours it and encodes it in `format`
 // (".png", ".jpg", ...) into `encoded`. Images of more than `maxPixels` are refused from their
@@ -18,6 +18,6 @@ namespace pipeline {
 bool RecolourBuffer(kit::FilterModule& module, const void* data, size_t size, const char* format, uint64_t maxPixels,
                     std::string& encoded, std::string& error);
 
-} // namespace pipeline
+} // namespace tarnvik::pipeline
 
 #endif

@@ -4,7 +4,7 @@
 
 #include <string.h>
 
-namespace pipeline {
+namespace tarnvik::pipeline {
 namespace {
 
 // Loaders whose libraries decode the whole image into a buffer of their own.
@@ -54,4 +54,4 @@ uint64_t DecoderHolds(VipsImage* header)
     return 0;
 }
 
-} // namespace pipeline
+} // namespace tarnvik::pipeline

@@ -10,7 +10,7 @@
 
 #include <libexif/exif-data.h>
 
-namespace pipeline {
+namespace tarnvik::pipeline {
 namespace {
 
 const char kThumbnailFields[] = "exif-ifd1-";
@@ -62,4 +62,4 @@ void DropExifThumbnail(VipsImage* image)
     exif_data_unref(exif);
 }
 
-} // namespace pipeline
+} // namespace tarnvik::pipeline

@@ -5,12 +5,12 @@
 
 #include <vips/vips.h>
 
-namespace pipeline {
+namespace tarnvik::pipeline {
 
 // Removes the thumbnail and the rest of EXIF's second image directory from `image`'s EXIF
 // block and from the fields libvips rebuilds it from; the other tags stay.
 void DropExifThumbnail(VipsImage* image);
 
-} // namespace pipeline
+} // namespace tarnvik::pipeline
 
 #endif

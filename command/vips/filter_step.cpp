@@ -1,15 +1,17 @@
-// The filter step: each region's rows go into 24-bit blue, green, red rows padded to four bytes,
-// through Process in place, and back.
+// The filter step: each region's rows through the kit's RecolourRows, with a filter object and
+// row buffer per worker thread.
 #include "filter_step.h"
 
 #include <new>
 
 #include "filter_rows_buffer.h"
-#include "row_packing.h"
+#include "recolour_rows.h"
 
 #if defined(__SANITIZE_THREAD__)
 #include <sanitizer/tsan_interface.h>
 #endif
+
+namespace tarnvik::pipeline {
 
 namespace {
 
@@ -74,14 +76,10 @@ int RecolourRegion(VipsRegion* out, void* state, void*, void*, gboolean*)
         return -1;
     }
     BeginRegion();
-    const kit::PixelLayout layout = kLayouts[out->im->Bands - 1];
     VipsRegion* input = worker->input;
-    uint8_t* rows = worker->rows.data();
-    kit::PackRows(VIPS_REGION_ADDR(input, area.left, area.top), VIPS_REGION_LSKIP(input), layout, area.width,
-                  area.height, rows);
-    worker->filter->Process(area.width, area.height, rows, rows);
-    kit::UnpackRows(rows, layout, area.width, area.height, VIPS_REGION_ADDR(input, area.left, area.top),
-                    VIPS_REGION_LSKIP(input), VIPS_REGION_ADDR(out, area.left, area.top), VIPS_REGION_LSKIP(out));
+    kit::RecolourRows(*worker->filter, VIPS_REGION_ADDR(input, area.left, area.top), VIPS_REGION_LSKIP(input),
+                      VIPS_REGION_ADDR(out, area.left, area.top), VIPS_REGION_LSKIP(out), kLayouts[out->im->Bands - 1],
+                      area.width, area.height, worker->rows.data());
     EndRegion();
     return 0;
 }
@@ -105,3 +103,5 @@ VipsImage* RecolourStep(VipsImage* in, kit::FilterModule& module)
     }
     return out;
 }
+
+} // namespace tarnvik::pipeline

@@ -1,5 +1,6 @@
-// A temporary folder beside the target, through GLib's file functions: the pieces are written
-// under their final names and moved out one by one.
+// A temporary folder beside the target (the temporary rule's name, registered as live so that an
+// interrupt removes it too): the pieces are written under their final names and moved out one by
+// one.
 #include "folder_save.h"
 
 #include <errno.h>
@@ -11,8 +12,11 @@
 #include <glib/gstdio.h>
 
 #include "platform.h"
+#include "posix/remove_tree.h"
+#include "rules/live_temporaries.h"
+#include "rules/temporary.h"
 
-namespace pipeline {
+namespace tarnvik::pipeline {
 namespace {
 
 std::vector<std::string> Entries(const std::string& folder)
@@ -26,15 +30,6 @@ std::vector<std::string> Entries(const std::string& folder)
     return names;
 }
 
-// Removes `path` and, when it is a folder, everything in it; links are removed, not followed.
-void RemoveAll(const std::string& path)
-{
-    if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR) && !g_file_test(path.c_str(), G_FILE_TEST_IS_SYMLINK))
-        for (const std::string& name : Entries(path))
-            RemoveAll(path + "/" + name);
-    g_remove(path.c_str());
-}
-
 bool IsEmptyFile(const std::string& path)
 {
     GStatBuf info;
@@ -46,9 +41,11 @@ bool IsEmptyFile(const std::string& path)
 bool SaveThroughFolder(const std::string& target, const std::function<bool(const std::string& path, std::string& error)>& write,
                        std::string& error)
 {
-    const std::string folder = platform::FolderOf(target);
-    const std::string name = target.substr(target.find_last_of('/') + 1);
-    const std::string temporary = platform::TemporaryNameBeside(target);
+    const rules::Temporary place = rules::TemporaryFor(target);
+    const std::string& folder = place.folder;
+    const std::string name = place.target.substr(place.target.find_last_of('/') + 1);
+    const std::string temporary = rules::NewTemporaryName(place);
+    const rules::LiveTemporary live(temporary);
     if (g_mkdir(temporary.c_str(), 0700) != 0) {
         error = "cannot create a folder in " + folder + ": " + strerror(errno);
         return false;
@@ -72,8 +69,8 @@ bool SaveThroughFolder(const std::string& target, const std::function<bool(const
             done = false;
         }
     }
-    RemoveAll(temporary);
+    platform::RemoveTree(temporary.c_str());
     return done;
 }
 
-} // namespace pipeline
+} // namespace tarnvik::pipeline

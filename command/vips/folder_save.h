@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-namespace pipeline {
+namespace tarnvik::pipeline {
 
 // Calls `write` with a path under the target's own name inside a temporary folder beside it,
 // then moves every piece written there into the target's folder. A piece whose name is held by
@@ -15,6 +15,6 @@ namespace pipeline {
 bool SaveThroughFolder(const std::string& target, const std::function<bool(const std::string& path, std::string& error)>& write,
                        std::string& error);
 
-} // namespace pipeline
+} // namespace tarnvik::pipeline
 
 #endif

@@ -8,7 +8,7 @@
 
 #include <set>
 
-namespace pipeline {
+namespace tarnvik::pipeline {
 namespace {
 
 // Savers whose formats hold every page of a tall image with a page height (frames of an
@@ -134,4 +134,4 @@ std::string FormatList()
            Joined(lists.writes) + "\n";
 }
 
-} // namespace pipeline
+} // namespace tarnvik::pipeline

@@ -7,7 +7,7 @@
 
 #include <vips/vips.h>
 
-namespace pipeline {
+namespace tarnvik::pipeline {
 
 // What the saver for a name writes: its libvips name, its format's ("JPEG"), and whether that
 // holds alpha and more than one page.
@@ -31,6 +31,6 @@ bool IsBlocked(const char* name);
 // True when libvips' operation `name` takes the property `property` ("n" for page counts).
 bool TakesProperty(const char* name, const char* property);
 
-} // namespace pipeline
+} // namespace tarnvik::pipeline
 
 #endif

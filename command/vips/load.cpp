@@ -6,13 +6,14 @@
 #include <algorithm>
 
 #include "decoder_memory.h"
-#include "file_rules.h"
-#include "platform.h"
 #include "formats.h"
 #include "image_pipeline.h"
-#include "memory_budget.h"
+#include "platform.h"
+#include "rules/file_rules.h"
+#include "rules/memory_budget.h"
+#include "rules/notes.h"
 
-namespace pipeline {
+namespace tarnvik::pipeline {
 namespace {
 
 // "16-bit RGB", "float scRGB", "8-bit CMYK": what a conversion note says the image was.
@@ -126,8 +127,9 @@ bool WithinLimits(VipsImage* header, uint64_t maxPixels, uint64_t budgetBytes, s
     uint64_t width = uint64_t(header->Xsize), height = uint64_t(header->Ysize);
     DroppedSides(width, height);
     const uint64_t side = VIPS_MAX_COORD;
-    return rules::WithinSizeLimit(width, height, error, maxPixels, std::min(side, rules::kMaxWidth), side) &&
-           budget::WithinBudget(width, height, DecoderHolds(header), budgetBytes, error);
+    return rules::WithinSizeLimit(width, height, error, maxPixels, std::min(side, kit::kMaxWidth),
+                                  std::min(side, kit::kMaxHeight)) &&
+           rules::WithinBudget(width, height, DecoderHolds(header), budgetBytes, error);
 }
 
 bool CanRead(const std::string& path)
@@ -163,7 +165,7 @@ bool Load(const std::string& path, uint64_t budgetBytes, Ref& image, std::string
         error = TakeVipsError();
     if (source != nullptr)
         g_object_unref(source);
-    return opened && WithinLimits(image.get(), rules::kMaxPixels, budgetBytes, error);
+    return opened && WithinLimits(image.get(), kit::kMaxPixels, budgetBytes, error);
 }
 
-} // namespace pipeline
+} // namespace tarnvik::pipeline

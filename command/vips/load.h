@@ -9,7 +9,7 @@
 
 #include "vips_support.h"
 
-namespace pipeline {
+namespace tarnvik::pipeline {
 
 // libvips picks the loader by the file's content, never by its name ("-" is standard input; a
 // file named like "name[options]" is that file). Every page and frame is read, as one tall
@@ -26,6 +26,6 @@ bool WithinLimits(VipsImage* header, uint64_t maxPixels, uint64_t budgetBytes, s
 // need converting first get a line in `note`; images that cannot be are refused.
 bool ForFilter(VipsImage* loaded, Ref& result, std::string& note, std::string& error);
 
-} // namespace pipeline
+} // namespace tarnvik::pipeline
 
 #endif

@@ -2,9 +2,10 @@
 // cannot hold is left to libvips' flattening, with a note.
 #include "output_fit.h"
 
-#include "file_rules.h"
+#include "rules/file_rules.h"
+#include "rules/notes.h"
 
-namespace pipeline {
+namespace tarnvik::pipeline {
 
 bool FitToSaver(VipsImage* image, const SaverTraits& saver, Ref& fitted, std::vector<std::string>& notes,
                 std::string& error)
@@ -23,8 +24,8 @@ bool FitToSaver(VipsImage* image, const SaverTraits& saver, Ref& fitted, std::ve
         g_object_ref(image);
     }
     if (vips_image_hasalpha(image) && !saver.alpha)
-        notes.push_back(rules::AlphaFlattenedNote(saver.format) + " ([background=...] picks another)");
+        notes.push_back(rules::AlphaFlattenedNote(saver.format));
     return true;
 }
 
-} // namespace pipeline
+} // namespace tarnvik::pipeline

@@ -9,7 +9,7 @@
 #include "formats.h"
 #include "vips_support.h"
 
-namespace pipeline {
+namespace tarnvik::pipeline {
 
 // `image` as `saver` writes it: only its first page when the format holds one page, else all;
 // a note for each thing lost (pages, alpha, which libvips flattens). False, with `error` set,
@@ -17,6 +17,6 @@ namespace pipeline {
 bool FitToSaver(VipsImage* image, const SaverTraits& saver, Ref& fitted, std::vector<std::string>& notes,
                 std::string& error);
 
-} // namespace pipeline
+} // namespace tarnvik::pipeline
 
 #endif

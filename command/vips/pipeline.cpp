@@ -6,20 +6,18 @@
 
 #include "buffer_pipeline.h"
 #include "exif_thumbnail.h"
-#include "file_rules.h"
 #include "filter_step.h"
 #include "formats.h"
 #include "image_pipeline.h"
 #include "load.h"
-#include "memory_budget.h"
 #include "output_fit.h"
+#include "rules/file_rules.h"
+#include "rules/memory_budget.h"
 #include "save.h"
 #include "vips_support.h"
 
-namespace pipeline {
+namespace tarnvik::pipeline {
 namespace {
-
-uint64_t memoryBudget = budget::kDefaultBytes;
 
 // The pipeline between loading and saving: converted for the filter, then recoloured.
 bool Recolour(kit::FilterModule& module, VipsImage* loaded, Ref& recoloured, std::string& note, std::string& error)
@@ -35,16 +33,13 @@ bool Recolour(kit::FilterModule& module, VipsImage* loaded, Ref& recoloured, std
     return true;
 }
 
-// The format standard output is written in: --format's, else the input's.
-std::string standardOutputFormat;
-
 // The saver for `output` and the name it takes: a file name, or for standard output the format
-// as an extension with its options (".jpg[Q=90]").
-bool ChooseSaver(const std::string& output, VipsImage* loaded, SaverTraits& saver, std::string& name,
-                 std::string& error)
+// (`format`, else the input's) as an extension with its options (".jpg[Q=90]").
+bool ChooseSaver(const std::string& output, const std::string& format, VipsImage* loaded, SaverTraits& saver,
+                 std::string& name, std::string& error)
 {
     const bool stream = output == "-";
-    name = !stream ? output : !standardOutputFormat.empty() ? "." + standardOutputFormat : InputExtension(loaded);
+    name = !stream ? output : !format.empty() ? "." + format : InputExtension(loaded);
     if (FindSaver(name, stream, saver))
         return true;
     error = stream ? "libvips cannot write " + (name.empty() ? "this input's format" : name) +
@@ -68,16 +63,16 @@ const char kWritesText[] = "libvips has no saver for that name (try .jpg, .png, 
 const char kThreadsText[] =
     "worker threads for each image (default: the cores, shared by a batch's files)";
 
-bool Start(const char* programName, std::string& error)
+bool Start(const char* programName, const Settings& settings, std::string& error)
 {
     if (VIPS_INIT(programName)) {
         error = "cannot start libvips: " + TakeVipsError();
         return false;
     }
     // Files come from anywhere: only the loaders libvips trusts with hostile input may run, which
-    // also keeps out its ImageMagick fallback. PNM is libvips' own small reader of a header and
-    // raw samples, and a format users expect.
-    vips_block_untrusted_set(TRUE);
+    // also keeps out its ImageMagick fallback (--trust-input lets them all run). PNM is libvips'
+    // own small reader of a header and raw samples, and a format users expect.
+    vips_block_untrusted_set(!settings.trustInput);
     // libvips' warnings are not printed: the reason for a failure reaches the user once, in the
     // file's one error line.
     g_log_set_handler("VIPS", GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE), KeepWarning, nullptr);
@@ -90,19 +85,7 @@ bool Start(const char* programName, std::string& error)
     return true;
 }
 
-void TrustInput() { vips_block_untrusted_set(FALSE); }
-
-void SetStandardOutputFormat(const std::string& format) { standardOutputFormat = format; }
-
 void Stop() { vips_shutdown(); }
-
-void SetThreads(unsigned threads)
-{
-    if (threads > 0)
-        vips_concurrency_set(int(threads));
-}
-
-void SetMemoryBudget(uint64_t bytes) { memoryBudget = bytes; }
 
 bool CanWrite(const std::string& output)
 {
@@ -111,32 +94,31 @@ bool CanWrite(const std::string& output)
     return found;
 }
 
-bool RecolourFile(kit::FilterModule& module, const std::string& input, const std::string& output,
-                  const std::function<void(const std::string&)>& note, const ProgressFunction& progress,
-                  std::string& error)
+bool RecolourFile(kit::FilterModule& module, const Settings& settings, const std::string& input,
+                  const std::string& output, unsigned threads, const NoteFunction& note,
+                  const ProgressFunction& progress, std::string& reason)
 {
+    if (threads > 0)
+        vips_concurrency_set(int(threads));
     ForgetWarnings();
     Ref loaded, recoloured, fitted;
-    std::string reason, conversion, saverName;
+    std::string conversion, saverName;
     SaverTraits saver;
     std::vector<std::string> notes;
-    const bool prepared = Load(input, memoryBudget, loaded, reason) &&
+    const bool prepared = Load(input, settings.maxMemory, loaded, reason) &&
                           Recolour(module, loaded.get(), recoloured, conversion, reason) &&
-                          ChooseSaver(output, loaded.get(), saver, saverName, reason) &&
+                          ChooseSaver(output, settings.format, loaded.get(), saver, saverName, reason) &&
                           FitToSaver(recoloured.get(), saver, fitted, notes, reason);
-    const std::string name = input == "-" ? "standard input" : input;
     if (!conversion.empty())
-        note(name + ": " + conversion);
+        note(conversion);
     for (const std::string& line : notes)
-        note(name + ": " + line);
+        note(line);
     if (prepared)
         DropExifThumbnail(fitted.get());
-    // A decoding error shows while saving, since the pixels stream through: name the input.
-    const bool saved = prepared && (output == "-" ? SaveToStandardOutput(fitted.get(), saverName, progress, reason)
-                                                  : Save(fitted.get(), output, progress, reason));
-    if (!saved)
-        error = name + ": " + reason;
-    return saved;
+    // A decoding error shows while saving, since the pixels stream through: the reason is the
+    // input's all the same.
+    return prepared && (output == "-" ? SaveToStandardOutput(fitted.get(), saverName, progress, reason)
+                                      : Save(fitted.get(), saver, saverName, progress, reason));
 }
 
 bool RecolourBuffer(kit::FilterModule& module, const void* data, size_t size, const char* format, uint64_t maxPixels,
@@ -151,26 +133,22 @@ bool RecolourBuffer(kit::FilterModule& module, const void* data, size_t size, co
         error = TakeVipsError();
         return false;
     }
-    return WithinLimits(loaded.get(), maxPixels, memoryBudget, error) &&
+    return WithinLimits(loaded.get(), maxPixels, rules::kDefaultBudget, error) &&
            Recolour(module, loaded.get(), recoloured, note, error) &&
            SaveToBuffer(recoloured.get(), format, encoded, error);
 }
 
-bool WritePng(const Image& image, const std::string& path, std::string& error)
+bool WritePng(const Image& image, const std::string& path, std::string& reason)
 {
     Ref pixels(vips_image_new_from_memory(image.pixels.data(), image.pixels.size(), image.width, image.height,
                                           image.channels, VIPS_FORMAT_UCHAR));
-    if (pixels.get() == nullptr) {
-        error = path + ": " + TakeVipsError();
+    SaverTraits saver;
+    if (pixels.get() == nullptr || !FindSaver(path, false, saver)) {
+        reason = TakeVipsError();
         return false;
     }
     pixels.get()->Type = image.channels >= 3 ? VIPS_INTERPRETATION_sRGB : VIPS_INTERPRETATION_B_W;
-    std::string reason;
-    if (!Save(pixels.get(), path, nullptr, reason)) {
-        error = path + ": " + reason;
-        return false;
-    }
-    return true;
+    return Save(pixels.get(), saver, path, nullptr, reason);
 }
 
-} // namespace pipeline
+} // namespace tarnvik::pipeline

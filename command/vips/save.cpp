@@ -6,11 +6,10 @@
 
 #include <exception>
 
-#include "file_rules.h"
 #include "folder_save.h"
-#include "formats.h"
+#include "rules/file_rules.h"
 
-namespace pipeline {
+namespace tarnvik::pipeline {
 namespace {
 
 // A GLib signal handler: nothing may be thrown through libvips. A progress line that cannot be
@@ -46,7 +45,8 @@ bool Write(VipsImage* image, const ProgressFunction& progress, const std::functi
 
 } // namespace
 
-bool Save(VipsImage* image, const std::string& output, const ProgressFunction& progress, std::string& error)
+bool Save(VipsImage* image, const SaverTraits& saver, const std::string& output, const ProgressFunction& progress,
+          std::string& error)
 {
     char* file = vips_filename_get_filename(output.c_str());
     char* options = vips_filename_get_options(output.c_str());
@@ -64,8 +64,7 @@ bool Save(VipsImage* image, const std::string& output, const ProgressFunction& p
             failure.replace(at, temporary.size(), target);
         return false;
     };
-    SaverTraits saver;
-    if (FindSaver(target, false, saver) && saver.namesPieces)
+    if (saver.namesPieces)
         return SaveThroughFolder(target, write, error);
     return rules::WriteThroughTemporary(target, extension, write, error);
 }
@@ -96,4 +95,4 @@ bool SaveToBuffer(VipsImage* image, const char* format, std::string& encoded, st
     return saved;
 }
 
-} // namespace pipeline
+} // namespace tarnvik::pipeline

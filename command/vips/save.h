@@ -5,14 +5,16 @@
 
 #include <string>
 
+#include "formats.h"
 #include "image_pipeline.h"
 #include "vips_support.h"
 
-namespace pipeline {
+namespace tarnvik::pipeline {
 
-// Saves through a temporary file beside the target, renamed into place only when complete.
-// `output` may carry saver options: "out.jpg[Q=90]".
-bool Save(VipsImage* image, const std::string& output, const ProgressFunction& progress, std::string& error);
+// Saves through a temporary file beside the target, renamed into place only when complete, with
+// `saver`, the one FindSaver gave for `output` (which may carry saver options: "out.jpg[Q=90]").
+bool Save(VipsImage* image, const SaverTraits& saver, const std::string& output, const ProgressFunction& progress,
+          std::string& error);
 
 // Writes standard output in `format`, an extension with saver options: ".jpg[Q=90]".
 bool SaveToStandardOutput(VipsImage* image, const std::string& format, const ProgressFunction& progress,
@@ -21,6 +23,6 @@ bool SaveToStandardOutput(VipsImage* image, const std::string& format, const Pro
 // Encodes `image` in `format` (".png", ".jpg", ...) into `encoded`.
 bool SaveToBuffer(VipsImage* image, const char* format, std::string& encoded, std::string& error);
 
-} // namespace pipeline
+} // namespace tarnvik::pipeline
 
 #endif

@@ -8,7 +8,7 @@
 #include <exception>
 #include <mutex>
 
-namespace pipeline {
+namespace tarnvik::pipeline {
 namespace {
 
 // libvips' last warning, for when a failure leaves its error buffer empty (libpng reports a
@@ -103,4 +103,4 @@ bool DroppedSides(uint64_t& width, uint64_t& height)
     return dropped;
 }
 
-} // namespace pipeline
+} // namespace tarnvik::pipeline

@@ -9,7 +9,7 @@
 
 #include <vips/vips.h>
 
-namespace pipeline {
+namespace tarnvik::pipeline {
 
 // Drops a VipsImage reference when it goes out of scope.
 class Ref {
@@ -48,6 +48,6 @@ void ForgetWarnings();
 void KeepDroppedSide(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer data);
 bool DroppedSides(uint64_t& width, uint64_t& height);
 
-} // namespace pipeline
+} // namespace tarnvik::pipeline
 
 #endif

@@ -15,14 +15,16 @@
 
 #include <vips/vips.h>
 
-#include "files_in_flight.h"
 #include "image_pipeline.h"
 #include "platform.h"
+#include "posix/remove_tree.h"
+#include "rules/files_in_flight.h"
+#include "rules/temporary.h"
 #include "worker_protocol.h"
 
 extern char** environ;
 
-namespace pipeline {
+namespace tarnvik::pipeline {
 namespace {
 
 struct Worker {
@@ -32,7 +34,7 @@ struct Worker {
     std::string pending;
 };
 
-bool StartWorker(const BatchSettings& settings, Worker& worker, std::string& error)
+bool StartWorker(const Settings& settings, Worker& worker, std::string& error)
 {
     int sockets[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
@@ -47,12 +49,10 @@ bool StartWorker(const BatchSettings& settings, Worker& worker, std::string& err
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, sockets[1], worker::kSocket);
-    const std::string budget = std::to_string(settings.maxMemory);
-    std::vector<const char*> arguments = {"tarnvik", "--batch-worker", "--module", settings.modulePath.c_str()};
-    if (settings.maxMemory != 0)
-        arguments.insert(arguments.end(), {"--max-memory", budget.c_str()});
-    if (settings.trustInput)
-        arguments.push_back("--trust-input");
+    const std::vector<std::string> line = worker::CommandLine(settings);
+    std::vector<const char*> arguments;
+    for (const std::string& argument : line)
+        arguments.push_back(argument.c_str());
     arguments.push_back(nullptr);
     const int failed = posix_spawn(&worker.pid, "/proc/self/exe", &actions, nullptr,
                                    const_cast<char* const*>(arguments.data()), environ);
@@ -80,22 +80,20 @@ std::string Ending(pid_t pid)
     return "the worker reading it stopped with status " + std::to_string(WEXITSTATUS(status));
 }
 
-// A worker killed mid-file leaves its temporary beside the output (named for the output and the
-// worker's process id: file_rules.h); no one else will remove it.
+// A worker killed mid-file leaves its temporary file or folder where the temporary rule put it
+// (beside the file the output's links end at, named for it and the worker's process id); no one
+// else will remove it.
 void RemoveTemporaries(const std::string& output, pid_t pid)
 {
     char* file = vips_filename_get_filename(output.c_str());
-    const std::string target = file;
+    const rules::Temporary place = rules::TemporaryFor(file, (unsigned long)pid);
     g_free(file);
-    const size_t slash = target.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
-    const std::string full = platform::TemporaryPrefixBeside(target, (unsigned long)pid);
-    const std::string prefix = full.substr(full.find_last_of('/') + 1);
+    const std::string prefix = place.prefix.substr(place.prefix.find_last_of('/') + 1);
     std::vector<platform::FolderEntry> entries;
-    platform::ListFolder(folder, entries);
+    platform::ListFolder(place.folder, entries);
     for (const platform::FolderEntry& entry : entries)
         if (entry.name.compare(0, prefix.size(), prefix) == 0)
-            remove((folder + "/" + entry.name).c_str());
+            platform::RemoveTree((place.folder + "/" + entry.name).c_str());
 }
 
 void StopWorker(Worker& worker)
@@ -106,10 +104,11 @@ void StopWorker(Worker& worker)
 
 } // namespace
 
-void RecolourFiles(kit::FilterModule&, const std::vector<BatchFile>& files, const BatchSettings& settings,
+void RecolourFiles(kit::FilterModule&, const Settings& settings, const std::vector<BatchFile>& files,
                    const BatchEvents& events)
 {
-    std::vector<Worker> workers(std::max(1u, settings.inFlight));
+    const unsigned inFlight = rules::FilesInFlight(settings.jobs, files.size());
+    std::vector<Worker> workers(inFlight);
     size_t next = 0, finished = 0;
     const auto finish = [&](Worker& worker, bool done, const std::string& error) {
         const size_t file = size_t(worker.file);
@@ -124,11 +123,10 @@ void RecolourFiles(kit::FilterModule&, const std::vector<BatchFile>& files, cons
                 std::string error;
                 if (worker.socket < 0 && !StartWorker(settings, worker, error)) {
                     worker.file = long(next++);
-                    finish(worker, false, file.input + ": " + error);
+                    finish(worker, false, error);
                     continue;
                 }
-                const unsigned threads =
-                    rules::ThreadsForFile(settings.threads, settings.inFlight, files.size() - next);
+                const unsigned threads = rules::ThreadsForFile(settings.threads, inFlight, files.size() - next);
                 worker.file = long(next++);
                 // A worker that is gone shows as the end of its stream below.
                 worker::Send(worker.socket, worker::kThreads, std::to_string(threads)) &&
@@ -154,10 +152,9 @@ void RecolourFiles(kit::FilterModule&, const std::vector<BatchFile>& files, cons
                 continue;
             if (!worker::Receive(worker.socket, worker.pending)) {
                 StopWorker(worker);
-                const BatchFile& file = files[size_t(worker.file)];
                 const std::string ending = Ending(worker.pid);
-                RemoveTemporaries(file.output, worker.pid);
-                finish(worker, false, file.input + ": " + ending);
+                RemoveTemporaries(files[size_t(worker.file)].output, worker.pid);
+                finish(worker, false, ending);
                 continue;
             }
             char kind;
@@ -182,4 +179,4 @@ void RecolourFiles(kit::FilterModule&, const std::vector<BatchFile>& files, cons
     }
 }
 
-} // namespace pipeline
+} // namespace tarnvik::pipeline

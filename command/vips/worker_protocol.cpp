@@ -2,10 +2,58 @@
 #include "worker_protocol.h"
 
 #include <errno.h>
+#include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace worker {
+namespace tarnvik::worker {
+namespace {
+
+// The first argument of a worker's command line; users never give it.
+const char kWorkerFlag[] = "--batch-worker";
+
+// Every setting a worker takes from its parent, with its spelling on the command line: the one
+// list both sides read.
+struct Field {
+    const char* name;
+    std::string (*write)(const Settings& settings);
+    bool (*read)(const std::string& text, Settings& settings);
+};
+const Field kFields[] = {
+    {"module", [](const Settings& s) { return s.modulePath; },
+     [](const std::string& text, Settings& s) { return s.modulePath = text, true; }},
+    {"max-memory", [](const Settings& s) { return std::to_string(s.maxMemory); },
+     [](const std::string& text, Settings& s) {
+         char* end = nullptr;
+         s.maxMemory = strtoull(text.c_str(), &end, 10);
+         return !text.empty() && *end == '\0';
+     }},
+    {"trust-input", [](const Settings& s) { return std::string(s.trustInput ? "yes" : "no"); },
+     [](const std::string& text, Settings& s) { return s.trustInput = text == "yes", text == "yes" || text == "no"; }},
+};
+
+} // namespace
+
+std::vector<std::string> CommandLine(const Settings& settings)
+{
+    std::vector<std::string> arguments = {"tarnvik", kWorkerFlag};
+    for (const Field& field : kFields)
+        arguments.push_back(std::string(field.name) + "=" + field.write(settings));
+    return arguments;
+}
+
+bool ReadCommandLine(const std::vector<std::string>& arguments, Settings& settings)
+{
+    if (arguments.size() != 2 + sizeof kFields / sizeof kFields[0] || arguments[1] != kWorkerFlag)
+        return false;
+    for (size_t i = 0; i < sizeof kFields / sizeof kFields[0]; ++i) {
+        const std::string prefix = std::string(kFields[i].name) + "=";
+        const std::string& argument = arguments[2 + i];
+        if (argument.compare(0, prefix.size(), prefix) != 0 || !kFields[i].read(argument.substr(prefix.size()), settings))
+            return false;
+    }
+    return true;
+}
 
 bool Send(int socket, char kind, const std::string& text)
 {
@@ -47,4 +95,4 @@ bool TakeRecord(std::string& pending, char& kind, std::string& text)
     return true;
 }
 
-} // namespace worker
+} // namespace tarnvik::worker

@@ -4,11 +4,21 @@
 #define TARNVIK_COMMAND_VIPS_WORKER_PROTOCOL_H
 
 #include <string>
+#include <vector>
 
-namespace worker {
+#include "settings.h"
+
+namespace tarnvik::worker {
+
+// The command line a worker is started with: the worker's flag and the settings it needs from its
+// parent (the module, the budget, --trust-input; the threads come with each file).
+std::vector<std::string> CommandLine(const Settings& settings);
+// True when `arguments` are a command line CommandLine made, with its settings put back into
+// `settings`.
+bool ReadCommandLine(const std::vector<std::string>& arguments, Settings& settings);
 
 // Parent to worker: kThreads, kInput, then kOutput, which starts the file. Worker to parent: any
-// kNote and kPercent records, then kDone or kFailed (its text the error line).
+// kNote and kPercent records, then kDone or kFailed (its text the reason).
 const char kThreads = 'T', kInput = 'I', kOutput = 'O';
 const char kNote = 'N', kPercent = 'P', kDone = 'D', kFailed = 'F';
 
@@ -24,6 +34,6 @@ bool Receive(int socket, std::string& pending);
 // Takes the first complete record out of `pending`; false when none is complete yet.
 bool TakeRecord(std::string& pending, char& kind, std::string& text);
 
-} // namespace worker
+} // namespace tarnvik::worker
 
 #endif

@@ -8,6 +8,8 @@
 
 #include "source_wrapper.h"
 
+namespace tarnvik::pipeline {
+
 namespace {
 
 class SwappedSamples final : public SourceWrapper {
@@ -44,3 +46,5 @@ IWICBitmapSource* SwapSampleBytes(IWICBitmapSource* source, unsigned bytesPerPix
 {
     return new (std::nothrow) SwappedSamples(source, bytesPerPixel);
 }
+
+} // namespace tarnvik::pipeline

@@ -5,9 +5,13 @@
 
 #include <wincodec.h>
 
+namespace tarnvik::pipeline {
+
 // A new source (one reference, the caller's) that gives `source`'s pixels, of `bytesPerPixel`
 // bytes of 16-bit samples each, with the two bytes of every sample swapped; null when out of
 // memory.
 IWICBitmapSource* SwapSampleBytes(IWICBitmapSource* source, unsigned bytesPerPixel);
+
+} // namespace tarnvik::pipeline
 
 #endif

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+namespace tarnvik::pipeline {
+
 // `Interface` as a COM object; `Parent` is the interface it extends, when not IUnknown itself.
 // The object is deleted with its last reference, through its own destructor.
 template <typename Interface, typename Parent = IUnknown>
@@ -36,5 +38,7 @@ public:
 private:
     LONG references_ = 1;
 };
+
+} // namespace tarnvik::pipeline
 
 #endif

@@ -6,6 +6,8 @@
 
 #include "com_object.h"
 
+namespace tarnvik::pipeline {
+
 namespace {
 
 HRESULT LastError() { return HRESULT_FROM_WIN32(GetLastError()); }
@@ -122,3 +124,5 @@ IStream* CreateFileStream(const std::wstring& path, HRESULT& hr)
 }
 
 HRESULT CloseFileStream(IStream* stream) { return static_cast<FileStream*>(stream)->Close(); }
+
+} // namespace tarnvik::pipeline

@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace tarnvik::pipeline {
+
 // Creates `path` (replacing it) for reading and writing; null, with the reason in `hr`, when it
 // cannot. The file is shared for deletion, so that an interrupt can remove it while it is open.
 IStream* CreateFileStream(const std::wstring& path, HRESULT& hr);
@@ -15,5 +17,7 @@ IStream* CreateFileStream(const std::wstring& path, HRESULT& hr);
 // Closes the stream's file; the HRESULT of the first write, seek or resize that failed, else of
 // the close. The encoder must have released the stream first.
 HRESULT CloseFileStream(IStream* stream);
+
+} // namespace tarnvik::pipeline
 
 #endif

@@ -1,6 +1,8 @@
 // The flattening libvips' savers do by default (vips_flatten onto a black background).
 #include "flatten_alpha.h"
 
+namespace tarnvik::pipeline {
+
 void FlattenOntoBlack(const uint8_t* bgra, size_t stride, int width, int rows, uint8_t* bgr, size_t bgrStride)
 {
     for (int y = 0; y < rows; ++y) {
@@ -11,3 +13,5 @@ void FlattenOntoBlack(const uint8_t* bgra, size_t stride, int width, int rows, u
                 out[c] = uint8_t(in[c] * in[3] / 255);
     }
 }
+
+} // namespace tarnvik::pipeline

@@ -6,8 +6,12 @@
 #include <stddef.h>
 #include <stdint.h>
 
+namespace tarnvik::pipeline {
+
 // `rows` rows of `width` BGRA pixels, `stride` bytes apart, into BGR rows `bgrStride` apart:
 // each channel times alpha over 255, rounded down.
 void FlattenOntoBlack(const uint8_t* bgra, size_t stride, int width, int rows, uint8_t* bgr, size_t bgrStride);
+
+} // namespace tarnvik::pipeline
 
 #endif

@@ -11,6 +11,8 @@
 
 #include "source_wrapper.h"
 
+namespace tarnvik::pipeline {
+
 namespace {
 
 class Grey16ToGrey8 final : public SourceWrapper {
@@ -66,3 +68,5 @@ private:
 } // namespace
 
 IWICBitmapSource* NarrowGrey16(IWICBitmapSource* source) { return new (std::nothrow) Grey16ToGrey8(source); }
+
+} // namespace tarnvik::pipeline

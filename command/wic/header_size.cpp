@@ -5,6 +5,8 @@
 
 #include "jpeg_structure.h"
 
+namespace tarnvik::pipeline {
+
 namespace {
 
 uint64_t BigEndian(const unsigned char* bytes, int count)
@@ -61,3 +63,5 @@ bool ReadHeaderSize(const std::wstring& path, HeaderSize& size, std::string& dam
     fclose(file);
     return found;
 }
+
+} // namespace tarnvik::pipeline

@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace tarnvik::pipeline {
+
 struct HeaderSize {
     uint64_t width = 0, height = 0;
     uint64_t decodedBytes = 0;  // the frame in the pixel format the system's decoder gives
@@ -17,5 +19,7 @@ struct HeaderSize {
 // for other files and for headers cut short, which the decoder then reports on. For a JPEG,
 // `damage` says why its data cannot hold the image its header claims, when it cannot.
 bool ReadHeaderSize(const std::wstring& path, HeaderSize& size, std::string& damage);
+
+} // namespace tarnvik::pipeline
 
 #endif

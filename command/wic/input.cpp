@@ -4,14 +4,17 @@
 #include <wchar.h>
 
 #include "byte_swap16.h"
-#include "file_rules.h"
 #include "grey16.h"
 #include "header_size.h"
 #include "platform.h"
+#include "rules/file_rules.h"
+#include "rules/notes.h"
 #include "text.h"
 #include "tiff_byte_order.h"
 #include "tiff_compression.h"
 #include "utf16.h"
+
+namespace tarnvik::pipeline {
 
 namespace {
 
@@ -232,3 +235,5 @@ bool OpenInput(IWICImagingFactory* factory, const std::string& input, const Head
     description.keepProfile = work.keepProfile;
     return true;
 }
+
+} // namespace tarnvik::pipeline

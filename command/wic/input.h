@@ -12,6 +12,8 @@
 
 #include "output.h"
 
+namespace tarnvik::pipeline {
+
 using Microsoft::WRL::ComPtr;
 
 // The filter's input in WIC terms: 8-bit grey, BGR or BGRA, whichever keeps what the file has.
@@ -33,5 +35,7 @@ typedef std::function<bool(const FrameDescription& frame, const Work& work, std:
 bool OpenInput(IWICImagingFactory* factory, const std::string& input, const HeaderCheck& check,
                ComPtr<IWICBitmapFrameDecode>& frame, ComPtr<IWICBitmapSource>& pixels, Work& work,
                FrameDescription& description, std::string& error);
+
+} // namespace tarnvik::pipeline
 
 #endif

@@ -9,6 +9,8 @@
 
 #include "output.h"
 
+namespace tarnvik::pipeline {
+
 namespace {
 
 // The encoded bytes, or empty when encoding failed.
@@ -56,3 +58,5 @@ bool JpegEncoderTakesQuality(IWICImagingFactory* factory)
     });
     return takes;
 }
+
+} // namespace tarnvik::pipeline

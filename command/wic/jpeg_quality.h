@@ -5,6 +5,10 @@
 
 #include <wincodec.h>
 
+namespace tarnvik::pipeline {
+
 bool JpegEncoderTakesQuality(IWICImagingFactory* factory);
+
+} // namespace tarnvik::pipeline
 
 #endif

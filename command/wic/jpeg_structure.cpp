@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace tarnvik::pipeline {
+
 namespace {
 
 // Bytes of the file in order, read in large pieces.
@@ -185,3 +187,5 @@ bool WalkJpeg(FILE* file, bool checkScans, JpegFrame& size, std::string& damage)
     }
     return found;
 }
+
+} // namespace tarnvik::pipeline

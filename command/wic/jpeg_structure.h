@@ -10,6 +10,8 @@
 
 #include <string>
 
+namespace tarnvik::pipeline {
+
 struct JpegFrame {
     uint64_t width = 0, height = 0;
     int components = 0;
@@ -19,5 +21,7 @@ struct JpegFrame {
 // before its first scan. With `checkScans`, goes on through the whole file and sets `damage` to
 // the reason when a scan has fewer bytes of coded data than its blocks need.
 bool WalkJpeg(FILE* file, bool checkScans, JpegFrame& frame, std::string& damage);
+
+} // namespace tarnvik::pipeline
 
 #endif

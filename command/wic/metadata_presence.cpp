@@ -9,6 +9,8 @@
 
 #include <initializer_list>
 
+namespace tarnvik::pipeline {
+
 using Microsoft::WRL::ComPtr;
 
 namespace {
@@ -64,3 +66,5 @@ bool HasMetadata(IWICBitmapFrameDecode* frame)
     }
     return false;
 }
+
+} // namespace tarnvik::pipeline

@@ -5,6 +5,10 @@
 
 #include <wincodec.h>
 
+namespace tarnvik::pipeline {
+
 bool HasMetadata(IWICBitmapFrameDecode* frame);
+
+} // namespace tarnvik::pipeline
 
 #endif

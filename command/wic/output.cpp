@@ -12,19 +12,20 @@
 
 #include <algorithm>
 
+namespace tarnvik::pipeline {
+
 namespace {
 
 struct Writable {
     const char* extension;
     const GUID* container;
-    const char* name;
-    const char* saver;  // libvips' name for its saver of the format, for notes both commands share
+    const char* name;  // as libvips names the format, for the notes both commands share
 };
 
 const Writable kWritable[] = {
-    {".png", &GUID_ContainerFormatPng, "PNG", "png"},    {".jpg", &GUID_ContainerFormatJpeg, "JPEG", "jpeg"},
-    {".jpeg", &GUID_ContainerFormatJpeg, "JPEG", "jpeg"}, {".bmp", &GUID_ContainerFormatBmp, "BMP", "bmp"},
-    {".tif", &GUID_ContainerFormatTiff, "TIFF", "tiff"},  {".tiff", &GUID_ContainerFormatTiff, "TIFF", "tiff"},
+    {".png", &GUID_ContainerFormatPng, "PNG"},    {".jpg", &GUID_ContainerFormatJpeg, "JPEG"},
+    {".jpeg", &GUID_ContainerFormatJpeg, "JPEG"}, {".bmp", &GUID_ContainerFormatBmp, "BMP"},
+    {".tif", &GUID_ContainerFormatTiff, "TIFF"},  {".tiff", &GUID_ContainerFormatTiff, "TIFF"},
 };
 
 std::string LowerExtension(const std::string& path)
@@ -78,7 +79,7 @@ bool ParseOutputName(const std::string& output, OutputName& name, std::string& e
     for (const Writable& format : kWritable) {
         if (extension == format.extension) {
             name.container = *format.container;
-            name.format = format.saver;
+            name.format = format.name;
             return ParseOptions(options, format, name, error);
         }
     }
@@ -200,3 +201,5 @@ HRESULT StripEncoder::Close()
     file_.Reset();
     return hr;
 }
+
+} // namespace tarnvik::pipeline

@@ -10,13 +10,15 @@
 #include <string>
 #include <vector>
 
+namespace tarnvik::pipeline {
+
 using Microsoft::WRL::ComPtr;
 
 // "out.jpg[Q=90]": the file, its container and its saver options.
 struct OutputName {
     std::string file;
     GUID container = {};
-    std::string format;  // "jpeg", as libvips names its saver
+    std::string format;  // "JPEG", as libvips names the format
     float quality = 0;  // JPEG only; 0 keeps the encoder's default
 };
 
@@ -72,5 +74,7 @@ private:
     bool lostMetadata_ = false;
     std::vector<uint8_t> converted_;  // a strip in 24-bit BGR, when the encoder took that instead
 };
+
+} // namespace tarnvik::pipeline
 
 #endif

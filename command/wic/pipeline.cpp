@@ -12,29 +12,23 @@
 #include <atomic>
 #include <new>
 
-#include "band_filter.h"
-#include "file_rules.h"
 #include "image_pipeline.h"
 #include "input.h"
 #include "jpeg_quality.h"
-#include "memory_budget.h"
 #include "output.h"
 #include "platform.h"
-#include "recolour_file.h"
+#include "rules/file_rules.h"
+#include "rules/memory_budget.h"
+#include "rules/notes.h"
+#include "strip_recolourer.h"
 #include "text.h"
 #include "utf16.h"
 
-namespace pipeline {
+namespace tarnvik::pipeline {
 namespace {
 
 ComPtr<IWICImagingFactory> factory;
 bool comStarted = false;
-unsigned bandThreads = 0;
-uint64_t memoryBudget = budget::kDefaultBytes;
-
-typedef std::function<void(const std::string&)> NoteFunction;
-
-unsigned Bands() { return bandThreads == 0 ? platform::ProcessorCount() : bandThreads; }
 
 // Rows of `width` pixels in the work format, padded to 4 bytes as WIC's rows are (the filter's
 // own rows for BGR).
@@ -66,15 +60,15 @@ void NoteIgnoredQuality(const OutputName& name, const NoteFunction& note)
         note("the system's JPEG encoder ignores the quality setting: JPEG files are written at its default");
 }
 
-// Takes `pixels` (in work.format) strip by strip, recolours each through `module` (in `bands`
+// Takes `pixels` (in work.format) strip by strip, recolours each through `module` (on `threads`
 // threads) unless it is null, and writes them as `name` says to `temporary`, with lines about
 // what was lost to `note`.
-bool WriteStrips(kit::FilterModule* module, unsigned bands, IWICBitmapSource* pixels, const Work& work,
+bool WriteStrips(kit::FilterModule* module, unsigned threads, IWICBitmapSource* pixels, const Work& work,
                  const FrameDescription& frame, const OutputName& name, const std::string& temporary,
                  const ProgressFunction& progress, const NoteFunction& note, std::string& error)
 {
-    kit::BandFilter filter;
-    if (module != nullptr && !filter.Start(*module, bands, error))
+    kit::StripRecolourer filter;
+    if (module != nullptr && !filter.Start(*module, threads, error))
         return false;
     const size_t stride = StrideOf(work, frame.width);
     const UINT rows = UINT(kit::StripRows(stride, frame.height));
@@ -161,11 +155,9 @@ std::string FormatList()
            "writes: .png .jpg .jpeg .bmp .tif .tiff\n";
 }
 
-// The system's codecs are the only ones, and standard streams are not read or written here.
-void TrustInput() {}
-void SetStandardOutputFormat(const std::string&) {}
-
-bool Start(const char*, std::string& error)
+// The system's codecs are the only ones (--trust-input has nothing to open up), and standard
+// streams are not read or written here.
+bool Start(const char*, const Settings&, std::string& error)
 {
     HRESULT hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     comStarted = SUCCEEDED(hr);
@@ -186,10 +178,6 @@ void Stop()
     comStarted = false;
 }
 
-void SetThreads(unsigned threads) { bandThreads = threads; }
-
-void SetMemoryBudget(uint64_t bytes) { memoryBudget = bytes; }
-
 bool CanRead(const std::string& path)
 {
     // Called from the threads that judge a folder's files too: each joins the apartment.
@@ -205,11 +193,9 @@ bool CanRead(const std::string& path)
     return readable;
 }
 
-int ServeBatch(kit::FilterModule&)
-{
-    fprintf(stderr, "tarnvik: --batch-worker: this build keeps a batch's files on threads of one process\n");
-    return 2;
-}
+// This build keeps a batch's files on threads of one process (worker_threads.cpp).
+bool IsWorker(const std::vector<std::string>&, Settings&) { return false; }
+int ServeBatch(kit::FilterModule&, const Settings&) { return 1; }
 
 bool CanWrite(const std::string& output)
 {
@@ -218,23 +204,15 @@ bool CanWrite(const std::string& output)
     return ParseOutputName(output, name, error);
 }
 
-bool RecolourFile(kit::FilterModule& module, const std::string& input, const std::string& output,
-                  const std::function<void(const std::string&)>& note, const ProgressFunction& progress,
-                  std::string& error)
-{
-    return RecolourFileInBands(module, input, output, Bands(), note, progress, error);
-}
-
-bool RecolourFileInBands(kit::FilterModule& module, const std::string& input, const std::string& output,
-                         unsigned bands, const std::function<void(const std::string&)>& note,
-                         const ProgressFunction& progress, std::string& error)
+bool RecolourFile(kit::FilterModule& module, const Settings& settings, const std::string& input,
+                  const std::string& output, unsigned threads, const NoteFunction& note,
+                  const ProgressFunction& progress, std::string& reason)
 {
     if (input == "-" || output == "-") {
-        error = "- (standard input or output): this build reads and writes files only";
+        reason = "- (standard input or output): this build reads and writes files only";
         return false;
     }
-    std::string reason;
-    const bool done = WriteOutput(
+    return WriteOutput(
         output,
         [&](const OutputName& name, const std::string& temporary, std::string& failure) {
             ComPtr<IWICBitmapFrameDecode> frame;
@@ -247,24 +225,21 @@ bool RecolourFileInBands(kit::FilterModule& module, const std::string& input, co
                 const bool wholeOut =
                     name.container == GUID_ContainerFormatBmp || name.container == GUID_ContainerFormatTiff;
                 const uint64_t encoderBytes = wholeOut ? StrideOf(headerWork, header.width) * header.height : 0;
-                return budget::WithinBudget(header.width, header.height, headerWork.decoderBytes + encoderBytes,
-                                            memoryBudget, refusal);
+                return rules::WithinBudget(header.width, header.height, headerWork.decoderBytes + encoderBytes,
+                                           settings.maxMemory, refusal);
             };
             if (!OpenInput(factory.Get(), input, withinBudget, frame, pixels, work, description, failure))
                 return false;
             if (!work.note.empty())
-                note(input + ": " + work.note);
+                note(work.note);
             NoteIgnoredQuality(name, note);
-            return WriteStrips(&module, bands, pixels.Get(), work, description, name, temporary, progress,
-                               [&](const std::string& loss) { note(input + ": " + loss); }, failure);
+            return WriteStrips(&module, threads == 0 ? platform::ProcessorCount() : threads, pixels.Get(), work,
+                               description, name, temporary, progress, note, failure);
         },
         reason);
-    if (!done)
-        error = input + ": " + reason;
-    return done;
 }
 
-bool WritePng(const Image& image, const std::string& path, std::string& error)
+bool WritePng(const Image& image, const std::string& path, std::string& reason)
 {
     // The chart's RGB (or grey) rows, as BGR (or grey) in a bitmap of its own.
     Work work;
@@ -282,25 +257,20 @@ bool WritePng(const Image& image, const std::string& path, std::string& error)
     HRESULT hr = factory->CreateBitmapFromMemory(UINT(image.width), UINT(image.height), work.format, UINT(stride),
                                                  UINT(rows.size()), rows.data(), &bitmap);
     if (FAILED(hr)) {
-        error = path + ": " + DescribeWicError(hr);
+        reason = DescribeWicError(hr);
         return false;
     }
     FrameDescription description;
     description.width = UINT(image.width);
     description.height = UINT(image.height);
     description.format = work.format;
-    std::string reason;
-    if (!WriteOutput(
-            path,
-            [&](const OutputName& name, const std::string& temporary, std::string& failure) {
-                return WriteStrips(nullptr, 1, bitmap.Get(), work, description, name, temporary, nullptr,
-                                   [](const std::string&) {}, failure);
-            },
-            reason)) {
-        error = path + ": " + reason;
-        return false;
-    }
-    return true;
+    return WriteOutput(
+        path,
+        [&](const OutputName& name, const std::string& temporary, std::string& failure) {
+            return WriteStrips(nullptr, 1, bitmap.Get(), work, description, name, temporary, nullptr,
+                               [](const std::string&) {}, failure);
+        },
+        reason);
 }
 
-} // namespace pipeline
+} // namespace tarnvik::pipeline

@@ -1,6 +1,8 @@
 // The rectangle the pipeline's own bitmap sources are asked for.
 #include "source_wrapper.h"
 
+namespace tarnvik::pipeline {
+
 HRESULT SourceWrapper::Area(const WICRect* rect, WICRect& area)
 {
     if (rect != nullptr) {
@@ -12,3 +14,5 @@ HRESULT SourceWrapper::Area(const WICRect* rect, WICRect& area)
     area = {0, 0, INT(width), INT(height)};
     return hr;
 }
+
+} // namespace tarnvik::pipeline

@@ -8,6 +8,8 @@
 
 #include "com_object.h"
 
+namespace tarnvik::pipeline {
+
 class SourceWrapper : public ComObject<IWICBitmapSource> {
 public:
     explicit SourceWrapper(IWICBitmapSource* source) : source_(source) {}
@@ -27,5 +29,7 @@ protected:
 
     Microsoft::WRL::ComPtr<IWICBitmapSource> source_;
 };
+
+} // namespace tarnvik::pipeline
 
 #endif

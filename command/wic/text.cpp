@@ -5,6 +5,8 @@
 #include <string.h>
 #include <wincodec.h>
 
+namespace tarnvik::pipeline {
+
 std::string DescribeWicError(HRESULT hr, bool decoding)
 {
     std::string words;
@@ -42,3 +44,5 @@ std::string DescribeWicError(HRESULT hr, bool decoding)
     snprintf(code, sizeof code, " (error 0x%08lX)", static_cast<unsigned long>(hr));
     return words + code;
 }
+
+} // namespace tarnvik::pipeline

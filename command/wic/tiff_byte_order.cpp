@@ -8,6 +8,8 @@
 
 #include "tiff_header.h"
 
+namespace tarnvik::pipeline {
+
 using Microsoft::WRL::ComPtr;
 
 namespace {
@@ -73,3 +75,5 @@ bool DecoderLeavesSamplesBigEndian(IWICImagingFactory* factory)
     });
     return leaves;
 }
+
+} // namespace tarnvik::pipeline

@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace tarnvik::pipeline {
+
 // Bytes per pixel of a format whose samples are 16 bits each, else 0.
 unsigned BytesOf16BitSamples(const WICPixelFormatGUID& format);
 
@@ -16,5 +18,7 @@ bool IsBigEndianTiff(IWICImagingFactory* factory, const std::wstring& path);
 // True when this system's TIFF decoder leaves big-endian 16-bit samples unswapped, found out once
 // per process by decoding a one-pixel file of that kind.
 bool DecoderLeavesSamplesBigEndian(IWICImagingFactory* factory);
+
+} // namespace tarnvik::pipeline
 
 #endif

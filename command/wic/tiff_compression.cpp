@@ -6,6 +6,8 @@
 
 #include "tiff_header.h"
 
+namespace tarnvik::pipeline {
+
 using Microsoft::WRL::ComPtr;
 
 namespace {
@@ -63,3 +65,5 @@ std::string UnreadableTiffReason(IWICImagingFactory* factory, const std::wstring
     }
     return name + "-compressed TIFF, which the system's codecs cannot read";
 }
+
+} // namespace tarnvik::pipeline

@@ -7,9 +7,13 @@
 
 #include <string>
 
+namespace tarnvik::pipeline {
+
 // "JPEG-compressed TIFF, which the system's codecs cannot read" when `path` is a TIFF whose
 // first image is compressed other than in the ways every TIFF decoder reads; else empty (the
 // file is then more likely damaged).
 std::string UnreadableTiffReason(IWICImagingFactory* factory, const std::wstring& path);
+
+} // namespace tarnvik::pipeline
 
 #endif

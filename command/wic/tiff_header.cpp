@@ -1,6 +1,8 @@
 // "II" or "MM", 42 (43 for BigTIFF), the first directory's offset in the file's byte order.
 #include "tiff_header.h"
 
+namespace tarnvik::pipeline {
+
 bool ReadTiffHeader(IStream* stream, TiffHeader& header)
 {
     uint8_t bytes[8] = {};
@@ -18,3 +20,5 @@ bool ReadTiffHeader(IStream* stream, TiffHeader& header)
         header.firstDirectory |= uint32_t(bytes[header.bigEndian ? 7 - i : 4 + i]) << (8 * i);
     return true;
 }
+
+} // namespace tarnvik::pipeline

@@ -5,6 +5,8 @@
 #include <stdint.h>
 #include <wincodec.h>
 
+namespace tarnvik::pipeline {
+
 struct TiffHeader {
     bool bigEndian = false;
     bool bigTiff = false;          // 64-bit offsets; firstDirectory is then not read
@@ -14,5 +16,7 @@ struct TiffHeader {
 // Reads the header from the start of `stream`, leaving the stream after it; false when the file
 // is no TIFF.
 bool ReadTiffHeader(IStream* stream, TiffHeader& header);
+
+} // namespace tarnvik::pipeline
 
 #endif

@@ -6,34 +6,35 @@
 #include <thread>
 #include <vector>
 
-#include "files_in_flight.h"
-#include "recolour_file.h"
+#include "image_pipeline.h"
+#include "rules/files_in_flight.h"
 
-namespace pipeline {
+namespace tarnvik::pipeline {
 
-void RecolourFiles(kit::FilterModule& module, const std::vector<BatchFile>& files, const BatchSettings& settings,
+void RecolourFiles(kit::FilterModule& module, const Settings& settings, const std::vector<BatchFile>& files,
                    const BatchEvents& events)
 {
+    const unsigned inFlight = rules::FilesInFlight(settings.jobs, files.size());
     std::mutex lock;  // the events are called one at a time, and the next file is taken under it
     size_t next = 0;
     const auto work = [&]() {
         const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
         for (;;) {
             size_t file;
-            unsigned bands;
+            unsigned threads;
             {
                 std::lock_guard<std::mutex> hold(lock);
                 if (next >= files.size())
                     break;
                 file = next++;
-                bands = rules::ThreadsForFile(settings.threads, settings.inFlight, files.size() - file);
+                threads = rules::ThreadsForFile(settings.threads, inFlight, files.size() - file);
             }
             // Nothing may escape a worker thread: a file that runs out of memory fails alone.
             bool done = false;
-            std::string error;
+            std::string reason;
             try {
-                done = RecolourFileInBands(
-                    module, files[file].input, files[file].output, bands,
+                done = RecolourFile(
+                    module, settings, files[file].input, files[file].output, threads,
                     [&](const std::string& note) {
                         std::lock_guard<std::mutex> hold(lock);
                         events.note(file, note);
@@ -42,13 +43,13 @@ void RecolourFiles(kit::FilterModule& module, const std::vector<BatchFile>& file
                         std::lock_guard<std::mutex> hold(lock);
                         events.progress(file, percent);
                     },
-                    error);
+                    reason);
             } catch (const std::exception&) {
-                error = files[file].input + ": not enough memory";
+                reason = "not enough memory";
             }
             try {
                 std::lock_guard<std::mutex> hold(lock);
-                events.finished(file, done, error);
+                events.finished(file, done, reason);
             } catch (const std::exception&) {
             }
         }
@@ -57,7 +58,7 @@ void RecolourFiles(kit::FilterModule& module, const std::vector<BatchFile>& file
     };
     std::vector<std::thread> threads;
     try {
-        for (unsigned i = 1; i < settings.inFlight; ++i)
+        for (unsigned i = 1; i < inFlight; ++i)
             threads.emplace_back(work);
     } catch (const std::exception&) {
         // No more threads to be had: the files go through those there are.
@@ -67,4 +68,4 @@ void RecolourFiles(kit::FilterModule& module, const std::vector<BatchFile>& file
         thread.join();
 }
 
-} // namespace pipeline
+} // namespace tarnvik::pipeline

@@ -6,7 +6,7 @@
 #include "utf16.h"
 #include "wildcards.h"
 
-namespace platform {
+namespace tarnvik::platform {
 
 bool Arguments(int, char**, std::vector<std::string>& arguments, std::string& error)
 {
@@ -35,4 +35,4 @@ bool Arguments(int, char**, std::vector<std::string>& arguments, std::string& er
     return matched;
 }
 
-} // namespace platform
+} // namespace tarnvik::platform

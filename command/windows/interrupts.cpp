@@ -2,9 +2,9 @@
 // live temporaries and end the process with the statuses the Linux command gives.
 #include <windows.h>
 
-#include "live_temporaries.h"
+#include "rules/live_temporaries.h"
 
-namespace temporaries {
+namespace tarnvik::rules {
 namespace {
 
 // The file is still open for writing; it was opened with FILE_SHARE_DELETE, so its name goes
@@ -18,7 +18,7 @@ BOOL WINAPI EndOnControlEvent(DWORD event)
         status = 130;
     else if (event == CTRL_CLOSE_EVENT)
         status = 129;  // the console went away, as SIGHUP
-    RemoveAll(RemoveFile);
+    RemoveLiveTemporaries(RemoveFile);
     // Not ExitProcess: the other threads may hold locks that its clean-up would wait for.
     TerminateProcess(GetCurrentProcess(), status);
     return TRUE;
@@ -28,4 +28,4 @@ BOOL WINAPI EndOnControlEvent(DWORD event)
 
 void InstallInterruptHandlers() { SetConsoleCtrlHandler(EndOnControlEvent, TRUE); }
 
-} // namespace temporaries
+} // namespace tarnvik::rules

@@ -5,13 +5,12 @@
 #include <wctype.h>
 #include <windows.h>
 
-#include <atomic>
 #include <string>
 
 #include "platform.h"
 #include "utf16.h"
 
-namespace platform {
+namespace tarnvik::platform {
 namespace {
 
 DWORD originalConsoleMode = 0;
@@ -71,11 +70,7 @@ std::string TemporaryPrefixBeside(const std::string& path, unsigned long process
     return path + ".tmp-" + std::to_string(process) + "-";
 }
 
-std::string TemporaryNameBeside(const std::string& path)
-{
-    static std::atomic<unsigned> counter(0);
-    return TemporaryPrefixBeside(path, GetCurrentProcessId()) + std::to_string(counter++);
-}
+unsigned long ProcessId() { return GetCurrentProcessId(); }
 
 bool MakeFolder(const std::string& path)
 {
@@ -145,4 +140,4 @@ uint64_t FileSize(const std::string& path)
     return (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
-} // namespace platform
+} // namespace tarnvik::platform

@@ -7,6 +7,8 @@
 
 #include "utf16.h"
 
+namespace tarnvik::platform {
+
 namespace {
 
 size_t FileNameStart(const std::string& path)
@@ -45,3 +47,5 @@ bool ExpandWildcard(const std::string& pattern, std::vector<std::string>& files)
         files.push_back(folder + kit::Narrow(name));
     return !names.empty();
 }
+
+} // namespace tarnvik::platform

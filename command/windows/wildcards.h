@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace tarnvik::platform {
+
 // True when the file-name part of `argument` holds a wildcard. Neither character may appear in
 // a Windows file name, so such an argument can only be a pattern.
 bool HasWildcard(const std::string& argument);
@@ -13,5 +15,7 @@ bool HasWildcard(const std::string& argument);
 // Appends the names matching `pattern` (UTF-8, folder kept as given) to `files`, sorted as
 // Explorer lists them; false when none matches.
 bool ExpandWildcard(const std::string& pattern, std::vector<std::string>& files);
+
+} // namespace tarnvik::platform
 
 #endif

@@ -11,7 +11,7 @@
 #include "filter_module.h"
 #include "native_filter_object.h"
 
-namespace kit {
+namespace tarnvik::kit {
 namespace {
 
 class PosixFilterModule : public FilterModule {
@@ -93,4 +93,4 @@ std::string BinaryFolder(const void* anchor)
     return slash == std::string::npos ? "" : self.substr(0, slash + 1);
 }
 
-} // namespace kit
+} // namespace tarnvik::kit

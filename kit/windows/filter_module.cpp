@@ -8,10 +8,10 @@
 #include "utf16.h"
 
 extern "C" {
-#include "filter_slots.h"
+#include <tarnvik/filter_slots.h>
 }
 
-namespace kit {
+namespace tarnvik::kit {
 namespace {
 
 class SlotFilterObject : public FilterObject {
@@ -96,4 +96,4 @@ std::string BinaryFolder(const void* anchor)
     return file.substr(0, file.find_last_of("\\/") + 1);
 }
 
-} // namespace kit
+} // namespace tarnvik::kit

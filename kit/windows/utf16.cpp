@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-namespace kit {
+namespace tarnvik::kit {
 
 std::wstring Widen(const std::string& utf8)
 {
@@ -24,4 +24,4 @@ std::string Narrow(const std::wstring& utf16)
     return narrow;
 }
 
-} // namespace kit
+} // namespace tarnvik::kit

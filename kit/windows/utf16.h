@@ -5,11 +5,11 @@
 
 #include <string>
 
-namespace kit {
+namespace tarnvik::kit {
 
 std::wstring Widen(const std::string& utf8);
 std::string Narrow(const std::wstring& utf16);
 
-} // namespace kit
+} // namespace tarnvik::kit
 
 #endif

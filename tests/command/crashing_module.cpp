@@ -3,7 +3,7 @@
 #include <dlfcn.h>
 #include <signal.h>
 
-#include "filter_interface.h"
+#include <tarnvik/filter_interface.h>
 
 namespace {
 

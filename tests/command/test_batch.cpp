@@ -123,6 +123,10 @@ TEST_F(TarnvikBatch, AFileThatCrashesItsProcessFailsAlone)
         inputs += " '" + goods.back() + "'";
     }
     inputs += " '" + WriteRgb("crash.png", 13, 400, 3, 99) + "'";
+    // Its output is a link to a file elsewhere: the worker writes its temporary beside that file.
+    ASSERT_EQ(system(("mkdir -p '" + Path("out") + "' '" + Path("elsewhere") + "'").c_str()), 0);
+    WriteFile(Path("elsewhere/crash.png"), "old contents");
+    ASSERT_EQ(symlink("../elsewhere/crash.png", Path("out/crash.png").c_str()), 0);
     const Result result =
         Run("--module " TARNVIK_CRASHING_MODULE " --jobs 3" + inputs + " --out-dir '" + Path("out") + "'");
     EXPECT_EQ(result.status, 1);
@@ -131,6 +135,8 @@ TEST_F(TarnvikBatch, AFileThatCrashesItsProcessFailsAlone)
     for (const std::string& input : goods)
         ExpectRecoloured(Decode(input), Decode(Path("out/" + BaseName(input))), input);
     EXPECT_EQ(FilesUnder("out").size(), goods.size()) << "the crashed file's temporary was left behind";
+    EXPECT_EQ(Files("elsewhere"), std::vector<std::string>{"crash.png"}) << "the temporary beside the link's target";
+    EXPECT_EQ(ReadFile(Path("elsewhere/crash.png")), "old contents");
 }
 
 TEST_F(TarnvikBatch, FoldersInAndOutSkippingWhatNoLoaderReads)

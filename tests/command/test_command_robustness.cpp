@@ -72,6 +72,30 @@ TEST_F(TarnvikTrouble, InterruptedWhileWritingRemovesItsTemporaryAndKeepsTheOldO
     }
 }
 
+// Deep Zoom writes a folder of tiles through a temporary folder: an interrupt removes that too.
+TEST_F(TarnvikTrouble, AnInterruptedDeepZoomSaveRemovesItsTemporaryFolder)
+{
+    const std::string input = WriteRgb("big.png", 2500, 2500, 3, 23);
+    for (const char* output : {"tiles.dz", "fs.dz[container=fs]"}) {
+        const std::string name = std::string(output).substr(0, std::string(output).find('['));
+        const pid_t pid = Start({"--threads", "1", input, Path(output)});
+        ASSERT_GT(pid, 0);
+        bool writing = false;
+        for (int i = 0; i < 1500 && !writing; ++i) {
+            for (const std::string& file : Files())
+                writing = writing || file.rfind("." + name + ".tmp-", 0) == 0;
+            const timespec pause = {0, 2000000};
+            nanosleep(&pause, nullptr);
+        }
+        EXPECT_TRUE(writing) << output << ": no hidden temporary folder appeared";
+        kill(pid, SIGINT);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << output << ": " << status;
+        EXPECT_EQ(Files(), std::vector<std::string>{"big.png"}) << output;
+    }
+}
+
 TEST_F(TarnvikTrouble, AnInterruptedBatchEndsItsWorkersAndLeavesNoTemporary)
 {
     const std::string first = WriteRgb("first.png", 2500, 2500, 3, 31), second = Path("second.png");

@@ -13,6 +13,8 @@
 
 namespace {
 
+using namespace tarnvik;
+
 // An RGB PNG, wide enough that a region's filter rows are far over the allocation limit.
 std::string WidePng()
 {
@@ -33,7 +35,7 @@ std::string WidePng()
 TEST(PipelineMemory, ShortMemoryForRowsFailsTheImageWithAReason)
 {
     std::string error;
-    ASSERT_TRUE(pipeline::Start("pipeline_memory_tests", error)) << error;
+    ASSERT_TRUE(pipeline::Start("pipeline_memory_tests", tarnvik::Settings(), error)) << error;
     kit::LinkedFilterModule module;
     const std::string png = WidePng();
     std::string encoded;

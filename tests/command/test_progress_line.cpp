@@ -8,13 +8,13 @@
 
 namespace {
 
-using platform::LineRedraw;
+using tarnvik::platform::LineRedraw;
 
 // One batch's worth of drawing: a file's progress, the count, a failed file, then the end.
 std::string Transcript(LineRedraw redraw)
 {
     std::string written;
-    command::ProgressLine line(redraw, [&](const std::string& text) { written += text; });
+    tarnvik::command::ProgressLine line(redraw, [&](const std::string& text) { written += text; });
     line.Show("1 of 2: фото.png 100%");  // 21 characters in 25 bytes
     line.Show("1 of 2 files done");
     line.Message("写真.png: broken");

@@ -25,18 +25,18 @@ const char* const kFormats[] = {".png", ".jpg", ".tif", ".webp"};
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     std::string error;
-    if (!pipeline::Start("fuzz_host_pipeline", error))
+    if (!tarnvik::pipeline::Start("fuzz_host_pipeline", tarnvik::Settings(), error))
         __builtin_trap();
-    pipeline::SetThreads(1);  // one worker: each input runs the same way every time
+    vips_concurrency_set(1);  // one worker: each input runs the same way every time
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static kit::LinkedFilterModule module;
+    static tarnvik::kit::LinkedFilterModule module;
     std::string encoded, error;
     const char* format = kFormats[size % 4];
-    if (!pipeline::RecolourBuffer(module, data, size, format, kFuzzMaxPixels, encoded, error)) {
+    if (!tarnvik::pipeline::RecolourBuffer(module, data, size, format, kFuzzMaxPixels, encoded, error)) {
         if (error.empty())
             __builtin_trap();  // a failure must always say why
         return 0;

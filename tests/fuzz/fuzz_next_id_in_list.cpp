@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "filter_interface.h"
+#include <tarnvik/filter_interface.h>
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "filter_interface.h"
+#include <tarnvik/filter_interface.h>
 
 extern "C" {
 #include "exact_model.h"

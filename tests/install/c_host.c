@@ -5,8 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "filter_rows.h"
-#include "filter_slots.h"
+#include <tarnvik/filter_rows.h>
+#include <tarnvik/filter_slots.h>
 
 #include "exact_model.h"
 

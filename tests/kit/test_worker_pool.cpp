@@ -12,7 +12,7 @@ namespace {
 // Named for the ThreadSanitizer preset, which runs the concurrency suites.
 TEST(WorkerPoolConcurrency, RunsEveryIndexOncePerJob)
 {
-    kit::WorkerPool pool;
+    tarnvik::kit::WorkerPool pool;
     const size_t counts[] = {1, 4, 15, 2, 15, 7, 1, 9};
     for (int round = 0; round < 50; ++round) {
         for (size_t count : counts) {

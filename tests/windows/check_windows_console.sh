@@ -88,12 +88,14 @@ done
 "$native" "$rgba" "$work/native-rgba.png"
 vips flatten "$work/native-rgba.png" "$work/flattened.png"
 vips extract_band "$work/native-rgba.png" "$work/dropped.png" 0 --n 3
-note="tarnvik: $rgba: alpha flattened onto black, as"
+# The note is the Linux command's, word for word.
+"$native" "$rgba" "$work/native-rgba.jpg" 2> "$work/native-jpg.err"
 windows "$rgba" "$work/rgba.bmp" 2> "$work/bmp.err" && same_pixels "$work/flattened.png" "$work/rgba.bmp" &&
-  lines "$work/bmp.err" | grep -qx "$note bmp has none"
+  lines "$work/bmp.err" | grep -qx "tarnvik: $rgba: alpha flattened onto black, as BMP has none"
 check "RGBA to BMP, flattened" $?
 distance() { vips subtract "$1" "$2" "$work/difference.v" && vips abs "$work/difference.v" "$work/absolute.v" && vips avg "$work/absolute.v"; }
-windows "$rgba" "$work/rgba.jpg" 2> "$work/jpg.err" && lines "$work/jpg.err" | grep -qx "$note jpeg has none" &&
+windows "$rgba" "$work/rgba.jpg" 2> "$work/jpg.err" && [ -s "$work/native-jpg.err" ] &&
+  [ "$(lines "$work/jpg.err")" = "$(cat "$work/native-jpg.err")" ] &&
   awk -v flat="$(distance "$work/rgba.jpg" "$work/flattened.png")" -v dropped="$(distance "$work/rgba.jpg" "$work/dropped.png")" \
     'BEGIN { exit !(flat < dropped / 4) }'
 check "RGBA to JPEG, flattened" $?
@@ -103,7 +105,7 @@ cp "$in/rgb.png" "$in/other.png"
 windows "$in/rgb.png" "$in/other.png" --out-dir "$work/q20" --format 'jpg[Q=20]' 2> "$work/q20.err" &&
   windows "$in/rgb.png" "$work/q100.jpg[Q=100]" 2>/dev/null
 if cmp -s "$work/q20/rgb.jpg" "$work/q100.jpg"; then
-  [ "$(lines "$work/q20.err" | grep -c "^tarnvik: the system's JPEG encoder ignores the quality setting")" -eq 1 ]
+  [ "$(lines "$work/q20.err" | grep -c "^tarnvik: .*: the system's JPEG encoder ignores the quality setting")" -eq 1 ]
 else
   [ ! -s "$work/q20.err" ]
 fi

@@ -45,11 +45,14 @@ vips copy "$work/in/rgb16.v" "$work/in/rgb16.png[bitdepth=16]"
 vips linear "$work/in/grey.png" "$work/in/scaled-grey.v" 256 100 && vips cast "$work/in/scaled-grey.v" "$work/in/grey16.v" ushort
 vips copy "$work/in/grey16.v" "$work/in/grey16.png[bitdepth=16]"
 vips copy "$work/in/rgb.png" "$work/in/palette.png[palette]"
+# The note is the Linux command's, word for word.
 for name in rgb16 grey16 palette; do
-  "$native" "$work/in/$name.png" "$work/native-$name.png" 2>/dev/null
+  "$native" "$work/in/$name.png" "$work/native-$name.png" 2> "$work/native-$name.err"
   windows "$work/in/$name.png" "$work/windows-$name.png" 2> "$work/windows-$name.err" &&
-    grep -q "$name.png: .*8-bit" "$work/windows-$name.err" && same_pixels "$work/native-$name.png" "$work/windows-$name.png"
-  check "$name.png converted for the filter, with a note" $?
+    grep -q "$name.png: .*8-bit" "$work/windows-$name.err" &&
+    [ "$(tr -d '\r' < "$work/windows-$name.err")" = "$(cat "$work/native-$name.err")" ] &&
+    same_pixels "$work/native-$name.png" "$work/windows-$name.png"
+  check "$name.png converted for the filter, with the Linux command's note" $?
 done
 same_pixels "$work/in/grey.png" "$work/windows-grey16.png"
 check "grey16.png narrowed to the high byte of each sample" $?

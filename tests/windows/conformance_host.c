@@ -11,10 +11,11 @@
 #include <windows.h>
 #include <xmmintrin.h>
 
+#include <tarnvik/filter_rows.h>
+#include <tarnvik/filter_slots.h>
+
 #include "../exact_model.h"
 #include "../test_cases.h"
-#include "../../plugin/filter_rows.h"
-#include "../../plugin/filter_slots.h"
 #include "import_patch.h"
 
 static HMODULE module;

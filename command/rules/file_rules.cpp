@@ -1,14 +1,14 @@
-// The command's shared rules, for both pipelines.
-#include "file_rules.h"
+// The command's shared file rules, for both pipelines.
+#include "rules/file_rules.h"
 
 #include <stdio.h>
 
-#include "live_temporaries.h"
 #include "platform.h"
+#include "rules/live_temporaries.h"
+#include "rules/temporary.h"
 
-namespace rules {
+namespace tarnvik::rules {
 
-const char kPaletteNote[] = "palette image recoloured as 8-bit RGB";
 const char kFolderText[] = "is a directory, not an image file";
 
 bool WithinSizeLimit(uint64_t width, uint64_t height, std::string& error, uint64_t maxPixels, uint64_t maxWidth,
@@ -21,24 +21,13 @@ bool WithinSizeLimit(uint64_t width, uint64_t height, std::string& error, uint64
         error = image + "empty";
     else if (width > maxWidth)
         error = image + "too large (the limit is " + std::to_string(maxWidth) + " pixels wide)";
-    else if ((maxHeight != 0 && height > maxHeight) || height > UINT32_MAX)
-        error = image + "too large (the limit is " + std::to_string(maxHeight != 0 ? maxHeight : UINT32_MAX) +
-                " pixels tall)";
+    else if (height > maxHeight)
+        error = image + "too large (the limit is " + std::to_string(maxHeight) + " pixels tall)";
     else if (width * height > maxPixels)
         error = image + "too large (the limit is " + std::to_string(maxPixels) + " pixels)";
     else
         return true;
     return false;
-}
-
-std::string AlphaFlattenedNote(const std::string& format)
-{
-    return "alpha flattened onto black, as " + format + " has none";
-}
-
-std::string ConversionNote(const std::string& kind, bool grey)
-{
-    return kind + " image converted to 8-bit " + (grey ? "grey" : "sRGB") + " for the filter";
 }
 
 bool MakeOutputFolder(const std::string& path, std::string& error)
@@ -53,25 +42,23 @@ bool MakeOutputFolder(const std::string& path, std::string& error)
 bool WriteThroughTemporary(const std::string& output, const std::string& extension, const WriteFunction& write,
                            std::string& error)
 {
-    // Through a link, its target is what gets replaced: the link stays a link.
-    const std::string target = platform::LinkTarget(output);
-    const std::string folder = platform::FolderOf(target);
-    if (!platform::IsFolder(folder)) {
-        error = "cannot write " + output + ": the folder " + folder + " does not exist";
+    const Temporary place = TemporaryFor(output);
+    if (!platform::IsFolder(place.folder)) {
+        error = "cannot write " + output + ": the folder " + place.folder + " does not exist";
         return false;
     }
-    const std::string temporary = platform::TemporaryNameBeside(target) + extension;
+    const std::string temporary = NewTemporaryName(place) + extension;
     // Registered before it exists and until it is gone or moved, so that an interrupt removes it.
-    const temporaries::LiveTemporary live(temporary);
-    if (!platform::CreateLike(temporary, target)) {
-        error = "cannot create a file in " + folder + ": " + platform::LastErrorText();
+    const LiveTemporary live(temporary);
+    if (!platform::CreateLike(temporary, place.target)) {
+        error = "cannot create a file in " + place.folder + ": " + platform::LastErrorText();
         return false;
     }
     if (!write(temporary, error)) {
         platform::RemoveFile(temporary);
         return false;
     }
-    if (!platform::MoveIntoPlace(temporary, target)) {
+    if (!platform::MoveIntoPlace(temporary, place.target)) {
         error = "cannot move the new file into place: " + platform::LastErrorText();
         platform::RemoveFile(temporary);
         return false;
@@ -79,4 +66,4 @@ bool WriteThroughTemporary(const std::string& output, const std::string& extensi
     return true;
 }
 
-} // namespace rules
+} // namespace tarnvik::rules

@@ -1,13 +1,13 @@
 // Strips in passes of a few rows on threads, each packed into the filter's rows when it is not
 // already in them.
-#include "band_filter.h"
+#include "strip_recolourer.h"
 
 #include <stdlib.h>
 
 #include <algorithm>
 #include <atomic>
 
-namespace kit {
+namespace tarnvik::kit {
 namespace {
 
 // Bytes of packed rows per pass: well inside a core's second-level cache.
@@ -24,11 +24,11 @@ size_t StripRows(size_t stride, size_t height)
     return std::min(chosen, height);
 }
 
-bool BandFilter::Start(FilterModule& module, unsigned bands, std::string& error)
+bool StripRecolourer::Start(FilterModule& module, unsigned threads, std::string& error)
 {
     filters_.clear();
     try {
-        for (unsigned band = 0; band < std::max(1u, bands); ++band) {
+        for (unsigned thread = 0; thread < std::max(1u, threads); ++thread) {
             filters_.push_back(module.Create());
             if (!filters_.back()) {
                 error = "the module's CreateInstance gave no filter object";
@@ -43,47 +43,40 @@ bool BandFilter::Start(FilterModule& module, unsigned bands, std::string& error)
     return true;
 }
 
-bool BandFilter::Recolour(const uint8_t* source, size_t sourceStride, uint8_t* destination,
+bool StripRecolourer::Recolour(const uint8_t* source, size_t sourceStride, uint8_t* destination,
                           size_t destinationStride, PixelLayout layout, int width, int rows, std::string& error)
 {
     if (width <= 0 || rows <= 0)
         return true;
-    const bool direct = IsFilterRows(layout, width, sourceStride) && IsFilterRows(layout, width, destinationStride);
+    const bool direct = NeedsNoCopy(layout, width, sourceStride, destinationStride);
     // The rows go in passes of a few rows, which the threads take in turn until none are left:
     // a pass's packed copy stays in the core's cache between packing, filtering and unpacking,
     // and a thread on a busy core does fewer passes rather than holding the others up.
     const int rowsPerPass = int(std::min<size_t>(size_t(rows), std::max<size_t>(1, kPassBytes / FilterStride(width))));
     const size_t passes = (size_t(rows) + size_t(rowsPerPass) - 1) / size_t(rowsPerPass);
-    const size_t bands = std::min(filters_.size(), passes);
+    const size_t threads = std::min(filters_.size(), passes);
     // Every thread's memory is had here, on the calling thread, before any work starts.
     if (!direct) {
-        for (size_t band = 0; band < bands; ++band) {
-            if (!scratch_[band].Reserve(width, rowsPerPass)) {
+        for (size_t thread = 0; thread < threads; ++thread) {
+            if (!scratch_[thread].Reserve(width, rowsPerPass)) {
                 error = "not enough memory for a strip of " + std::to_string(rows) + " rows";
                 return false;
             }
         }
     }
     std::atomic<size_t> nextPass(0);
-    auto run = [&, direct, rowsPerPass, passes](size_t band) {
-        FilterObject& filter = *filters_[band];
+    auto run = [&, rowsPerPass, passes](size_t thread) {
+        FilterObject& filter = *filters_[thread];
+        uint8_t* packed = scratch_[thread].data();
         for (size_t pass; (pass = nextPass.fetch_add(1)) < passes;) {
             const int first = int(pass) * rowsPerPass;
-            const int count = std::min(rowsPerPass, rows - first);
-            const uint8_t* in = source + size_t(first) * sourceStride;
-            uint8_t* out = destination + size_t(first) * destinationStride;
-            if (direct) {
-                filter.Process(width, count, in, out);
-                continue;
-            }
-            uint8_t* packed = scratch_[band].data();
-            PackRows(in, sourceStride, layout, width, count, packed);
-            filter.Process(width, count, packed, packed);
-            UnpackRows(packed, layout, width, count, in, sourceStride, out, destinationStride);
+            RecolourRows(filter, source + size_t(first) * sourceStride, sourceStride,
+                         destination + size_t(first) * destinationStride, destinationStride, layout, width,
+                         std::min(rowsPerPass, rows - first), packed);
         }
     };
-    pool_.Run(bands, run);
+    pool_.Run(threads, run);
     return true;
 }
 
-} // namespace kit
+} // namespace tarnvik::kit

@@ -1,32 +1,19 @@
 // Batches: every input planned before anything is written, then many files in flight at once;
-// a failed file does not stop the others.
-#include "batch.h"
+// a failed file does not stop the others. The back end gives reasons; the lines name the files here.
+#include "batch/batch.h"
 
 #include <algorithm>
 
-#include "batch_plan.h"
-#include "batch_progress.h"
-#include "file_rules.h"
-#include "files_in_flight.h"
+#include "batch/plan.h"
+#include "batch/progress.h"
 #include "image_pipeline.h"
 #include "platform.h"
 #include "print.h"
+#include "rules/file_rules.h"
 
-namespace command {
+namespace tarnvik::command {
 
-bool RecolourOne(kit::FilterModule& module, const std::string& input, const std::string& output, ProgressLine& line,
-                 const std::string& label)
-{
-    std::string error;
-    const bool done = pipeline::RecolourFile(
-        module, input, output, [&](const std::string& note) { line.Message(note); },
-        [&](int percent) { line.Show(label + " " + std::to_string(percent) + "%"); }, error);
-    if (!done)
-        line.Message(error);
-    return done;
-}
-
-int RunBatch(kit::FilterModule& module, const std::string& modulePath, const Options& options)
+int RunBatch(kit::FilterModule& module, const Options& options, const Settings& settings)
 {
     std::string error;
     if (!rules::MakeOutputFolder(options.outDir, error)) {
@@ -35,8 +22,8 @@ int RunBatch(kit::FilterModule& module, const std::string& modulePath, const Opt
     }
     BatchPlan plan = PlanBatch(options);
     ProgressLine line(platform::StderrLineRedraw());
-    for (const std::string& refused : plan.refused)
-        line.Message(refused);
+    for (const Refusal& refused : plan.refused)
+        line.FileMessage(refused.input, refused.reason);
     size_t failed = plan.refused.size();
     for (const std::string& folder : plan.folders)
         platform::MakeFolder(folder);  // where it cannot be made, each file in it fails with the reason
@@ -46,25 +33,19 @@ int RunBatch(kit::FilterModule& module, const std::string& modulePath, const Opt
     std::vector<pipeline::BatchFile> files;
     for (const PlannedFile& file : plan.files)
         files.push_back({file.input, file.output});
-    pipeline::BatchSettings settings;
-    settings.modulePath = modulePath;
-    settings.inFlight = rules::FilesInFlight(options.jobs, files.size());
-    settings.threads = options.threads;
-    settings.trustInput = options.trustInput;
-    settings.maxMemory = options.maxMemory;
     BatchProgress progress(line, files.size());
     pipeline::BatchEvents events;
-    events.note = [&](size_t, const std::string& note) { line.Message(note); };
+    events.note = [&](size_t file, const std::string& note) { line.FileMessage(plan.files[file].input, note); };
     events.progress = [&](size_t file, int percent) { progress.Percent(file, plan.files[file].label, percent); };
-    events.finished = [&](size_t file, bool done, const std::string& error) {
+    events.finished = [&](size_t file, bool done, const std::string& reason) {
         if (!done) {
-            line.Message(error);
+            line.FileMessage(plan.files[file].input, reason);
             ++failed;
         }
         progress.Finished(file);
     };
     if (!files.empty())
-        pipeline::RecolourFiles(module, files, settings, events);
+        pipeline::RecolourFiles(module, settings, files, events);
     line.Clear();
     if (plan.skipped > 0)
         Print(stderr, "tarnvik: %s file%s in the folders skipped: no loader here reads %s\n",
@@ -77,4 +58,4 @@ int RunBatch(kit::FilterModule& module, const std::string& modulePath, const Opt
     return 0;
 }
 
-} // namespace command
+} // namespace tarnvik::command

@@ -1,11 +1,12 @@
-// The temporary files being written right now, so that an interrupted run can remove them: a
-// small registry safe to use from several threads and to read from a signal handler.
+// The temporary files (and folders) being written right now, so that an interrupted run can
+// remove them: a small registry safe to use from several threads and to read from a signal
+// handler.
 #ifndef TARNVIK_COMMAND_LIVE_TEMPORARIES_H
 #define TARNVIK_COMMAND_LIVE_TEMPORARIES_H
 
 #include <string>
 
-namespace temporaries {
+namespace tarnvik::rules {
 
 // Holds `path` in the registry for as long as it lives. When the registry is full (more files in
 // flight than it has room for), the file is written unregistered rather than refused.
@@ -22,13 +23,13 @@ private:
 
 // Calls `remove` on every registered path, and keeps their names from being freed from then on.
 // Async-signal-safe when `remove` is: for the interrupt handlers only.
-void RemoveAll(void (*remove)(const char* path)) noexcept;
+void RemoveLiveTemporaries(void (*remove)(const char* path)) noexcept;
 
 // Installs the handlers that remove the live temporaries and end the process when the user
 // interrupts it or the system asks it to end: exit status 130 for an interrupt, 143 for a request
 // to end, 129 when the terminal goes away (posix/ and windows/interrupts.cpp).
 void InstallInterruptHandlers();
 
-} // namespace temporaries
+} // namespace tarnvik::rules
 
 #endif

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "band_filter.h"
+#include "strip_recolourer.h"
 #include "large_allocation_failure.h"
 #include "native_filter_object.h"
 #include "row_packing.h"
@@ -19,7 +19,7 @@ extern "C" {
 
 namespace {
 
-using kit::PixelLayout;
+using tarnvik::kit::PixelLayout;
 
 // Where each layout keeps its channels: bytes per pixel, then the blue, green, red and alpha
 // offsets (-1: none). Grey has one value for all three.
@@ -71,9 +71,9 @@ void ExpectRecoloured(const LayoutCase& c, const std::vector<uint8_t>& before, c
     }
 }
 
-TEST(BandFilter, RecoloursEveryLayoutInPlaceKeepingAlphaAndPadding)
+TEST(StripRecolourer, RecoloursEveryLayoutInPlaceKeepingAlphaAndPadding)
 {
-    kit::LinkedFilterModule module;
+    tarnvik::kit::LinkedFilterModule module;
     // Odd sizes: rows that do not fill their stride, bands of unequal height, more bands than
     // some images have rows, and rows enough for many passes on every band's thread.
     const int sizes[][2] = {{1, 1}, {7, 5}, {33, 17}, {640, 3}, {1501, 203}};
@@ -86,7 +86,7 @@ TEST(BandFilter, RecoloursEveryLayoutInPlaceKeepingAlphaAndPadding)
                 for (size_t i = 0; i < before.size(); ++i)
                     before[i] = uint8_t(i * 7);
             std::vector<uint8_t> after = before;
-            kit::BandFilter filter;
+            tarnvik::kit::StripRecolourer filter;
             std::string error;
             ASSERT_TRUE(filter.Start(module, 4, error)) << error;
             ASSERT_TRUE(filter.Recolour(after.data(), stride, c.layout, width, rows, error)) << error;
@@ -95,16 +95,16 @@ TEST(BandFilter, RecoloursEveryLayoutInPlaceKeepingAlphaAndPadding)
     }
 }
 
-TEST(BandFilter, FilterRowsGoToTheFilterAsTheyAre)
+TEST(StripRecolourer, FilterRowsGoToTheFilterAsTheyAre)
 {
     // BGR rows at the filter's own stride need no copy: the result is the same either way.
-    kit::LinkedFilterModule module;
+    tarnvik::kit::LinkedFilterModule module;
     const int width = 5, rows = 9;
-    const size_t stride = kit::FilterStride(width);
-    ASSERT_TRUE(kit::IsFilterRows(PixelLayout::kBgr, width, stride));
-    ASSERT_FALSE(kit::IsFilterRows(PixelLayout::kBgr, width, stride + 4));
+    const size_t stride = tarnvik::kit::FilterStride(width);
+    ASSERT_TRUE(tarnvik::kit::IsFilterRows(PixelLayout::kBgr, width, stride));
+    ASSERT_FALSE(tarnvik::kit::IsFilterRows(PixelLayout::kBgr, width, stride + 4));
     std::vector<uint8_t> before = Noise(stride * rows, 7), after = before;
-    kit::BandFilter filter;
+    tarnvik::kit::StripRecolourer filter;
     std::string error;
     ASSERT_TRUE(filter.Start(module, 3, error));
     ASSERT_TRUE(filter.Recolour(after.data(), stride, PixelLayout::kBgr, width, rows, error));
@@ -116,19 +116,19 @@ TEST(RowPacking, UnpackTakesAlphaFromTheSourceIntoAnotherBuffer)
     const int width = 3, rows = 2;
     const size_t stride = size_t(width) * 4;
     const std::vector<uint8_t> source = Noise(stride * rows, 11);
-    std::vector<uint8_t> packed(kit::FilterStride(width) * rows), destination(source.size(), 0);
-    kit::PackRows(source.data(), stride, PixelLayout::kRgba, width, rows, packed.data());
-    kit::UnpackRows(packed.data(), PixelLayout::kRgba, width, rows, source.data(), stride, destination.data(), stride);
+    std::vector<uint8_t> packed(tarnvik::kit::FilterStride(width) * rows), destination(source.size(), 0);
+    tarnvik::kit::PackRows(source.data(), stride, PixelLayout::kRgba, width, rows, packed.data());
+    tarnvik::kit::UnpackRows(packed.data(), PixelLayout::kRgba, width, rows, source.data(), stride, destination.data(), stride);
     EXPECT_TRUE(destination == source) << "packing and unpacking without the filter is not the identity";
 }
 
-TEST(BandFilter, ShortMemoryFailsTheStripAndLeavesItAlone)
+TEST(StripRecolourer, ShortMemoryFailsTheStripAndLeavesItAlone)
 {
-    kit::LinkedFilterModule module;
+    tarnvik::kit::LinkedFilterModule module;
     const int width = 512, rows = 512;
     const size_t stride = size_t(width) * 4;
     std::vector<uint8_t> before = Noise(stride * rows, 3), after = before;
-    kit::BandFilter filter;
+    tarnvik::kit::StripRecolourer filter;
     std::string error;
     ASSERT_TRUE(filter.Start(module, 2, error));
     {
@@ -146,7 +146,7 @@ TEST(BandFilter, ShortMemoryFailsTheStripAndLeavesItAlone)
 
 TEST(FilterRowsBuffer, SaysWhenMemoryIsShortInsteadOfThrowing)
 {
-    kit::FilterRowsBuffer buffer;
+    tarnvik::kit::FilterRowsBuffer buffer;
     {
         allocation::LargeAllocationsFail fail(1 << 20);
         EXPECT_FALSE(buffer.Reserve(100000, 100));

@@ -9,7 +9,7 @@
 
 #include "progress_line.h"
 
-namespace command {
+namespace tarnvik::command {
 
 class BatchProgress {
 public:
@@ -47,6 +47,6 @@ private:
     std::chrono::steady_clock::time_point drawn_;
 };
 
-} // namespace command
+} // namespace tarnvik::command
 
 #endif

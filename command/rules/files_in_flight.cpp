@@ -1,11 +1,11 @@
 // The sharing of cores among the files of a batch.
-#include "files_in_flight.h"
+#include "rules/files_in_flight.h"
 
 #include <algorithm>
 
 #include "platform.h"
 
-namespace rules {
+namespace tarnvik::rules {
 
 unsigned FilesInFlight(unsigned asked, size_t files)
 {
@@ -21,4 +21,4 @@ unsigned ThreadsForFile(unsigned asked, unsigned inFlight, size_t notStarted)
     return std::max(1u, unsigned(platform::ProcessorCount() / together));
 }
 
-} // namespace rules
+} // namespace tarnvik::rules

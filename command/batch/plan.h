@@ -10,16 +10,21 @@
 
 #include "options.h"
 
-namespace command {
+namespace tarnvik::command {
 
 struct PlannedFile {
     std::string input, output, label;  // label: the name progress and messages use
     uint64_t size;                     // bytes, to start the largest first
 };
 
+// An input the batch will not write, and why; each counts as a failed file.
+struct Refusal {
+    std::string input, reason;
+};
+
 struct BatchPlan {
     std::vector<PlannedFile> files;
-    std::vector<std::string> refused;  // one line each; each counts as a failed file
+    std::vector<Refusal> refused;
     std::vector<std::string> folders;  // output subfolders that mirror input subfolders
     size_t skipped = 0;                // files inside folders that no loader here reads
 };
@@ -32,6 +37,6 @@ std::string BaseName(const std::string& path);
 // never another input or another input's output: such inputs are refused, the rest planned.
 BatchPlan PlanBatch(const Options& options);
 
-} // namespace command
+} // namespace tarnvik::command
 
 #endif

@@ -7,9 +7,9 @@
 
 #include <string>
 
-namespace budget {
+namespace tarnvik::rules {
 
-const uint64_t kDefaultBytes = uint64_t(1) << 30;
+const uint64_t kDefaultBudget = uint64_t(1) << 30;
 
 // "512M", "2G", "65536K" or a number of bytes; false when `text` is none of these or names
 // less than a megabyte.
@@ -19,6 +19,6 @@ bool ParseSize(const std::string& text, uint64_t& bytes);
 // `budgetBytes`; else false with the size-limit line for it in `error`.
 bool WithinBudget(uint64_t width, uint64_t height, uint64_t heldBytes, uint64_t budgetBytes, std::string& error);
 
-} // namespace budget
+} // namespace tarnvik::rules
 
 #endif

@@ -1,7 +1,9 @@
 // Draws the test chart in plain integer and floating-point arithmetic (no filter involved).
-#include "test_chart.h"
+#include "demo_chart.h"
 
 #include <math.h>
+
+namespace tarnvik::command {
 
 namespace {
 
@@ -30,7 +32,7 @@ void HsvToRgbBytes(double hue, double saturation, double value, uint8_t* rgb)
 
 } // namespace
 
-Image DrawTestChart()
+Image DrawDemoChart()
 {
     Image chart;
     chart.width = kWidth;
@@ -63,3 +65,5 @@ Image DrawTestChart()
     }
     return chart;
 }
+
+} // namespace tarnvik::command

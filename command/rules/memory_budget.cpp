@@ -1,9 +1,9 @@
 // Sizes as users write them, and the refusal of images whose decoder would go past the budget.
-#include "memory_budget.h"
+#include "rules/memory_budget.h"
 
 #include <stdlib.h>
 
-namespace budget {
+namespace tarnvik::rules {
 namespace {
 
 std::string Megabytes(uint64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB"; }
@@ -42,4 +42,4 @@ bool WithinBudget(uint64_t width, uint64_t height, uint64_t heldBytes, uint64_t 
     return false;
 }
 
-} // namespace budget
+} // namespace tarnvik::rules

@@ -5,7 +5,7 @@
 
 #include <stddef.h>
 
-namespace rules {
+namespace tarnvik::rules {
 
 // One file per core, never more files than there are: small files each use one core for their
 // decode and encode, which their pipelines cannot split well.
@@ -16,6 +16,6 @@ unsigned FilesInFlight(unsigned asked, size_t files);
 // large image gets every core, and the last files of a batch get the cores the others freed.
 unsigned ThreadsForFile(unsigned asked, unsigned inFlight, size_t notStarted);
 
-} // namespace rules
+} // namespace tarnvik::rules
 
 #endif

@@ -1,5 +1,5 @@
 // Output names and the clash rules of a batch, and the walk through folder inputs.
-#include "batch_plan.h"
+#include "batch/plan.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,7 +10,7 @@
 #include "image_pipeline.h"
 #include "platform.h"
 
-namespace command {
+namespace tarnvik::command {
 namespace {
 
 // `name` (a path under the output folder) with the format asked for.
@@ -35,7 +35,7 @@ void WalkFolder(const std::string& folder, const std::string& relative, const Op
 {
     std::vector<platform::FolderEntry> entries;
     if (!platform::ListFolder(folder, entries)) {
-        plan.refused.push_back(folder + ": cannot read the folder: " + platform::LastErrorText());
+        plan.refused.push_back({folder, "cannot read the folder: " + platform::LastErrorText()});
         return;
     }
     // By name, so that a batch walks a folder the same way every time.
@@ -116,10 +116,9 @@ BatchPlan PlanBatch(const Options& options)
         const std::string file = platform::CanonicalPath(outDir + "/" + WithFormat(options, candidate.relative));
         const auto input = inputs.find(file);
         if (input != inputs.end() && platform::CanonicalPath(candidate.input) != file) {
-            plan.refused.push_back(candidate.input + ": its output " + output + " would replace the input " +
-                                   input->second);
+            plan.refused.push_back({candidate.input, "its output " + output + " would replace the input " + input->second});
         } else if (!claimed.insert(file).second) {
-            plan.refused.push_back(candidate.input + ": an earlier input already writes " + output);
+            plan.refused.push_back({candidate.input, "an earlier input already writes " + output});
         } else {
             plan.files.push_back({candidate.input, output, candidate.relative, platform::FileSize(candidate.input)});
         }
@@ -127,4 +126,4 @@ BatchPlan PlanBatch(const Options& options)
     return plan;
 }
 
-} // namespace command
+} // namespace tarnvik::command

@@ -1,13 +1,13 @@
 // The registry of live temporary files: a fixed table of C strings made before they are needed,
 // so that a signal handler reads it without allocating or taking a lock.
-#include "live_temporaries.h"
+#include "rules/live_temporaries.h"
 
 #include <stdlib.h>
 #include <string.h>
 
 #include <atomic>
 
-namespace temporaries {
+namespace tarnvik::rules {
 namespace {
 
 // Files in flight at once; more than any batch runs together.
@@ -42,7 +42,7 @@ LiveTemporary::~LiveTemporary()
         free(name);
 }
 
-void RemoveAll(void (*remove)(const char* path)) noexcept
+void RemoveLiveTemporaries(void (*remove)(const char* path)) noexcept
 {
     removing.store(true);
     for (int i = 0; i < kSlots; ++i) {
@@ -52,4 +52,4 @@ void RemoveAll(void (*remove)(const char* path)) noexcept
     }
 }
 
-} // namespace temporaries
+} // namespace tarnvik::rules

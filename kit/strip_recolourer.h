@@ -1,8 +1,9 @@
 // Recolours strips of rows, in place or into another buffer, through filter objects of a module:
-// one object and thread per band, the threads kept from strip to strip. For hosts that hand out
-// whole strips (WIC, GEGL, frei0r).
-#ifndef TARNVIK_KIT_BAND_FILTER_H
-#define TARNVIK_KIT_BAND_FILTER_H
+// the strip goes in passes of a few rows that the threads of a kept pool take in turn, each
+// thread with a filter object of its own. For hosts that hand out whole strips (WIC, GEGL,
+// GIMP, frei0r, the demo chart).
+#ifndef TARNVIK_KIT_STRIP_RECOLOURER_H
+#define TARNVIK_KIT_STRIP_RECOLOURER_H
 
 #include <stddef.h>
 #include <stdint.h>
@@ -13,21 +14,21 @@
 
 #include "filter_module.h"
 #include "filter_rows_buffer.h"
-#include "row_packing.h"
+#include "recolour_rows.h"
 #include "worker_pool.h"
 
-namespace kit {
+namespace tarnvik::kit {
 
 // Rows per strip for rows `stride` bytes apart: about 4 MB, at most `height`, at least one. The
 // environment variable TARNVIK_STRIP_ROWS sets a height instead (the tests use it to put strip
 // boundaries inside small images).
 size_t StripRows(size_t stride, size_t height);
 
-class BandFilter {
+class StripRecolourer {
 public:
-    // Makes `bands` filter objects (at least one), one for each thread a strip may run on;
+    // Makes `threads` filter objects (at least one), one for each thread a strip may run on;
     // false, with `error` set, when the module gives none.
-    bool Start(FilterModule& module, unsigned bands, std::string& error);
+    bool Start(FilterModule& module, unsigned threads, std::string& error);
 
     // Recolours `rows` rows of `width` pixels in `layout` from `source` into `destination`
     // (`sourceStride` and `destinationStride` bytes apart; the same memory and stride for work in
@@ -41,14 +42,12 @@ public:
         return Recolour(pixels, stride, pixels, stride, layout, width, rows, error);
     }
 
-    size_t Bands() const { return filters_.size(); }
-
 private:
     std::vector<std::unique_ptr<FilterObject>> filters_;
-    std::vector<FilterRowsBuffer> scratch_;  // one packed copy per band's thread
+    std::vector<FilterRowsBuffer> scratch_;  // one packed copy per thread
     WorkerPool pool_;                         // last, so that its threads stop first
 };
 
-} // namespace kit
+} // namespace tarnvik::kit
 
 #endif

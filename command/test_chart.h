@@ -1,9 +1,0 @@
-// The demo's test chart: a hue wheel, a grey ramp, and saturation and value gradients.
-#ifndef TARNVIK_COMMAND_TEST_CHART_H
-#define TARNVIK_COMMAND_TEST_CHART_H
-
-#include "pixels.h"
-
-Image DrawTestChart();
-
-#endif
