@@ -75,16 +75,5 @@ cc -std=c99 -Wall -Wextra -Werror -o c_host "$source_dir/tests/install/c_host.c"
   $(pkg-config --cflags tarnvik) -DTARNVIK_MODULE_FILE="\"$module\"" $(pkg-config --libs tarnvik) || fail "the C host did not build"
 ./c_host
 
-# The Debian package: the same files under /usr, each plug-in of the build in its host's system
-# folder, and the libraries it links as dependencies.
-deb=$("$source_dir/tools/make_deb.sh" "$build_dir" 0.0 "$work/deb")
-contents=$(dpkg-deb -c "$deb")
-expected=(usr/bin/tarnvik usr/lib/tarnvik/Tarnvik.so usr/include/tarnvik/filter_slots.h usr/lib/pkgconfig/tarnvik.pc
-          usr/share/man/man1/tarnvik.1.gz)
-grep -qx gimp "$build_dir/install-components.txt" && expected+=(usr/lib/gimp/2.0/plug-ins/tarnvik-blue/tarnvik-blue)
-grep -qx frei0r "$build_dir/install-components.txt" && expected+=(usr/lib/frei0r-1/tarnvik_blue.so usr/lib/frei0r-1/Tarnvik.so)
-for path in "${expected[@]}"; do
-  grep -q " \./$path\$" <<<"$contents" || fail "the package has no /$path"
-done
-grep -q libvips42 <<<"$(dpkg-deb -f "$deb" Depends)" || fail "the package does not depend on libvips"
+"$source_dir/tests/install/check_package.sh" "$build_dir" "$source_dir" "$(dpkg --print-architecture)" >/dev/null
 echo "check_install: all checks passed"
