@@ -3,6 +3,7 @@
 # (libvips, libexif, Google Benchmark, the frei0r header) into a private sysroot. Installed as
 # multiarch packages they cannot be: apt would remove amd64 -dev packages (libvips-dev among
 # them) to make room for libvips-dev:arm64.
+# The vips command comes too, for the tests of the libvips operation.
 # Usage: arm64_sysroot.sh SYSROOT. Does nothing when SYSROOT holds this package list already.
 set -euo pipefail
 sysroot=$1
@@ -10,7 +11,7 @@ sysroot=$1
 # Headers, pkg-config files and link names; their dependencies are not fetched, only what the
 # runtime libraries below need. (The frei0r header's package is the same on every architecture.)
 dev_packages=(libvips-dev:arm64 libglib2.0-dev:arm64 libexif-dev:arm64 libbenchmark-dev:arm64 frei0r-plugins-dev)
-runtime_packages=(libvips42 libexif12 libbenchmark1debian)
+runtime_packages=(libvips42 libexif12 libbenchmark1debian libvips-tools)
 stamp="$sysroot/.packages"
 wanted="${dev_packages[*]} ${runtime_packages[*]}"
 [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$wanted" ] && [ -f "$sysroot/.shlibs" ] && exit 0
