@@ -1,10 +1,28 @@
 # How the module's sources are compiled on each build: the flags that exact floating-point
 # work depends on, the CPU family's vector path, and the platform layer.
 
+# The rounding mode: x86-64 keeps it in MXCSR alone, 32-bit x86 in MXCSR and the x87 control
+# word; Linux on other CPUs (one control register) goes through <fenv.h>.
+set(x86_64_rounding_mode ${PROJECT_SOURCE_DIR}/platform/x86_64/rounding_mode.cpp)
 if(WIN32)
   set(TARNVIK_PLATFORM windows)
+  # x86 or x64: the import lists and the rounding control words differ between the two.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(TARNVIK_WINDOWS_ARCH x64)
+    set(rounding_mode_source ${x86_64_rounding_mode})
+  else()
+    set(TARNVIK_WINDOWS_ARCH x86)
+    set(rounding_mode_source ${PROJECT_SOURCE_DIR}/platform/windows/x86/rounding_mode.cpp)
+  endif()
+elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "wasm32")
+  set(TARNVIK_PLATFORM wasm)
+  set(rounding_mode_source ${PROJECT_SOURCE_DIR}/platform/wasm/rounding_mode.cpp)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+  set(TARNVIK_PLATFORM linux)
+  set(rounding_mode_source ${x86_64_rounding_mode})
 else()
   set(TARNVIK_PLATFORM linux)
+  set(rounding_mode_source ${PROJECT_SOURCE_DIR}/platform/linux/rounding_mode.cpp)
 endif()
 
 set(TARNVIK_MODULE_SOURCES
@@ -15,20 +33,21 @@ set(TARNVIK_MODULE_SOURCES
   ${PROJECT_SOURCE_DIR}/filter/pixel_paths.cpp
   ${PROJECT_SOURCE_DIR}/filter/recolour_run_scalar.cpp
   ${PROJECT_SOURCE_DIR}/filter/recolour_run_table.cpp
-  ${CMAKE_BINARY_DIR}/green_table.cpp)
-# x86 keeps a rounding mode in the x87 control word and one in MXCSR; other CPUs have one register.
-if(WIN32 OR CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
-  list(APPEND TARNVIK_MODULE_SOURCES ${PROJECT_SOURCE_DIR}/platform/x86/rounding_mode.cpp)
-else()
-  list(APPEND TARNVIK_MODULE_SOURCES ${PROJECT_SOURCE_DIR}/platform/linux/rounding_mode.cpp)
+  ${CMAKE_BINARY_DIR}/green_table.cpp
+  ${rounding_mode_source})
+if(TARNVIK_PLATFORM STREQUAL "wasm")
+  list(APPEND TARNVIK_MODULE_SOURCES ${PROJECT_SOURCE_DIR}/platform/wasm/runtime.cpp)
 endif()
 if(WIN32)
   list(APPEND TARNVIK_MODULE_SOURCES ${PROJECT_SOURCE_DIR}/platform/windows/module_entry.cpp)
 endif()
 
-# The vector path of the CPU family: AVX2 on x86 (its one file compiled for AVX2, run only where
-# cpuid allows), NEON on AArch64; elsewhere the table path is the fastest.
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|x86|i[3-6]86)$")
+# The vector path of the instruction set: AVX2 on x86 (its one file compiled for AVX2, run only
+# where cpuid allows), NEON on AArch64, SIMD128 on WebAssembly (its file compiles only into the
+# build made with -msimd128, cmake/WasmBuild.cmake); elsewhere the table path is the fastest.
+if(TARNVIK_PLATFORM STREQUAL "wasm")
+  list(APPEND TARNVIK_MODULE_SOURCES ${PROJECT_SOURCE_DIR}/filter/vector_path_wasm.cpp)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|x86|i[3-6]86)$")
   list(APPEND TARNVIK_MODULE_SOURCES ${PROJECT_SOURCE_DIR}/filter/vector_path_x86.cpp
     ${PROJECT_SOURCE_DIR}/filter/recolour_run_avx2.cpp)
   set_source_files_properties(${PROJECT_SOURCE_DIR}/filter/recolour_run_avx2.cpp
@@ -78,7 +97,10 @@ function(tarnvik_module_compile_options target)
   # The rounding mode changes at run time: nothing may be folded or contracted under the
   # build-time mode, or millions of colours get a wrong green byte. For clang, "maytrap" still
   # forbids adding floating-point exceptions (hosts may unmask them) but lets unused results go.
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  if(TARNVIK_PLATFORM STREQUAL "wasm")
+    # One rounding mode, to nearest, which the colour model's operations correct themselves.
+    target_compile_options(${target} PRIVATE -ffp-contract=off -fno-sized-deallocation)
+  elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     target_compile_options(${target} PRIVATE -frounding-math -ffp-exception-behavior=maytrap -ffp-contract=off)
   else()
     target_compile_options(${target} PRIVATE -frounding-math -ffp-contract=off)

@@ -46,7 +46,7 @@ PixelRunFunction RunFunctionFor(PixelPath path)
     return vector ? vector : RecolourRunTable;
 }
 
-PixelColumnFunction ColumnFunctionFor(PixelPath path)
+ColumnRunFunction ColumnFunctionFor(PixelPath path)
 {
     return path == kScalarPath || path == kTablePath ? nullptr : VectorFunctionsFor(path).column;
 }

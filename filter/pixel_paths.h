@@ -9,15 +9,15 @@
 
 namespace tarnvik {
 
-// The scalar and table paths run everywhere; each vector path exists only in builds for its
-// CPU family (AVX2 on x86, NEON on AArch64).
-enum PixelPath { kScalarPath, kTablePath, kAvx2Path, kNeonPath };
-const int kPixelPaths = 4;
+// The scalar and table paths run everywhere; the vector paths are one per instruction set, each
+// built only for its own: AVX2 on x86, SIMD128 on WebAssembly, NEON on AArch64.
+enum PixelPath { kScalarPath, kTablePath, kAvx2Path, kSimd128Path, kNeonPath };
+const int kPixelPaths = 5;
 
 // The path's name in test and benchmark reports.
 inline const char* PixelPathName(PixelPath path)
 {
-    static const char* const names[kPixelPaths] = {"Scalar", "Table", "Avx2", "Neon"};
+    static const char* const names[kPixelPaths] = {"Scalar", "Table", "Avx2", "Simd128", "Neon"};
     return names[path];
 }
 
@@ -25,7 +25,7 @@ inline const char* PixelPathName(PixelPath path)
 // Must run with rounding toward zero.
 typedef void (*PixelRunFunction)(const uint8_t* source, uint8_t* destination, size_t pixels);
 // Recolours an image one pixel wide, rows 4 bytes apart, keeping each row's padding byte.
-typedef void (*PixelColumnFunction)(const uint8_t* source, uint8_t* destination, uint64_t height);
+typedef void (*ColumnRunFunction)(const uint8_t* source, uint8_t* destination, uint64_t height);
 
 void RecolourRunScalar(const uint8_t* source, uint8_t* destination, size_t pixels);
 void RecolourRunTable(const uint8_t* source, uint8_t* destination, size_t pixels);
@@ -34,6 +34,8 @@ void RecolourRowsTable(const uint8_t* source, uint8_t* destination, size_t width
 // Built for x86 only.
 void RecolourRunAvx2(const uint8_t* source, uint8_t* destination, size_t pixels);
 void RecolourColumnAvx2(const uint8_t* source, uint8_t* destination, uint64_t height);
+// Built into the SIMD128 WebAssembly module only.
+void RecolourRunSimd128(const uint8_t* source, uint8_t* destination, size_t pixels);
 // Built for AArch64 only.
 void RecolourRunNeon(const uint8_t* source, uint8_t* destination, size_t pixels);
 void RecolourColumnNeon(const uint8_t* source, uint8_t* destination, uint64_t height);
@@ -44,16 +46,17 @@ bool CpuRunsPath(PixelPath path);
 PixelPath BestPixelPath();
 // The run function of `path`; the table path's for a vector path this build lacks.
 PixelRunFunction RunFunctionFor(PixelPath path);
-// The one-pixel-wide function of a vector path, or null where the path has none.
-PixelColumnFunction ColumnFunctionFor(PixelPath path);
+// The path's own walk of an image one pixel wide, or null where it has none.
+ColumnRunFunction ColumnFunctionFor(PixelPath path);
 
-// What the CPU family adds (vector_path_x86.cpp, vector_path_arm64.cpp or vector_path_none.cpp):
-// the vector path this CPU runs (kTablePath when none), asked of the CPU on each call...
+// What the instruction set adds (vector_path_x86.cpp, vector_path_arm64.cpp, vector_path_wasm.cpp
+// or vector_path_none.cpp): the vector path this CPU runs (kTablePath when none), asked of the
+// CPU on each call...
 PixelPath CpuVectorPath();
-// ...and the functions of a vector path, null for a path the family does not have.
+// ...and the functions of a vector path, null for a path this build does not have.
 struct VectorPathFunctions {
     PixelRunFunction run;
-    PixelColumnFunction column;
+    ColumnRunFunction column;
 };
 VectorPathFunctions VectorFunctionsFor(PixelPath path);
 

@@ -28,7 +28,7 @@ void RecolourImage(int32_t width, int32_t height, const uint8_t* source, uint8_t
         run(source, destination, static_cast<size_t>(rowPixels * static_cast<uint64_t>(height)));
         return;
     }
-    const PixelColumnFunction column = width == 1 ? ColumnFunctionFor(path) : nullptr;
+    const ColumnRunFunction column = width == 1 ? ColumnFunctionFor(path) : nullptr;
     if (column) {
         column(source, destination, static_cast<uint64_t>(height));
         return;

@@ -147,7 +147,7 @@ std::string PathName(const ::testing::TestParamInfo<PixelPath>& info) { return t
 
 INSTANTIATE_TEST_SUITE_P(Paths, EveryPath,
                          ::testing::Values(tarnvik::kScalarPath, tarnvik::kTablePath, tarnvik::kAvx2Path,
-                                           tarnvik::kNeonPath),
+                                           tarnvik::kSimd128Path, tarnvik::kNeonPath),
                          PathName);
 
 TEST(RowStride, IsThreeBytesAPixelRoundedUpToFour)

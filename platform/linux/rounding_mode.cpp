@@ -1,5 +1,5 @@
 // Rounding mode through <fenv.h>, for CPUs with one floating-point control register (AArch64:
-// FPCR; glibc changes its rounding bits alone). x86 keeps two: platform/x86/rounding_mode.cpp.
+// FPCR; glibc changes its rounding bits alone). x86-64 uses platform/x86_64/rounding_mode.cpp.
 // The green table's tool also uses this one on the build machine: it sets both modes there.
 #include "rounding_mode.h"
 
