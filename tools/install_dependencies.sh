@@ -16,9 +16,12 @@ windows_packages=(clang-19 lld-19 llvm-19 libclang-rt-19-dev wine wine32:i386 wi
 # The WebAssembly module (clang-19 for wasm32 on wasi-libc), and Chromium for the page's tests;
 # Node.js and npm come with the machine, and the tests' npm packages with `npm ci`.
 wasm_packages=(clang-19 lld-19 wasi-libc libclang-rt-19-dev-wasm32 chromium)
+# The aarch64 cross build: Debian's arm64 runtimes, GoogleTest's sources, qemu to run the
+# tests; its other arm64 libraries are unpacked by tools/arm64_sysroot.sh from arm64 package lists.
+arm64_packages=(libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross libgcc-12-dev-arm64-cross googletest qemu-user-static)
 bench_packages=()
 [ "${1:-}" = bench ] && bench_packages=(libopencv-dev python3-opencv)
-wanted=("${native_packages[@]}" "${python_packages[@]}" "${host_packages[@]}" "${windows_packages[@]}" "${wasm_packages[@]}" "${bench_packages[@]}")
+wanted=("${native_packages[@]}" "${python_packages[@]}" "${host_packages[@]}" "${windows_packages[@]}" "${wasm_packages[@]}" "${arm64_packages[@]}" "${bench_packages[@]}")
 # `make gimp-install` builds the module, the GIMP plug-in and the GEGL operation, nothing else.
 [ "${1:-}" = gimp ] && wanted=(cmake g++ make pkg-config gimp libgimp2.0-dev libgegl-dev gegl)
 
@@ -26,10 +29,14 @@ missing=()
 for package in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
+# Package lists for arm64, from which tools/arm64_sysroot.sh downloads (nothing arm64 is installed).
+if [ "${1:-}" != gimp ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  $sudo dpkg --add-architecture arm64
+  $sudo apt-get update -qq >/tmp/tarnvik-apt.log 2>&1 || { tail -20 /tmp/tarnvik-apt.log >&2; exit 1; }
+fi
+[ ${#missing[@]} -eq 0 ] && exit 0
 echo "Installing: ${missing[*]}"
 if [[ " ${missing[*]} " == *":i386"* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
   $sudo dpkg --add-architecture i386
