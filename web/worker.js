@@ -4,21 +4,9 @@
 
 // Loaded while the first message may already be on its way: the handler below is set at once, so
 // that no message arrives before there is one (a static import would wait for the module).
-const tarnvik = import('./tarnvik/tarnvik.js').then((module) => {
-  warmUp(module.recolourInPlace);
-  return module;
-});
+const tarnvik = import('./tarnvik/tarnvik.js');
 
-// Engines run WebAssembly first through a quick baseline compiler and swap in optimized code for
-// what runs often. A small image recoloured at the start gets the optimized code in before the
-// user's image comes: measured in Chromium, the first 24-megapixel image then takes about half
-// the time.
-function warmUp(recolourInPlace) {
-  const side = 512;
-  recolourInPlace(new Uint8Array(side * side * 4), { width: side, height: side, channels: 4 });
-}
-
-// Progress messages at most this often: a 24-megapixel image has about a hundred bands.
+// Progress messages at most this often: a 24-megapixel image has hundreds of bands.
 const PROGRESS_INTERVAL_MS = 50;
 // Images are shown at most this many pixels on their long side (saved files are full size): a
 // browser without a GPU paints a 24-megapixel canvas on the main thread, for over 100 ms.
