@@ -3,10 +3,19 @@
 
 if(WIN32)
   set(TARNVIK_PLATFORM windows)
+  # x86 or x64: the import lists and the rounding control words differ between the two.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(TARNVIK_WINDOWS_ARCH x64)
+  else()
+    set(TARNVIK_WINDOWS_ARCH x86)
+  endif()
+  set(rounding_mode_source ${PROJECT_SOURCE_DIR}/platform/windows/${TARNVIK_WINDOWS_ARCH}/rounding_mode.cpp)
 elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "wasm32")
   set(TARNVIK_PLATFORM wasm)
+  set(rounding_mode_source ${PROJECT_SOURCE_DIR}/platform/wasm/rounding_mode.cpp)
 else()
   set(TARNVIK_PLATFORM linux)
+  set(rounding_mode_source ${PROJECT_SOURCE_DIR}/platform/linux/rounding_mode.cpp)
 endif()
 
 set(TARNVIK_MODULE_SOURCES
@@ -17,7 +26,7 @@ set(TARNVIK_MODULE_SOURCES
   ${PROJECT_SOURCE_DIR}/filter/recolour_run_scalar.cpp
   ${PROJECT_SOURCE_DIR}/filter/recolour_run_table.cpp
   ${CMAKE_BINARY_DIR}/green_table.cpp
-  ${PROJECT_SOURCE_DIR}/platform/${TARNVIK_PLATFORM}/rounding_mode.cpp)
+  ${rounding_mode_source})
 if(TARNVIK_PLATFORM STREQUAL "wasm")
   # The SIMD128 file compiles only into the build made with -msimd128 (cmake/WasmBuild.cmake).
   list(APPEND TARNVIK_MODULE_SOURCES ${PROJECT_SOURCE_DIR}/filter/pixel_paths_wasm.cpp
