@@ -21,17 +21,22 @@ function shown(source, width, height) {
     resizeQuality: 'high',
   });
 }
+
 let result = null;  // the recoloured image, kept for saving: { canvas, name }
+let latest = 0;     // the last file opened: one opened while another decodes replaces it
 
 async function open(file) {
+  const opened = ++latest;
   const { pixelPath, recolourInPlace } = await tarnvik;
   const bitmap = await createImageBitmap(file, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+  if (opened !== latest) return bitmap.close();
   const { width, height } = bitmap;
   const canvas = new OffscreenCanvas(width, height);
   const context = canvas.getContext('2d', { willReadFrequently: true });
   context.drawImage(bitmap, 0, 0);
   const before = await shown(bitmap, width, height);
   bitmap.close();
+  if (opened !== latest) return before.close();
   postMessage({ type: 'before', bitmap: before, name: file.name, width, height }, [before]);
 
   const image = context.getImageData(0, 0, width, height);
@@ -50,6 +55,7 @@ async function open(file) {
   context.putImageData(image, 0, 0);
   result = { canvas, name: file.name.replace(/\.[^.]*$/, '') + '-blue' };
   const after = await shown(canvas, width, height);
+  if (opened !== latest) return after.close();
   postMessage({ type: 'after', bitmap: after, name: file.name, width, height, milliseconds, path: pixelPath }, [after]);
 }
 
