@@ -62,6 +62,10 @@ const char kUsageText[] =
     "  --jobs N        files in flight at once in --out-dir (default: from the cores and files)\n"
     "  --time-limit S  with --out-dir, give up a file after S seconds per megapixel, counting\n"
     "                  at least 6 megapixels (default 10; 0: no limit)\n"
+    "  --plan          with --out-dir, print each INPUT, its output and why it is refused if it is,\n"
+    "                  each ending in a NUL, and write nothing\n"
+    "  --results       with --out-dir, print the same for each INPUT once it is done: its output\n"
+    "                  when written, else why not\n"
     "  --trust-input   %s\n"
     "  --list-formats  the formats this build reads and writes\n"
     "  --demo [DIR]    draw a test chart, recolour it, write both as PNG (default out/demo)\n"
@@ -97,7 +101,7 @@ int ParseOptions(int argc, char** argv, Options& options)
 {
     enum {
         kOutDir = 256, kFormat, kDemo, kInfo, kModule, kThreads, kVersion, kTrustInput, kListFormats, kJobs,
-        kRecursive, kMaxMemory, kDryRun, kTimeLimit
+        kRecursive, kMaxMemory, kDryRun, kPlan, kResults, kTimeLimit
     };
     static const option longOptions[] = {
         {"out-dir", required_argument, nullptr, kOutDir}, {"format", required_argument, nullptr, kFormat},
@@ -109,6 +113,7 @@ int ParseOptions(int argc, char** argv, Options& options)
         {"dry-run", no_argument, nullptr, kDryRun},
         {"help", no_argument, nullptr, 'h'},              {"version", no_argument, nullptr, kVersion},
         {"trust-input", no_argument, nullptr, kTrustInput}, {"list-formats", no_argument, nullptr, kListFormats},
+        {"plan", no_argument, nullptr, kPlan},            {"results", no_argument, nullptr, kResults},
         {"time-limit", required_argument, nullptr, kTimeLimit},
         {nullptr, 0, nullptr, 0}};
     opterr = 0;  // its messages are not in this program's style
@@ -134,6 +139,8 @@ int ParseOptions(int argc, char** argv, Options& options)
                                   " takes a number from 1 to 1024, not '" + optarg + "'");
             break;
         case kRecursive: options.recursive = true; break;
+        case kPlan: options.plan = true; break;
+        case kResults: options.results = true; break;
         case kMaxMemory:
             if (!rules::ParseSize(optarg, options.maxMemory))
                 return UsageError(std::string("--max-memory takes a size of at least 1M, such as 512M or 2G, not '") +
@@ -176,8 +183,14 @@ int ParseOptions(int argc, char** argv, Options& options)
         return UsageError("--format goes with --out-dir or - as the output");
     if (options.dryRun && (options.demo || options.info))
         return UsageError("--dry-run goes with input files");
-    if ((options.jobs > 0 || options.recursive || options.secondsPerMegapixel >= 0) && options.outDir.empty())
-        return UsageError(std::string(options.jobs > 0 ? "--jobs" : options.recursive ? "--recursive" : "--time-limit") +
+    if ((options.jobs > 0 || options.recursive || options.plan || options.results ||
+         options.secondsPerMegapixel >= 0) &&
+        options.outDir.empty())
+        return UsageError(std::string(options.jobs > 0      ? "--jobs"
+                                      : options.recursive ? "--recursive"
+                                      : options.plan      ? "--plan"
+                                      : options.results   ? "--results"
+                                                          : "--time-limit") +
                           " goes with --out-dir");
     if (!options.outDir.empty()) {
         for (std::string& input : options.inputs) {
