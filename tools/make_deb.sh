@@ -2,7 +2,9 @@
 # Builds the Debian packages from a built tree, split the Debian way: each install component goes
 # into the package and folder that install-folders.txt (cmake/InstallFolders.cmake) names, its
 # binaries stripped, with the dependencies dpkg-shlibdeps finds plus, for the packages whose
-# files drive the module, `tarnvik` of the same version.
+# files drive the module, `tarnvik` of the same version. The aarch64 build's packages are for
+# arm64: their libraries are not installed here, so their dependencies come from the shlibs
+# entries of the arm64 packages in its sysroot (tools/arm64_sysroot.sh) instead.
 # Usage: make_deb.sh BUILD_DIR VERSION OUT_DIR; prints the files made. The maintainer is
 # DEBFULLNAME <DEBEMAIL>, as for Debian's own tools, else git's user.name <user.email>.
 set -euo pipefail
@@ -13,7 +15,14 @@ out_dir=$(cd "$3" && pwd)
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-arch=$(dpkg-architecture -qDEB_HOST_ARCH)
+sysroot=$(sed -n 's/^TARNVIK_ARM64_SYSROOT:[A-Z]*=//p' "$build_dir/CMakeCache.txt")
+if [ -n "$sysroot" ]; then
+  arch=arm64
+  strip=llvm-strip-19  # the machine's strip reads its own architecture only
+else
+  arch=$(dpkg-architecture -qDEB_HOST_ARCH)
+  strip=strip
+fi
 
 name=${DEBFULLNAME:-$(git -C "$source_dir" config user.name 2>/dev/null || true)}
 email=${DEBEMAIL:-$(git -C "$source_dir" config user.email 2>/dev/null || true)}
@@ -67,6 +76,17 @@ TEXT
   esac
 }
 
+# The dependencies of binaries linked against the arm64 sysroot: each library they need
+# (libvips.so.42 is "libvips 42") looked up in the sysroot's shlibs entries.
+arm64_depends() {
+  for binary; do
+    llvm-readelf-19 -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'
+  done | sort -u | while read -r soname; do
+    awk -v name="${soname%%.so.*}" -v version="${soname##*.so.}" \
+      '$1 == name && $2 == version { $1 = $2 = ""; sub(/^ +/, ""); print; exit }' "$sysroot/.shlibs"
+  done | sort -u | paste -sd, | sed 's/,/, /g'
+}
+
 packages=()
 while read -r component package folder; do
   [ -n "$component" ] || continue
@@ -80,8 +100,8 @@ for package in "${packages[@]}"; do
   # As dh_strip does: shared objects keep what they export, programs lose every symbol.
   find "$stage" -type f -exec sh -c 'head -c 4 "$1" | grep -q ELF' _ {} \; -print | while read -r binary; do
     case $binary in
-      *.so) strip --remove-section=.comment --remove-section=.note --strip-unneeded "$binary" ;;
-      *) strip --remove-section=.comment --remove-section=.note "$binary" ;;
+      *.so) $strip --remove-section=.comment --remove-section=.note --strip-unneeded "$binary" ;;
+      *) $strip --remove-section=.comment --remove-section=.note "$binary" ;;
     esac
   done
   [ -d "$stage/usr/share/man" ] && find "$stage/usr/share/man" -name '*.[0-9]' -exec gzip -9n {} +
@@ -106,7 +126,9 @@ for package in "${packages[@]}"; do
   printf 'Source: tarnvik\n\nPackage: %s\nArchitecture: any\n' "$package" >"$work/debian/control"
   mapfile -t binaries < <(find "$stage" -type f -exec sh -c 'head -c 4 "$1" | grep -q ELF' _ {} \; -print)
   depends=""
-  if [ ${#binaries[@]} -gt 0 ]; then
+  if [ ${#binaries[@]} -gt 0 ] && [ -n "$sysroot" ]; then
+    depends=$(arm64_depends "${binaries[@]}")
+  elif [ ${#binaries[@]} -gt 0 ]; then
     depends=$(cd "$work" && dpkg-shlibdeps -O "${binaries[@]/#/-e}" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
   fi
   [ "$package" = tarnvik ] || depends="tarnvik (= $version)${depends:+, $depends}"
