@@ -277,9 +277,13 @@ bool Load(const std::string& path, uint64_t budgetBytes, Ref& image, int& uneven
         opened = Open(loader, path, source, true, image);
         // Pages of different sizes are not one image: page 0 alone, for a format of one page.
         // Standard input cannot be read again.
-        if (!opened && path != "-" && (unevenPages = UnevenPages(loader, path, source)) > 0) {
-            vips_error_clear();
-            opened = Open(loader, path, source, false, image);
+        if (!opened && path != "-") {
+            error = TakeVipsError();
+            unevenPages = UnevenPages(loader, path, source);
+            TakeVipsError();  // what looking at each page left: the file's reason is the first
+            opened = unevenPages > 0 && Open(loader, path, source, false, image);
+            if (opened)
+                error.clear();
         }
     }
     if (!opened && error.empty())
