@@ -250,7 +250,8 @@ bool CanRead(const std::string& path)
     return loader != nullptr && !IsBlocked(loader);
 }
 
-bool Load(const std::string& path, uint64_t budgetBytes, Ref& image, int& unevenPages, std::string& error)
+bool Load(const std::string& path, bool allPages, uint64_t budgetBytes, Ref& image, int& unevenPages,
+          std::string& error)
 {
     unevenPages = 0;
     if (platform::IsFolder(path)) {
@@ -283,10 +284,16 @@ bool Load(const std::string& path, uint64_t budgetBytes, Ref& image, int& uneven
     } else if (loader != nullptr && bracket != std::string::npos) {
         opened = OpenWithOptions(loader, file, path.substr(bracket), image);
     } else if (loader != nullptr) {
-        opened = Open(loader, path, source, true, image);
+        // Only page 0 when the output holds one: libvips 8.14 reads each page's header by walking
+        // the directories from the start, so every page would cost the pages before it.
+        opened = Open(loader, path, source, allPages, image);
+        int pages = 0;
+        if (opened && !allPages && vips_image_get_typeof(image.get(), VIPS_META_N_PAGES) &&
+            vips_image_get_int(image.get(), VIPS_META_N_PAGES, &pages) == 0 && pages > 1)
+            unevenPages = pages;
         // Pages of different sizes are not one image: page 0 alone, for a format of one page.
         // Standard input cannot be read again.
-        if (!opened && path != "-") {
+        if (!opened && allPages && path != "-") {
             error = TakeVipsError();
             unevenPages = UnevenPages(loader, path, source);
             TakeVipsError();  // what looking at each page left: the file's reason is the first
