@@ -236,6 +236,13 @@ TEST_F(TarnvikFormats, EverySaverWritesAndUntrustedLoadersOpenOnlyWhenAsked)
     EXPECT_EQ(line(listed, "reads:").find(" .svg"), std::string::npos) << list.output;
     EXPECT_NE(line(listed, "with --trust-input also:").find(" .svg"), std::string::npos) << list.output;
     EXPECT_NE(line(listed, "writes:").find(" .bmp"), std::string::npos) << list.output;
+    // An extension both kinds of loader claim is on both lines, each naming its loaders: a Matlab
+    // .mat is refused without --trust-input, libvips' matrix text is not.
+    if (vips_type_find("VipsOperation", "matload") != 0 && vips_type_find("VipsOperation", "matrixload") != 0) {
+        EXPECT_NE(line(listed, "reads:").find(" .mat (as matrixload)"), std::string::npos) << list.output;
+        EXPECT_NE(line(listed, "with --trust-input also:").find(" .mat (as matload)"), std::string::npos)
+            << list.output;
+    }
     const Result trustedList = Run("--trust-input --list-formats");
     EXPECT_NE(line("\n" + trustedList.output, "reads:").find(" .svg"), std::string::npos) << trustedList.output;
     const Result help = Run("--help");
