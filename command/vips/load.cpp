@@ -10,8 +10,11 @@
 #include "image_pipeline.h"
 #include "platform.h"
 #include "rules/file_rules.h"
+#include "rules/gif_structure.h"
 #include "rules/memory_budget.h"
 #include "rules/notes.h"
+#include "rules/png_structure.h"
+#include "rules/tiff_tag_sizes.h"
 
 namespace tarnvik::pipeline {
 namespace {
@@ -40,15 +43,88 @@ std::string Describe(VipsBandFormat format, VipsInterpretation interpretation)
 }
 
 // Opens `path` (or `source`, when there is one) with `loader`: every page and frame, as one tall
-// image with a page height. Sequential access streams it through in strips.
-bool Open(const char* loader, const std::string& path, VipsSource* source, Ref& image)
+// image with a page height, unless `allPages` is false. Sequential access streams it through in
+// strips.
+bool Open(const char* loader, const std::string& path, VipsSource* source, bool allPages, Ref& image)
 {
-    const char* pages = TakesProperty(loader, "n") ? "n" : nullptr;  // a null name ends the list
+    const char* pages = allPages && TakesProperty(loader, "n") ? "n" : nullptr;  // a null name ends the list
     if (source != nullptr)
         return vips_call(loader, source, image.out(), "access", VIPS_ACCESS_SEQUENTIAL, "fail_on", VIPS_FAIL_ON_ERROR,
                          pages, -1, nullptr) == 0;
     return vips_call(loader, path.c_str(), image.out(), "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
                      VIPS_FAIL_ON_ERROR, pages, -1, nullptr) == 0;
+}
+
+// Opens `file` with `loader` and the user's option string ("[page=1]") over this program's
+// defaults, as libvips' own loading by name does.
+bool OpenWithOptions(const char* loader, const std::string& file, const std::string& options, Ref& image)
+{
+    VipsOperation* operation = vips_operation_new(loader);
+    if (operation == nullptr)
+        return false;
+    g_object_set(operation, "filename", file.c_str(), "access", VIPS_ACCESS_SEQUENTIAL, "fail_on", VIPS_FAIL_ON_ERROR,
+                 nullptr);
+    const bool built = vips_object_set_from_string(VIPS_OBJECT(operation), options.c_str()) == 0 &&
+                       vips_cache_operation_buildp(&operation) == 0;
+    if (built)
+        g_object_get(operation, "out", image.out(), nullptr);
+    vips_object_unref_outputs(VIPS_OBJECT(operation));
+    g_object_unref(operation);
+    return built;
+}
+
+// The number of pages of a file whose pages libvips would not read as one image because they
+// differ in size; 0 when they do not (the failure is another). Only the headers are read.
+int UnevenPages(const char* loader, const std::string& path, VipsSource* source)
+{
+    Ref first;
+    if (!Open(loader, path, source, false, first) || !vips_image_get_typeof(first.get(), VIPS_META_N_PAGES))
+        return 0;
+    int pages = 0;
+    vips_image_get_int(first.get(), VIPS_META_N_PAGES, &pages);
+    for (int page = 1; page < pages; ++page) {
+        Ref other;
+        const bool opened = source != nullptr
+                                ? vips_call(loader, source, other.out(), "page", page, nullptr) == 0
+                                : vips_call(loader, path.c_str(), other.out(), "page", page, nullptr) == 0;
+        if (opened && (other.get()->Xsize != first.get()->Xsize || other.get()->Ysize != first.get()->Ysize))
+            return pages;
+    }
+    return 0;
+}
+
+// A file's structure checked before libvips opens it, where a loader would not tell: a PNG's
+// chunks walked (a bad CRC fails the file whatever libpng makes of it, since it only warns of
+// one in an ancillary chunk; a chunk longer than the budget is refused before libpng allocates
+// it whole), a GIF without any colour table refused (its loader makes its pixels black), and a
+// TIFF whose tags claim more than the file holds refused (libtiff only warns and drops them).
+// Standard input is left to libvips.
+bool SoundStructure(const std::string& path, uint64_t budgetBytes, std::string& error)
+{
+    FILE* file = fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return true;  // libvips says why
+    png::Structure png;
+    gif::Structure gif;
+    bool sound = true;
+    switch (png::Walk(file, budgetBytes, png, error)) {
+    case png::Verdict::kSound: break;
+    case png::Verdict::kNotPng: {
+        rewind(file);
+        struct stat info;
+        if (gif::Read(file, gif) && !gif.colourTable) {
+            error = gif::kNoColourTableText;
+            sound = false;
+        } else if (fstat(fileno(file), &info) == 0) {
+            rewind(file);
+            sound = tiff::TagsFit(file, uint64_t(info.st_size), budgetBytes, error);
+        }
+        break;
+    }
+    default: sound = false;
+    }
+    fclose(file);
+    return sound;
 }
 
 } // namespace
@@ -69,6 +145,12 @@ bool ForFilter(VipsImage* loaded, Ref& result, std::string& note, std::string& e
     VipsImage* image = in.get();
     if (vips_band_format_iscomplex(image->BandFmt)) {
         error = "complex-valued pixels are not an image the filter can take";
+        return false;
+    }
+    // Signed 8-bit samples have no common meaning as colours (libvips would clip the negative
+    // half to black); wider signed samples are converted, as the README says.
+    if (image->BandFmt == VIPS_FORMAT_CHAR) {
+        error = rules::kSigned8Text;
         return false;
     }
     const int colourBands = image->Bands - (vips_image_hasalpha(image) ? 1 : 0);
@@ -95,9 +177,17 @@ bool ForFilter(VipsImage* loaded, Ref& result, std::string& note, std::string& e
     // 16-bit grey keeps the high byte of each sample, as libvips' RGB16 to sRGB does and as the
     // Windows command does: libvips' own GREY16 to B_W route goes through float sRGB and back
     // and lands one off on about a quarter of the samples.
-    const bool grey16 = source == VIPS_INTERPRETATION_GREY16 && image->BandFmt == VIPS_FORMAT_USHORT;
-    Ref shifted;
-    const bool failed = grey16 ? vips_rshift_const1(image, shifted.out(), 8, nullptr) ||
+    // Signed 16-bit grey the same way once its negative samples are clipped to 0, as libvips'
+    // cast to unsigned does: 0 to 32767 become 0 to 127.
+    const bool grey16 = source == VIPS_INTERPRETATION_GREY16 &&
+                        (image->BandFmt == VIPS_FORMAT_USHORT || image->BandFmt == VIPS_FORMAT_SHORT);
+    Ref unsigned16, shifted;
+    const bool clipped = image->BandFmt == VIPS_FORMAT_SHORT && grey16;
+    if (clipped && vips_cast_ushort(image, unsigned16.out(), nullptr)) {
+        error = TakeVipsError();
+        return false;
+    }
+    const bool failed = grey16 ? vips_rshift_const1(clipped ? unsigned16.get() : image, shifted.out(), 8, nullptr) ||
                                      vips_copy(shifted.get(), converted.out(), "interpretation",
                                                VIPS_INTERPRETATION_B_W, nullptr)
                                : vips_colourspace(image, converted.out(), target, nullptr) != 0;
@@ -132,6 +222,18 @@ bool WithinLimits(VipsImage* header, uint64_t maxPixels, uint64_t budgetBytes, s
            rules::WithinBudget(width, height, DecoderHolds(header), budgetBytes, error);
 }
 
+bool StartDecoding(VipsImage* image, std::string& error)
+{
+    VipsRegion* region = vips_region_new(image);
+    VipsRect first = {0, 0, 1, 1};
+    const bool read = region != nullptr && vips_region_prepare(region, &first) == 0;
+    if (region != nullptr)
+        g_object_unref(region);
+    if (!read)
+        error = TakeVipsError();
+    return read;
+}
+
 bool CanRead(const std::string& path)
 {
     const char* loader = vips_foreign_find_load(path.c_str());
@@ -139,8 +241,9 @@ bool CanRead(const std::string& path)
     return loader != nullptr && !IsBlocked(loader);
 }
 
-bool Load(const std::string& path, uint64_t budgetBytes, Ref& image, std::string& error)
+bool Load(const std::string& path, uint64_t budgetBytes, Ref& image, int& unevenPages, std::string& error)
 {
+    unevenPages = 0;
     if (platform::IsFolder(path)) {
         error = rules::kFolderText;
         return false;
@@ -150,22 +253,44 @@ bool Load(const std::string& path, uint64_t budgetBytes, Ref& image, std::string
     // that very name is opened as itself, through a source that takes the name as it is.
     struct stat info;
     const bool literal = !path.empty() && path.back() == ']' && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    if (path != "-") {
+        char* file = literal ? g_strdup(path.c_str()) : vips_filename_get_filename(path.c_str());
+        const bool sound = SoundStructure(file, budgetBytes, error);
+        g_free(file);
+        if (!sound)
+            return false;
+    }
     VipsSource* source = path == "-" ? vips_source_new_from_descriptor(0)
                          : literal   ? vips_source_new_from_file(path.c_str())
                                      : nullptr;
+    const size_t bracket = source == nullptr && !path.empty() && path.back() == ']' ? path.rfind('[') : std::string::npos;
+    const std::string file = bracket == std::string::npos ? path : path.substr(0, bracket);
     const char* loader = source != nullptr ? vips_foreign_find_load_source(source) : vips_foreign_find_load(path.c_str());
     bool opened = false;
     // libvips still names a blocked loader for the file, and its own error says not why.
-    if (loader != nullptr && IsBlocked(loader))
+    if (loader != nullptr && IsBlocked(loader)) {
         error = std::string("this format is read only by libvips' ") + loader +
                 ", which is blocked as unsafe for untrusted files (--trust-input reads it)";
-    else if (loader != nullptr && Open(loader, path, source, image))
-        opened = true;
-    else
+    } else if (loader != nullptr && bracket != std::string::npos) {
+        opened = OpenWithOptions(loader, file, path.substr(bracket), image);
+    } else if (loader != nullptr) {
+        opened = Open(loader, path, source, true, image);
+        // Pages of different sizes are not one image: page 0 alone, for a format of one page.
+        // Standard input cannot be read again.
+        if (!opened && path != "-") {
+            error = TakeVipsError();
+            unevenPages = UnevenPages(loader, path, source);
+            TakeVipsError();  // what looking at each page left: the file's reason is the first
+            opened = unevenPages > 0 && Open(loader, path, source, false, image);
+            if (opened)
+                error.clear();
+        }
+    }
+    if (!opened && error.empty())
         error = TakeVipsError();
     if (source != nullptr)
         g_object_unref(source);
-    return opened && WithinLimits(image.get(), kit::kMaxPixels, budgetBytes, error);
+    return opened && WithinLimits(image.get(), kit::kMaxPixels, budgetBytes, error) && StartDecoding(image.get(), error);
 }
 
 } // namespace tarnvik::pipeline

@@ -11,16 +11,26 @@
 
 namespace tarnvik::pipeline {
 
-// libvips picks the loader by the file's content, never by its name ("-" is standard input; a
-// file named like "name[options]" is that file). Every page and frame is read, as one tall
-// image with a page height. Sequential access streams the file through in strips; any decoding
+// libvips picks the loader by the file's content, never by its name ("-" is standard input).
+// "name[options]" is the file name with libvips' loader options, as `vips copy` takes them
+// (in.tif[page=1], [n=-1], [shrink=2], [autorotate=true]), unless a file of that very name
+// exists, which is then that file. Without options every page and frame is read, as one tall
+// image with a page height; when the pages differ in size, page 0 alone, with their number in
+// `unevenPages` (else 0). Sequential access streams the file through in strips; any decoding
 // error fails the file. Images over the size limit, or whose loader would hold more than
 // `budgetBytes`, are refused from the header.
-bool Load(const std::string& path, uint64_t budgetBytes, Ref& image, std::string& error);
+bool Load(const std::string& path, uint64_t budgetBytes, Ref& image, int& unevenPages, std::string& error);
 
 // The header checks of Load, for images loaded another way: false, with the size-limit line,
 // for an image of more than `maxPixels`, a side libvips dropped, or a loader past the budget.
 bool WithinLimits(VipsImage* header, uint64_t maxPixels, uint64_t budgetBytes, std::string& error);
+
+// Runs the loader's start on this thread by asking for one pixel, before any worker thread
+// does. libvips runs a loader's decode (all of it, for an interlaced PNG) in the start of
+// whichever worker asks for pixels first; when that decode fails, another worker may start
+// before the failure is recorded and read the loader's blank buffer as the image, so a damaged
+// file succeeds, all black, in some runs. False, with libvips' reason, when the decode fails.
+bool StartDecoding(VipsImage* image, std::string& error);
 
 // The image as the filter takes it: 8-bit grey or sRGB, each with or without alpha. Images that
 // need converting first get a line in `note`; images that cannot be are refused.
