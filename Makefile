@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 VERSION := $(shell grep -o 'Tarnvik VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
 
 .PHONY: deps demo web native-command test $(addprefix test-,$(PRESETS)) bench bench-wasm bench-arm64 bench-host bench-gimp \
-  dist install uninstall deb deb-arm64 gimp-install gimp-uninstall frei0r-install frei0r-uninstall clean
+  bench-python dist install uninstall deb deb-arm64 gimp-install gimp-uninstall frei0r-install frei0r-uninstall clean
 
 deps:
 	@tools/install_dependencies.sh
@@ -99,6 +99,18 @@ bench-host: deps
 	bench/windows_x64_vs_x86.sh tests/windows/run_in_wine.sh build/windows-x64/tarnvik.exe build/windows-x64/wineprefix \
 	  build/windows-x86/tarnvik.exe build/windows-x86/wineprefix
 
+# The Python package: recolour() on 4096 x 4096 RGB against Process in C (one thread) and
+# OpenCV's HSV round trip; 200 JPEGs to PNG through tarnvik.dask on a LocalCluster against the
+# command's own batch.
+bench-python:
+	@tools/install_dependencies.sh bench
+	cmake --preset native
+	cmake --build --preset native -j $(JOBS) --target bench_process python_extension tarnvik_command
+	PYTHONPATH=$(CURDIR)/build/native/python /usr/bin/python3 bench/python_recolour.py build/native/bench/bench_process
+	mkdir -p build/native/bench-python
+	PYTHONPATH=$(CURDIR)/build/native/python TARNVIK_COMMAND=$(CURDIR)/build/native/tarnvik \
+	  /usr/bin/python3 bench/python_dask_vs_batch.py build/native/bench-python
+
 # One zip with x86/ and x64/: each build's DLL, tarnvik.exe and the headers.
 dist: deps
 	for preset in windows-x86 windows-x64; do \
@@ -106,28 +118,32 @@ dist: deps
 	done
 	tools/make_dist.sh build/windows-x86 build/windows-x64 $(VERSION)
 
-# The command, its man page, the module, the host headers and a pkg-config file under PREFIX;
-# the command finds the module relative to itself. `make uninstall` (same PREFIX) removes what
+# The command, its man page, the module, the host headers and a pkg-config file under PREFIX,
+# and the Python package (with the module beside it) in PREFIX's site-packages folder for
+# /usr/bin/python3; the command finds the module relative to itself. `make uninstall` (same PREFIX) removes what
 # the install put down, folders it made included, as PREFIX/share/tarnvik/installed-files.txt
 # lists them. DESTDIR=... stages the files for a package instead, and writes no such list.
 PREFIX ?= /usr/local
 INSTALL_RECORD = $(PREFIX)/share/tarnvik/installed-files.txt
 install: deps
 	cmake --preset native
-	cmake --build --preset native -j $(JOBS) --target filter_module tarnvik_command
+	cmake --build --preset native -j $(JOBS) --target filter_module tarnvik_command python_extension
 ifdef DESTDIR
 	cmake --install build/native --prefix $(PREFIX)
+	cmake --install build/native --component python3 --prefix $(PREFIX)/$$(cat build/native/python-site.txt)
+	cmake --install build/native --component python3-module --prefix $(PREFIX)/$$(cat build/native/python-site.txt)
 else
-	tools/tracked_install.sh install $(INSTALL_RECORD) build/native command=$(PREFIX) module=$(PREFIX) dev=$(PREFIX)
+	site=$(PREFIX)/$$(cat build/native/python-site.txt) && tools/tracked_install.sh install $(INSTALL_RECORD) build/native \
+	  command=$(PREFIX) module=$(PREFIX) dev=$(PREFIX) python3=$$site python3-module=$$site
 endif
 
 uninstall:
 	tools/tracked_install.sh uninstall $(INSTALL_RECORD)
 
 # dist/: the Debian packages tarnvik (the command, the module, the libvips operation),
-# libtarnvik-dev, gimp-plugin-tarnvik and frei0r-plugin-tarnvik, checked by lintian. The
-# maintainer is DEBFULLNAME <DEBEMAIL>, else git's user. ARCH=arm64 (or `make deb-arm64`)
-# packages the aarch64 build instead (it has no GIMP plug-in).
+# libtarnvik-dev, gimp-plugin-tarnvik, frei0r-plugin-tarnvik and python3-tarnvik, checked by
+# lintian. The maintainer is DEBFULLNAME <DEBEMAIL>, else git's user. ARCH=arm64 (or `make
+# deb-arm64`) packages the aarch64 build instead (it has no GIMP plug-in and no Python package).
 ARCH ?= $(shell dpkg --print-architecture)
 DEB_PRESET_amd64 := native
 DEB_PRESET_arm64 := aarch64

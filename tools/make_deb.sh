@@ -64,6 +64,14 @@ Description: Tarnvik colour filter as a frei0r video plug-in
  Kdenlive, Shotcut).
 TEXT
     ;;
+    python3-tarnvik) cat <<'TEXT'
+Section: python
+Description: Tarnvik colour filter for numpy arrays, Pillow images and Dask
+ The Python 3 package tarnvik: recolour() for numpy arrays of any strides,
+ recolour_image() for Pillow images, and tarnvik.dask, which recolours files
+ with the tarnvik command on a Dask cluster.
+TEXT
+    ;;
     *) echo "make_deb.sh: no description for package '$1'; add one here" >&2; return 1 ;;
   esac
 }
@@ -124,12 +132,22 @@ for package in "${packages[@]}"; do
     depends=$(cd "$work" && dpkg-shlibdeps -O "${binaries[@]/#/-e}" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
   fi
   [ "$package" = tarnvik ] || depends="tarnvik (= $version)${depends:+, $depends}"
+  recommends=""
+  # The extension is built for one Python version, which its file name says.
+  extension=$(find "$stage" -name '_tarnvik.cpython-*.so' | head -1)
+  if [ -n "$extension" ]; then
+    python=$(basename "$extension" | sed -E 's/.*cpython-([0-9])([0-9]+)-.*/\1.\2/')
+    depends="$depends, python3 (>= $python~), python3 (<< ${python%.*}.$((${python#*.} + 1))), python3-numpy"
+    recommends="python3-pil, python3-distributed"
+  fi
   (cd "$stage" && find usr -type f | LC_ALL=C sort | xargs md5sum) >"$stage/DEBIAN/md5sums"
   {
     printf 'Package: %s\n' "$package"
     [ "$package" = tarnvik ] || printf 'Source: tarnvik\n'
     printf 'Version: %s\nArchitecture: %s\nMaintainer: %s\n' "$version" "$arch" "$maintainer"
-    printf 'Installed-Size: %s\nDepends: %s\nPriority: optional\n' "$(du -sk "$stage/usr" | cut -f1)" "$depends"
+    printf 'Installed-Size: %s\nDepends: %s\n' "$(du -sk "$stage/usr" | cut -f1)" "$depends"
+    [ -z "$recommends" ] || printf 'Recommends: %s\n' "$recommends"
+    printf 'Priority: optional\n'
     describe "$package"
   } >"$stage/DEBIAN/control"
   deb="$out_dir/${package}_${version}_$arch.deb"

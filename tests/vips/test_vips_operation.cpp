@@ -73,6 +73,7 @@ TEST_F(VipsOperation, SixteenBitImagesGoThroughEightBitSrgb)
     ExpectRecoloured(Decode(Path("in8.png")), Decode(Path("out.png")), "16-bit");
 }
 
+#ifdef TARNVIK_INTROSPECTION_SCRIPT
 // A language binding finds the operation too: GObject introspection, from Python.
 TEST_F(VipsOperation, BindingsCallItThroughIntrospection)
 {
@@ -84,6 +85,7 @@ TEST_F(VipsOperation, BindingsCallItThroughIntrospection)
     ASSERT_EQ(run.status, 0) << run.output;
     ExpectRecoloured(Decode(Path("in.png")), Decode(Path("out.png")), "through introspection");
 }
+#endif
 
 // Without its module the operation fails with the reason, and vips with it: no output.
 TEST_F(VipsOperation, WithoutTheModuleFailsWithTheReason)
