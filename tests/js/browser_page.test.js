@@ -102,6 +102,7 @@ test('a PNG through the file input: the command\'s pixels, drawn, and saved as P
   const png = await savedFile(page, '#save-png');
   assert.equal(png.name, 'fixture-blue.png');
   assert.equal(firstDifference(await rgbaOf(png.bytes), expected, 4), null, 'saved PNG');
+  assert.equal((await sharp(png.bytes).metadata()).channels, 3, 'an opaque image saves as RGB');
   const sizes = {};
   for (const quality of [30, 95]) {
     await page.$eval('#quality', (input, q) => { input.value = String(q); }, quality);
@@ -112,6 +113,52 @@ test('a PNG through the file input: the command\'s pixels, drawn, and saved as P
     sizes[quality] = jpeg.bytes.length;
   }
   assert.ok(sizes[95] > sizes[30] * 1.5, `the quality setting changes nothing: ${JSON.stringify(sizes)}`);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// Every alpha value, and alpha 0 over colours of its own.
+const alphaImage = { raw: { width: 256, height: 128, channels: 4 }, pixels: testImage(256, 128, 4) };
+
+test('each kind of file, with every alpha value where it holds alpha, saves as PNG exactly as the command makes it', async () => {
+  // A 2D canvas holds premultiplied pixels: decoded or encoded through one, most semi-transparent
+  // pixels change colour. JPEG (no alpha) is decoded through a canvas, the others are not.
+  const { page, problems } = await openPage();
+  const { raw, pixels } = alphaImage;
+  const kinds = {
+    'rgba.png': (image) => image.png(),
+    'palette.png': (image) => image.png({ palette: true }),
+    'lossless.webp': (image) => image.webp({ lossless: true }),
+    'photo.jpg': (image) => image.jpeg({ quality: 90 }),
+    'photo444.jpg': (image) => image.jpeg({ quality: 90, chromaSubsampling: '4:4:4' }),
+  };
+  for (const [kind, write] of Object.entries(kinds)) {
+    const fixture = path.join(artifacts, `alpha-${kind}`), commandOutput = fixture.replace(/\.\w+$/, '-command.png');
+    await write(sharp(pixels, { raw })).toFile(fixture);
+    runCommand(fixture, commandOutput);
+    await giveFile(page, fixture, 20_000);
+    const png = await savedFile(page, '#save-png');
+    assert.equal(firstDifference(await rgbaOf(png.bytes), await rgbaOf(commandOutput), 4), null, kind);
+  }
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('where ImageDecoder is missing, a canvas decodes: alpha and opaque pixels stay exact', async () => {
+  const { page, problems } = await openPage();
+  const worker = page.workers()[0] ?? await new Promise((resolve) => page.once('workercreated', resolve));
+  assert.equal(await worker.evaluate(() => delete self.ImageDecoder && typeof ImageDecoder), 'undefined');
+  const fixture = path.join(artifacts, 'no-decoder.png'), commandOutput = path.join(artifacts, 'no-decoder-command.png');
+  await sharp(alphaImage.pixels, { raw: alphaImage.raw }).png().toFile(fixture);
+  runCommand(fixture, commandOutput);
+  await giveFile(page, fixture, 20_000);
+  const saved = await rgbaOf((await savedFile(page, '#save-png')).bytes), expected = await rgbaOf(commandOutput);
+  assert.equal(saved.length, expected.length);
+  const wrong = [];
+  for (let i = 0; i < saved.length; i += 4)
+    if (saved[i + 3] !== expected[i + 3] || (expected[i + 3] === 255 && firstDifference(saved.subarray(i, i + 4), expected.subarray(i, i + 4), 4)))
+      wrong.push(i / 4);
+  assert.deepEqual(wrong.slice(0, 10), [], `${wrong.length} pixels with alpha or opaque colours wrong`);
   assert.deepEqual(problems, []);
   await page.close();
 });
