@@ -1,7 +1,7 @@
 // The page in Debian's Chromium, headless, from a local server: a PNG given through the file
-// input comes out as the native command makes it, and saves as PNG and JPEG; a 24-megapixel
-// image never blocks the main thread for more than 100 ms and finishes. Screenshots of the page
-// before and after go to the artifacts folder.
+// input comes out as the native command makes it, and saves as PNG and JPEG; semi-transparent
+// pixels save exactly too; a 24-megapixel image never blocks the main thread for more than 100 ms,
+// finishes and saves. Screenshots of the page before and after go to the artifacts folder.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync } from 'node:fs';
@@ -55,8 +55,8 @@ async function canvasPixels(page, id) {
   return new Uint8Array(Buffer.from(base64, 'base64'));
 }
 
-// What the page offers for download when a save button is pressed: the file's name and bytes.
-async function savedFile(page, button) {
+// Presses a save button and waits until the page offers the file for download.
+async function pressSave(page, button) {
   await page.evaluate(() => {
     if (window.savedFiles) {
       window.savedFiles.length = 0;
@@ -72,6 +72,10 @@ async function savedFile(page, button) {
   });
   await page.click(button);
   await page.waitForFunction(() => window.savedFiles.at(-1)?.name, { timeout: 60_000 });
+}
+
+// The file the page offered last: its name and bytes.
+async function offeredFile(page) {
   const { name, base64 } = await page.evaluate(async () => {
     const { blob, name } = window.savedFiles[0];
     const bytes = new Uint8Array(await blob.arrayBuffer());
@@ -80,6 +84,12 @@ async function savedFile(page, button) {
     return { name, base64: btoa(text) };
   });
   return { name, bytes: Buffer.from(base64, 'base64') };
+}
+
+// What the page offers for download when a save button is pressed: the file's name and bytes.
+async function savedFile(page, button) {
+  await pressSave(page, button);
+  return offeredFile(page);
 }
 
 const rgbaOf = async (file) => (await sharp(file).ensureAlpha().raw().toBuffer({ resolveWithObject: true })).data;
@@ -113,6 +123,7 @@ test('a PNG through the file input: the command\'s pixels, drawn, and saved as P
     sizes[quality] = jpeg.bytes.length;
   }
   assert.ok(sizes[95] > sizes[30] * 1.5, `the quality setting changes nothing: ${JSON.stringify(sizes)}`);
+  assert.match(await page.$eval('#status', (output) => output.value), /^fixture\.png: 480 × 320 recoloured/, 'status after saving');
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -202,10 +213,11 @@ test('an image dropped on the picture area opens as one given through the input;
   await page.close();
 });
 
-test('a 24-megapixel JPEG: the main thread is never blocked for 100 ms, progress shows, it finishes', async () => {
+test('a 24-megapixel JPEG: the main thread is never blocked for 100 ms, progress shows, it finishes and saves', async () => {
   const raw = { width: 6000, height: 4000, channels: 3 };
-  const file = path.join(artifacts, 'large.jpg');
+  const file = path.join(artifacts, 'large.jpg'), commandOutput = path.join(artifacts, 'large-command.png');
   await sharp(testImage(raw.width, raw.height, 3), { raw }).jpeg({ quality: 90 }).toFile(file);
+  runCommand(file, commandOutput);
   const { page, problems } = await openPage();
   // Measured in the page: the gaps between timer tasks on the main thread, the long tasks
   // Chromium reports, and the progress values shown on the way.
@@ -225,6 +237,7 @@ test('a 24-megapixel JPEG: the main thread is never blocked for 100 ms, progress
     tick();
   });
   await giveFile(page, file);
+  await pressSave(page, '#save-png');
   const watch = await page.evaluate(() => {
     window.watch.running = false;
     return { ...window.watch, progress: [...window.watch.progress], milliseconds: document.body.dataset.milliseconds };
@@ -239,6 +252,8 @@ test('a 24-megapixel JPEG: the main thread is never blocked for 100 ms, progress
     [canvas.width, canvas.height, document.getElementById('status').value]);
   assert.deepEqual([width, height], [2560, 1707]);
   assert.match(status, /6000 × 4000 recoloured in \d+ ms \(simd128\)\. Shown at 2560 × 1707/);
+  const png = await offeredFile(page);
+  assert.equal(firstDifference(await rgbaOf(png.bytes), await rgbaOf(commandOutput), 4), null, 'saved PNG');
   assert.deepEqual(problems, []);
   console.log(`24 MP in the page: ${seen}, recolour ${Number(watch.milliseconds).toFixed(0)} ms`);
   await page.close();
