@@ -168,8 +168,8 @@ int Main(int argc, char** argv)
         pointers.push_back(&argument[0]);
     pointers.push_back(nullptr);
     Options options;
-    if (const int status = ParseOptions(int(arguments.size()), pointers.data(), options))
-        return status;
+    if (!ParseOptions(int(arguments.size()), pointers.data(), options, error))
+        return UsageError(error);
     if (options.help) {
         Print(stdout, kUsageText, pipeline::kFormatsText, pipeline::kTrustText, pipeline::kThreadsText);
         return 0;

@@ -77,9 +77,8 @@ bool ParseCount(const char* text, unsigned& count)
     return true;
 }
 
-} // namespace
-
-int ParseOptions(int argc, char** argv, Options& options)
+// What is wrong with the command line; empty when it is good.
+std::string Problem(int argc, char** argv, Options& options)
 {
     enum {
         kOutDir = 256, kFormat, kDemo, kInfo, kModule, kThreads, kVersion, kTrustInput, kListFormats, kJobs,
@@ -95,6 +94,7 @@ int ParseOptions(int argc, char** argv, Options& options)
         {"trust-input", no_argument, nullptr, kTrustInput}, {"list-formats", no_argument, nullptr, kListFormats},
         {nullptr, 0, nullptr, 0}};
     opterr = 0;  // its messages are not in this program's style
+    optind = 0;  // from the start, however often it is called
     int option;
     while ((option = getopt_long(argc, argv, ":h", longOptions, nullptr)) != -1) {
         switch (option) {
@@ -110,23 +110,23 @@ int ParseOptions(int argc, char** argv, Options& options)
         case kThreads:
         case kJobs:
             if (!ParseCount(optarg, option == kThreads ? options.threads : options.jobs))
-                return UsageError(std::string(option == kThreads ? "--threads" : "--jobs") +
+                return (std::string(option == kThreads ? "--threads" : "--jobs") +
                                   " takes a number from 1 to 1024, not '" + optarg + "'");
             break;
         case kRecursive: options.recursive = true; break;
         case kMaxMemory:
             if (!rules::ParseSize(optarg, options.maxMemory))
-                return UsageError(std::string("--max-memory takes a size of at least 1M, such as 512M or 2G, not '") +
+                return (std::string("--max-memory takes a size of at least 1M, such as 512M or 2G, not '") +
                                   optarg + "'");
             break;
-        case ':': return UsageError(OffendingArgument(argv, argc) + " needs a value");
-        default: return UsageError("unknown option '" + OffendingArgument(argv, argc) + "'");
+        case ':': return (OffendingArgument(argv, argc) + " needs a value");
+        default: return ("unknown option '" + OffendingArgument(argv, argc) + "'");
         }
     }
     for (int i = optind; i < argc; ++i)
         options.inputs.push_back(argv[i]);
     if (options.help || options.version || options.listFormats)
-        return 0;
+        return "";
     if (options.demo && options.inputs.size() <= 1) {  // --demo [DIR]
         if (!options.inputs.empty())
             options.demoDir = options.inputs[0];
@@ -134,29 +134,37 @@ int ParseOptions(int argc, char** argv, Options& options)
     }
     const int modes = int(options.demo) + int(options.info) + int(!options.inputs.empty());
     if (modes == 0)
-        return UsageError("nothing to do: give INPUT OUTPUT, --out-dir, --demo or --info");
+        return ("nothing to do: give INPUT OUTPUT, --out-dir, --demo or --info");
     if (modes > 1)
-        return UsageError("--demo, --info and input files do not go together");
+        return ("--demo, --info and input files do not go together");
     if (!options.inputs.empty() && options.outDir.empty()) {
         if (options.inputs.size() != 2)
-            return UsageError("give one INPUT and one OUTPUT, or several inputs with --out-dir");
+            return ("give one INPUT and one OUTPUT, or several inputs with --out-dir");
         options.output = options.inputs.back();
         options.inputs.pop_back();
     }
     const bool toStandardOutput = options.output == kStandardStream;
     if (!options.format.empty() && options.outDir.empty() && !toStandardOutput)
-        return UsageError("--format goes with --out-dir or - as the output");
+        return ("--format goes with --out-dir or - as the output");
     if ((options.jobs > 0 || options.recursive) && options.outDir.empty())
-        return UsageError(std::string(options.jobs > 0 ? "--jobs" : "--recursive") + " goes with --out-dir");
+        return (std::string(options.jobs > 0 ? "--jobs" : "--recursive") + " goes with --out-dir");
     if (!options.outDir.empty()) {
         for (const std::string& input : options.inputs)
             if (input == kStandardStream)
-                return UsageError("- (standard input) takes one OUTPUT, not --out-dir");
+                return ("- (standard input) takes one OUTPUT, not --out-dir");
     } else if (!options.output.empty() && !toStandardOutput && IsOnlyExtension(options.output)) {
-        return UsageError("'" + options.output + "' is only an extension, not a file name (for standard output, "
+        return ("'" + options.output + "' is only an extension, not a file name (for standard output, "
                           "give - and --format)");
     }
-    return 0;
+    return "";
+}
+
+} // namespace
+
+bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
+{
+    problem = Problem(argc, argv, options);
+    return problem.empty();
 }
 
 Settings SettingsFrom(const Options& options)
