@@ -27,6 +27,30 @@ cp "$fixture" in.png
 "$prefix/bin/tarnvik" in.png out.png || fail "the installed command did not recolour a file"
 [ -s out.png ] || fail "no output"
 
+# Every way of calling the installed command finds the installed module by the program's real
+# path; a module planted in the current folder (a copy of the real one, so that it would load)
+# is never taken.
+installed_module="$prefix/bin/../lib/tarnvik/Tarnvik.so"
+planted="$work/planted"
+mkdir -p "$planted" "$work/links"
+cp "$prefix/lib/tarnvik/Tarnvik.so" "$planted/Tarnvik.so"
+cp "$prefix/lib/tarnvik/Tarnvik.so" "$prefix/Tarnvik.so"
+ln -s "$prefix/bin/tarnvik" "$work/links/tarnvik"
+calls=(
+  "/|PATH=$prefix/bin:\$PATH tarnvik --info"
+  "$planted|PATH=$prefix/bin:\$PATH tarnvik --info"
+  "$planted|$work/links/tarnvik --info"
+  "$prefix|./bin/tarnvik --info"
+  "$prefix/bin|./tarnvik --info"
+)
+for call in "${calls[@]}"; do
+  folder=${call%%|*}
+  line=${call#*|}
+  info=$(cd "$folder" && env -u TARNVIK_MODULE bash -c "$line" 2>&1) || fail "'$line' in $folder failed: $info"
+  grep -qxF "module: $installed_module" <<<"$info" || fail "'$line' in $folder took another module: $info"
+done
+rm "$prefix/Tarnvik.so"
+
 # TARNVIK_MODULE overrides the installed module, and a bad one is named once.
 if message=$(TARNVIK_MODULE=/nonexistent/Tarnvik.so "$prefix/bin/tarnvik" --info 2>&1); then
   fail "TARNVIK_MODULE=/nonexistent was ignored: $message"
