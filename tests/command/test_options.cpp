@@ -1,5 +1,5 @@
 // The command line as the option parser reads it, without starting a process: every usage error
-// and what good lines ask for. (What needs the image library, such as an output no saver
+// and what good lines ask for; and a batch worker's command line, made and read back. (What needs the image library, such as an output no saver
 // writes, is checked end to end in test_command.cpp.)
 #include <string>
 #include <vector>
@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "options.h"
+#include "worker_protocol.h"
 
 namespace {
 
@@ -109,6 +110,28 @@ TEST(Options, GoodLinesAskForWhatTheySay)
         Options options;
         EXPECT_EQ(Parse({alone, "stray"}, options), "") << alone;
     }
+}
+
+// A batch's worker gets the settings it needs on its command line, made and read in one place.
+TEST(Options, WorkerCommandLineCarriesTheSettingsBack)
+{
+    tarnvik::Settings settings;
+    settings.modulePath = "/opt/x=y/Tarnvik.so";
+    settings.maxMemory = uint64_t(3) << 30;
+    settings.trustInput = true;
+    const std::vector<std::string> line = tarnvik::worker::CommandLine(settings);
+    tarnvik::Settings read;
+    ASSERT_TRUE(tarnvik::worker::ReadCommandLine(line, read));
+    EXPECT_EQ(read.modulePath, settings.modulePath);
+    EXPECT_EQ(read.maxMemory, settings.maxMemory);
+    EXPECT_TRUE(read.trustInput);
+    // A user's command line is never taken for a worker's, nor a worker's with a field changed.
+    tarnvik::Settings none;
+    EXPECT_FALSE(tarnvik::worker::ReadCommandLine({"tarnvik", "in.png", "out.png"}, none));
+    std::vector<std::string> changed = line;
+    changed.back() = "trust-input=maybe";
+    EXPECT_FALSE(tarnvik::worker::ReadCommandLine(changed, none));
+    EXPECT_FALSE(tarnvik::worker::ReadCommandLine(std::vector<std::string>(line.begin(), line.end() - 1), none));
 }
 
 } // namespace
