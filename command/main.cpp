@@ -55,7 +55,7 @@ int RunDemo(kit::FilterModule& module, const Options& options)
     const std::pair<const std::string*, const Image*> files[] = {{&before, &chart}, {&after, &recoloured}};
     for (const auto& [path, image] : files) {
         if (!pipeline::WritePng(*image, *path, error)) {
-            Print(stderr, "tarnvik: %s: %s\n", path->c_str(), error.c_str());
+            Print(stderr, "tarnvik: %s\n", FileLine(*path, error).c_str());
             return kFailure;
         }
     }
