@@ -6,7 +6,8 @@ JOBS ?= $(shell nproc)
 
 VERSION := $(shell grep -o 'Tarnvik VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
 
-.PHONY: deps demo test $(addprefix test-,$(PRESETS)) bench bench-host bench-gimp dist install deb gimp-install frei0r-install clean
+.PHONY: deps demo test $(addprefix test-,$(PRESETS)) bench bench-host bench-gimp dist install uninstall deb gimp-install \
+  gimp-uninstall frei0r-install frei0r-uninstall clean
 
 deps:
 	@tools/install_dependencies.sh
@@ -33,7 +34,7 @@ bench:
 	cmake --build --preset native -j $(JOBS) --target bench_process bench_frei0r frei0r_plugin
 	build/native/bench/bench_process --benchmark_min_time=0.5
 	build/native/bench/bench_frei0r --benchmark_min_time=0.5
-	bench/frei0r_vs_ffmpeg.sh $(CURDIR)/build/native/frei0r-1
+	bench/frei0r_vs_ffmpeg.sh $(CURDIR)/build/native/frei0r-1/lib
 	cmake --preset windows-x86
 	cmake --build --preset windows-x86 -j $(JOBS) --target filter_module windows_test_programs
 	tests/windows/run_in_wine.sh $(CURDIR)/build/windows-x86/wineprefix \
@@ -57,29 +58,46 @@ dist: deps
 	cmake --build --preset windows-x86 -j $(JOBS) --target filter_module windows_command
 	tools/make_dist.sh build/windows-x86 $(VERSION)
 
-# The command, its man page, the module, the host headers and a pkg-config file under PREFIX
-# (DESTDIR=... stages them); the command finds the module relative to itself.
+# The command, its man page, the module, the host headers and a pkg-config file under PREFIX;
+# the command finds the module relative to itself. `make uninstall` (same PREFIX) removes what
+# the install put down, folders it made included, as PREFIX/share/tarnvik/installed-files.txt
+# lists them. DESTDIR=... stages the files for a package instead, and writes no such list.
 PREFIX ?= /usr/local
+INSTALL_RECORD = $(PREFIX)/share/tarnvik/installed-files.txt
 install: deps
 	cmake --preset native
 	cmake --build --preset native -j $(JOBS) --target filter_module tarnvik_command
+ifdef DESTDIR
 	cmake --install build/native --prefix $(PREFIX)
+else
+	tools/tracked_install.sh install $(INSTALL_RECORD) build/native command=$(PREFIX) module=$(PREFIX) dev=$(PREFIX)
+endif
 
-# dist/tarnvik_<version>_<arch>.deb: the same files under /usr, and the plug-ins in their hosts'
-# system folders.
+uninstall:
+	tools/tracked_install.sh uninstall $(INSTALL_RECORD)
+
+# dist/: the Debian packages tarnvik (the command, the module, the libvips operation),
+# libtarnvik-dev, gimp-plugin-tarnvik and frei0r-plugin-tarnvik, checked by lintian. The
+# maintainer is DEBFULLNAME <DEBEMAIL>, else git's user.
 deb: deps
 	cmake --preset native
 	cmake --build --preset native -j $(JOBS)
 	tools/make_deb.sh build/native $(VERSION) dist
+	lintian --fail-on error,warning dist/*_$(VERSION)_*.deb
 
 # The GIMP 2.10 plug-in and the GEGL operation, each with Tarnvik.so, into the user's folders
 # where GIMP 2.10 and GEGL look (tools/gimp_install.sh says which), installing through apt-get
-# only what they need. `make bench-gimp` times them against GIMP's and GEGL's own filters.
+# only what they need; nothing when gimp-plugin-tarnvik is installed, unless FORCE=1.
+# `make gimp-uninstall` removes them. `make bench-gimp` times them against GIMP's and GEGL's
+# own filters.
 gimp-install:
 	@tools/install_dependencies.sh gimp
 	cmake -S . -B build/gimp-install -DCMAKE_BUILD_TYPE=Release -DTARNVIK_PLUGINS_ONLY=ON >/dev/null
 	cmake --build build/gimp-install -j $(JOBS)
 	tools/gimp_install.sh build/gimp-install
+
+gimp-uninstall:
+	tools/gimp_install.sh --uninstall
 
 bench-gimp: deps
 	cmake --preset native
@@ -87,14 +105,20 @@ bench-gimp: deps
 	bench/gimp_vs_builtin.sh $(CURDIR)/build/native
 	bench/gegl_vs_builtin.sh $(CURDIR)/build/native
 
-# The frei0r plug-in and Tarnvik.so beside it, into the user's frei0r folder, where ffmpeg,
-# GStreamer and MLT look (FREI0R_DIR=... for another, such as a folder FREI0R_PATH names).
+# The frei0r plug-in into the user's frei0r folder, where ffmpeg, GStreamer and MLT look
+# (FREI0R_DIR=... for another, such as a folder FREI0R_PATH names), and Tarnvik.so into the
+# folder `tarnvik` beside it, where hosts do not take it for a plug-in; nothing when
+# frei0r-plugin-tarnvik is installed, unless FORCE=1. `make frei0r-uninstall` removes them.
 FREI0R_DIR ?= $(HOME)/.frei0r-1/lib
+FREI0R_RECORD = $(FREI0R_DIR)/../tarnvik/installed-files.txt
 frei0r-install: deps
 	cmake --preset native
 	cmake --build --preset native -j $(JOBS) --target filter_module frei0r_plugin
-	cmake --install build/native --component frei0r --prefix $(FREI0R_DIR)
-	@echo "Installed into $(FREI0R_DIR); try: ffmpeg -i in.mp4 -vf format=rgba,frei0r=tarnvik_blue out.mp4"
+	tools/tracked_install.sh install $(FREI0R_RECORD) build/native frei0r=$(FREI0R_DIR) frei0r-module=$(FREI0R_DIR)
+	@echo "Try: ffmpeg -i in.mp4 -vf format=rgba,frei0r=tarnvik_blue -pix_fmt yuv420p out.mp4"
+
+frei0r-uninstall:
+	tools/tracked_install.sh uninstall $(FREI0R_RECORD)
 
 clean:
 	rm -rf build out dist

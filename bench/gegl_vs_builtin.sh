@@ -6,7 +6,7 @@ set -euo pipefail
 source "$(dirname "$0")/photo_setup.sh" "$@"
 cd "$work"
 rm -rf gegl-data
-cmake --install "$build" --component gegl --prefix gegl-data/gegl-0.4/plug-ins >/dev/null
+for component in gegl gegl-module; do cmake --install "$build" --component $component --prefix gegl-data/gegl-0.4/plug-ins >/dev/null; done
 export XDG_DATA_HOME=$work/gegl-data
 unset GEGL_PATH
 

@@ -19,7 +19,7 @@ run_gimp() {  # SCRIPT-FU...
 rm -rf "$work/home" "$work/profile" "$work/plug-ins" "$work/real"
 mkdir -p "$work/home" "$work/plug-ins"
 run_gimp >/dev/null
-cmake --install "$build" --component gimp --prefix "$work/real" >/dev/null
+for component in gimp gimp-module; do cmake --install "$build" --component $component --prefix "$work/real" >/dev/null; done
 wrap() {  # NAME REAL-BINARY
   mkdir -p "$work/plug-ins/$1"
   printf '#!/bin/sh\nexec /usr/bin/time -a -o "%s" -f "%s %%M" "%s" "$@"\n' "$work/memory.txt" "$1" "$2" >"$work/plug-ins/$1/$1"

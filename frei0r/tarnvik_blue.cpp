@@ -1,10 +1,12 @@
 // tarnvik_blue: the Tarnvik filter as a frei0r filter plug-in, for ffmpeg, GStreamer and MLT.
-// Each instance loads the module (beside this file, or TARNVIK_MODULE) and recolours RGBA frames.
+// Each instance loads the module (TARNVIK_MODULE, else ../tarnvik/ as `make frei0r-install` puts
+// it, else the package's module folder) and recolours RGBA frames.
 #include <stdio.h>
 #include <string.h>
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <thread>
@@ -44,7 +46,8 @@ Instance* Construct(unsigned int width, unsigned int height)
         return nullptr;
     }
     std::string path, error;
-    instance->module = kit::LoadModuleBeside(reinterpret_cast<const void*>(&Construct), error, {""}, &path);
+    instance->module = kit::LoadModuleBeside(reinterpret_cast<const void*>(&Construct), error,
+                                             {"../tarnvik/", TARNVIK_SYSTEM_MODULE_PLACE}, &path);
     if (!instance->module) {
         Complain(error);
         return nullptr;
@@ -103,8 +106,16 @@ void f0r_set_param_value(f0r_instance_t, f0r_param_t, int) {}
 
 void f0r_get_param_value(f0r_instance_t, f0r_param_t, int) {}
 
+// Some hosts (MLT) ignore a null from f0r_construct and go on calling the instance's entry
+// points with it: each of them accepts null. The frame size died with the instance, so the
+// output frame is left to the host; the reason was given when the construction failed.
 void f0r_update(f0r_instance_t opaque, double, const uint32_t* inframe, uint32_t* outframe)
 {
+    if (opaque == nullptr) {
+        static std::once_flag once;
+        std::call_once(once, [] { Complain("the host runs an instance that could not be made; its output frames are left as they are"); });
+        return;
+    }
     Instance& instance = *static_cast<Instance*>(opaque);
     const size_t stride = size_t(instance.width) * 4;
     const uint8_t* in = reinterpret_cast<const uint8_t*>(inframe);

@@ -1,32 +1,23 @@
 // The GEGL operation's process step: the module is loaded once, from the folder `tarnvik` beside
-// the operation's own folder (GEGL loads every library under its own folders as an operation).
+// the operation's own folder (GEGL loads every library under its own folders as an operation),
+// else from the package's module folder.
 #include "operation_filter.h"
 
-#include <memory>
 #include <mutex>
 #include <string>
 
 #include "buffer_recolour.h"
-#include "filter_module.h"
+#include "resident_module.h"
 
 namespace tarnvik {
 namespace {
 
-struct LoadedModule {
-    std::unique_ptr<kit::FilterModule> module;
-    std::string error;
-};
-
-// Loaded on first use and kept: GEGL keeps operation modules loaded for the life of the process.
-LoadedModule& SharedModule()
+// GEGL keeps operation modules loaded for the life of the process. ../tarnvik/ is where `make
+// gimp-install` puts the module, and the package's folder as well.
+const kit::ResidentModule& SharedModule()
 {
-    static LoadedModule loaded;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        loaded.module =
-            kit::LoadModuleBeside(reinterpret_cast<const void*>(&tarnvik_blue_process), loaded.error, {"../tarnvik/"});
-    });
-    return loaded;
+    return kit::LoadResidentModule(reinterpret_cast<const void*>(&tarnvik_blue_process),
+                                   {"../tarnvik/", TARNVIK_SYSTEM_MODULE_PLACE});
 }
 
 void WarnOnce(const std::string& error)
@@ -45,7 +36,7 @@ gboolean tarnvik_blue_process(GeglBuffer* input, GeglBuffer* output, const GeglR
 {
     try {
         using namespace tarnvik;
-        LoadedModule& loaded = SharedModule();
+        const kit::ResidentModule& loaded = SharedModule();
         std::string error = loaded.error;
         // GEGL already runs this step on its own threads, one region each: one thread here.
         kit::StripRecolourer filter;

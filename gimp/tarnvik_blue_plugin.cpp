@@ -86,8 +86,10 @@ bool StripDone(void* context, int rowsDone, std::string&)
 // module cannot be used or GIMP refuses a step.
 bool Recolour(gint32 drawable, std::string& error)
 {
+    // Beside the plug-in as `make gimp-install` puts it, else the package's module folder.
     std::string path;
-    std::unique_ptr<kit::FilterModule> module = kit::LoadModuleBeside(reinterpret_cast<const void*>(&Query), error, {""}, &path);
+    std::unique_ptr<kit::FilterModule> module =
+        kit::LoadModuleBeside(reinterpret_cast<const void*>(&Query), error, {"", TARNVIK_SYSTEM_MODULE_PLACE}, &path);
     if (!module)
         return false;
     gint x, y, width, height;

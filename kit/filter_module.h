@@ -46,7 +46,7 @@ std::unique_ptr<FilterModule> LoadModuleAt(const std::string& path, std::string&
 // Loads the module a program or plug-in drives: the file TARNVIK_MODULE names when it is set,
 // else kModuleFileName in the first of the folders `places` that holds it, relative to the folder
 // of the binary whose code holds `anchor` (the address of any of its functions; "" for that
-// folder itself). Null, with `error` set, when it does not load: LoadModuleAt's line, or "no
+// folder itself; a place given twice is looked at once). Null, with `error` set, when it does not load: LoadModuleAt's line, or "no
 // filter module at A or B" when no place holds one. `path`, when given, gets the file loaded (or
 // the first looked at).
 std::unique_ptr<FilterModule> LoadModuleBeside(const void* anchor, std::string& error,

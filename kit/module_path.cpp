@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
+
 #include "filter_module.h"
 
 namespace tarnvik::kit {
@@ -45,7 +47,7 @@ std::unique_ptr<FilterModule> LoadModuleBeside(const void* anchor, std::string& 
     const std::string own = BinaryFolder(anchor);
     std::vector<std::string> candidates;
     for (const std::string& place : places)
-        if (!own.empty())
+        if (!own.empty() && std::find(candidates.begin(), candidates.end(), own + place + kModuleFileName) == candidates.end())
             candidates.push_back(own + place + kModuleFileName);
     if (path != nullptr)
         *path = candidates.empty() ? std::string() : candidates.front();

@@ -6,8 +6,8 @@
 set -euo pipefail
 
 native_packages=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libvips-dev libexif-dev libvips-tools gimp libgimp2.0-dev time man-db)
-# The video plug-in and its hosts, the GEGL operation, the Debian package.
-host_packages=(ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad frei0r-plugins-dev frei0r-plugins libgegl-dev gegl dpkg-dev fakeroot)
+# The video plug-in and its hosts, the GEGL operation, the Debian packages and their checker.
+host_packages=(ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad frei0r-plugins-dev frei0r-plugins melt libgegl-dev gegl dpkg-dev fakeroot lintian)
 windows_packages=(clang-19 lld-19 llvm-19 libclang-rt-19-dev wine wine32:i386 libwine-dev:i386 g++-mingw-w64-i686-posix zip libtiff-tools)
 bench_packages=()
 [ "${1:-}" = bench ] && bench_packages=(libopencv-dev)

@@ -1,54 +1,116 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a built tree: every install component in it, each where its
-# programs look, with the dependencies dpkg-shlibdeps finds. Usage: make_deb.sh BUILD_DIR VERSION OUT_DIR
+# Builds the Debian packages from a built tree, split the Debian way: each install component goes
+# into the package and folder that install-folders.txt (cmake/InstallFolders.cmake) names, its
+# binaries stripped, with the dependencies dpkg-shlibdeps finds plus, for the packages whose
+# files drive the module, `tarnvik` of the same version.
+# Usage: make_deb.sh BUILD_DIR VERSION OUT_DIR; prints the files made. The maintainer is
+# DEBFULLNAME <DEBEMAIL>, as for Debian's own tools, else git's user.name <user.email>.
 set -euo pipefail
 build_dir=$(cd "$1" && pwd)
 version=$2
 mkdir -p "$3"
 out_dir=$(cd "$3" && pwd)
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-stage="$work/stage"
-multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+arch=$(dpkg-architecture -qDEB_HOST_ARCH)
 
-# Where each component goes: the command's parts under /usr, each plug-in relative to the folder
-# its host loads plug-ins from (Debian's gimp, libgegl and frei0r-plugins use these).
-prefix_of() {
+name=${DEBFULLNAME:-$(git -C "$source_dir" config user.name 2>/dev/null || true)}
+email=${DEBEMAIL:-$(git -C "$source_dir" config user.email 2>/dev/null || true)}
+if [ -z "$name" ] || [ -z "$email" ]; then
+  echo "make_deb.sh: say who maintains the packages: DEBFULLNAME='Your Name' DEBEMAIL=you@example.org" >&2
+  exit 1
+fi
+maintainer="$name <$email>"
+
+# Each package's summary, section and long description (lines of at most 80 characters).
+describe() {
   case $1 in
-    command|module|dev) echo /usr ;;
-    gimp) echo /usr/lib/gimp/2.0/plug-ins ;;
-    gegl) echo "/usr/lib/$multiarch/gegl-0.4" ;;
-    frei0r) echo /usr/lib/frei0r-1 ;;
-    *) echo "make_deb.sh: no system folder known for install component '$1'; add it here" >&2; return 1 ;;
+    tarnvik) cat <<'TEXT'
+Section: graphics
+Description: recolours images to hue 210 degrees, keeping saturation and value
+ The tarnvik command recolours image files through the Tarnvik filter module,
+ with libvips reading and writing them; the package holds the command, its
+ manual page, the module and the libvips operation tarnvik_blue.
+TEXT
+    ;;
+    libtarnvik-dev) cat <<'TEXT'
+Section: libdevel
+Description: host headers of the Tarnvik colour filter module
+ C and C++ headers for programs that load the Tarnvik filter module at run
+ time and call its filter objects, and a pkg-config file naming the module.
+TEXT
+    ;;
+    gimp-plugin-tarnvik) cat <<'TEXT'
+Section: graphics
+Description: Tarnvik colour filter for GIMP 2.10 and GEGL
+ Colors > Tarnvik Blue in GIMP 2.10, and the GEGL operation tarnvik:blue for
+ on-canvas previews and the gegl command.
+TEXT
+    ;;
+    frei0r-plugin-tarnvik) cat <<'TEXT'
+Section: video
+Description: Tarnvik colour filter as a frei0r video plug-in
+ The frei0r filter tarnvik_blue, for ffmpeg, GStreamer and MLT (melt,
+ Kdenlive, Shotcut).
+TEXT
+    ;;
+    *) echo "make_deb.sh: no description for package '$1'; add one here" >&2; return 1 ;;
   esac
 }
 
-while read -r component; do
+packages=()
+while read -r component package folder; do
   [ -n "$component" ] || continue
-  prefix=$(prefix_of "$component")
-  DESTDIR="$stage" cmake --install "$build_dir" --component "$component" --prefix "$prefix" >/dev/null
-done <"$build_dir/install-components.txt"
-find "$stage/usr/share/man" -name '*.[0-9]' -exec gzip -9n {} +
+  [[ " ${packages[*]} " == *" $package "* ]] || packages+=("$package")
+  DESTDIR="$work/$package" cmake --install "$build_dir" --component "$component" --prefix "$folder" >/dev/null
+done <"$build_dir/install-folders.txt"
 
-# dpkg-shlibdeps reads the package's name from a debian/control beside it.
-mkdir -p "$work/debian" "$stage/DEBIAN"
-printf 'Source: tarnvik\n\nPackage: tarnvik\nArchitecture: any\n' >"$work/debian/control"
-mapfile -t binaries < <(find "$stage" -type f -exec sh -c 'head -c 4 "$1" | grep -q "ELF"' _ {} \; -print)
-depends=$(cd "$work" && dpkg-shlibdeps -O "${binaries[@]/#/-e}" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
-cat >"$stage/DEBIAN/control" <<CONTROL
-Package: tarnvik
-Version: $version
-Architecture: $(dpkg-architecture -qDEB_HOST_ARCH)
-Maintainer: Tarnvik developers <tarnvik@localhost>
-Installed-Size: $(du -sk "$stage/usr" | cut -f1)
-Depends: $depends
-Section: graphics
-Priority: optional
-Description: recolours images to hue 210 degrees, keeping saturation and value
- The tarnvik command recolours image files through the Tarnvik filter module (libvips reads
- and writes them); the package also holds the module, its host headers and pkg-config file,
- and the plug-ins built with it.
-CONTROL
-deb="$out_dir/tarnvik_${version}_$(dpkg-architecture -qDEB_HOST_ARCH).deb"
-fakeroot dpkg-deb --build "$stage" "$deb" >/dev/null
-echo "$deb"
+date=$(date -R ${SOURCE_DATE_EPOCH:+-d "@$SOURCE_DATE_EPOCH"})
+for package in "${packages[@]}"; do
+  stage="$work/$package"
+  # As dh_strip does: shared objects keep what they export, programs lose every symbol.
+  find "$stage" -type f -exec sh -c 'head -c 4 "$1" | grep -q ELF' _ {} \; -print | while read -r binary; do
+    case $binary in
+      *.so) strip --remove-section=.comment --remove-section=.note --strip-unneeded "$binary" ;;
+      *) strip --remove-section=.comment --remove-section=.note "$binary" ;;
+    esac
+  done
+  [ -d "$stage/usr/share/man" ] && find "$stage/usr/share/man" -name '*.[0-9]' -exec gzip -9n {} +
+
+  doc="$stage/usr/share/doc/$package"
+  mkdir -p "$doc"
+  {
+    printf 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\nUpstream-Name: Tarnvik\n\n'
+    printf 'Files: *\nCopyright: %s\nLicense: Expat\n' "$(sed -n 's/^Copyright (c) //p' "$source_dir/LICENSE")"
+    sed -n '/^Permission is hereby granted/,$p' "$source_dir/LICENSE" | sed 's/^$/./; s/^/ /'
+  } >"$doc/copyright"
+  printf '%s (%s) unstable; urgency=medium\n\n  * Tarnvik %s.\n\n -- %s  %s\n' \
+    "$package" "$version" "$version" "$maintainer" "$date" | gzip -9n >"$doc/changelog.gz"
+
+  find "$stage" -type d -exec chmod 755 {} +
+  find "$stage" -type f ! -perm -u+x -exec chmod 644 {} +
+  find "$stage" -type f -perm -u+x -exec chmod 755 {} +
+
+  # dpkg-shlibdeps reads the package's name from a debian/control beside it.
+  rm -rf "$work/debian"
+  mkdir -p "$work/debian" "$stage/DEBIAN"
+  printf 'Source: tarnvik\n\nPackage: %s\nArchitecture: any\n' "$package" >"$work/debian/control"
+  mapfile -t binaries < <(find "$stage" -type f -exec sh -c 'head -c 4 "$1" | grep -q ELF' _ {} \; -print)
+  depends=""
+  if [ ${#binaries[@]} -gt 0 ]; then
+    depends=$(cd "$work" && dpkg-shlibdeps -O "${binaries[@]/#/-e}" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
+  fi
+  [ "$package" = tarnvik ] || depends="tarnvik (= $version)${depends:+, $depends}"
+  (cd "$stage" && find usr -type f | LC_ALL=C sort | xargs md5sum) >"$stage/DEBIAN/md5sums"
+  {
+    printf 'Package: %s\n' "$package"
+    [ "$package" = tarnvik ] || printf 'Source: tarnvik\n'
+    printf 'Version: %s\nArchitecture: %s\nMaintainer: %s\n' "$version" "$arch" "$maintainer"
+    printf 'Installed-Size: %s\nDepends: %s\nPriority: optional\n' "$(du -sk "$stage/usr" | cut -f1)" "$depends"
+    describe "$package"
+  } >"$stage/DEBIAN/control"
+  deb="$out_dir/${package}_${version}_$arch.deb"
+  dpkg-deb --root-owner-group --build "$stage" "$deb" >/dev/null
+  echo "$deb"
+done

@@ -1,4 +1,4 @@
-// tarnvik_blue.so inside the frei0r hosts themselves, Debian's ffmpeg and GStreamer, found
+// tarnvik_blue.so inside the frei0r hosts themselves, Debian's ffmpeg, GStreamer and melt, found
 // through FREI0R_PATH in the build's plug-in folder: every pixel of every frame is checked
 // against the exact model applied to the same frames taken before the filter.
 #include <errno.h>
@@ -129,8 +129,9 @@ TEST_F(Frei0rHosts, GstreamerElementRecoloursFramesAndKeepsAlpha)
 }
 
 // The plug-in's constructor gives no instance: ffmpeg reports it and stops; GStreamer, which
-// makes an instance when it registers the element, leaves the element out. No crash, and the
-// plug-in's reason is in the log.
+// makes an instance when it registers the element, leaves the element out; MLT goes on calling
+// the null instance, which leaves its frames alone. No crash, and the plug-in's reason is in
+// the log.
 TEST_F(Frei0rHosts, HostsFailCleanlyWithoutAUsableModule)
 {
     const std::string modules[] = {Path("missing/Tarnvik.so"), TARNVIK_NULL_MODULE};
@@ -149,6 +150,14 @@ TEST_F(Frei0rHosts, HostsFailCleanlyWithoutAUsableModule)
         EXPECT_EQ(gst.status, 1) << gst.log;
         EXPECT_NE(gst.log.find("tarnvik_blue: "), std::string::npos) << gst.log;
         EXPECT_NE(gst.log.find("no element \"frei0r-filter-tarnvik-blue\""), std::string::npos) << gst.log;
+
+        const HostRun melt = Host("melt -silent color:red out=2 -filter frei0r.tarnvik_blue -consumer avformat:out.nut "
+                                  "vcodec=rawvideo pix_fmt=rgba",
+                                  environment);
+        // The shell reports a signal as 128 + its number.
+        EXPECT_TRUE(melt.status >= 0 && melt.status < 128) << "melt died of a signal: " << melt.status << melt.log;
+        EXPECT_NE(melt.log.find("tarnvik_blue: "), std::string::npos) << melt.log;
+        EXPECT_NE(melt.log.find(module), std::string::npos) << melt.log;
     }
 }
 

@@ -182,6 +182,29 @@ TEST_F(Frei0rPlugin, ConstructGivesNullWithoutAUsableModule)
     EXPECT_EQ(plugin.construct(16, 0), nullptr);
 }
 
+// MLT ignores a null from f0r_construct and calls the instance's entry points with it: each
+// one returns without touching the frames, and the first update says why once.
+TEST_F(Frei0rPlugin, EveryInstanceEntryPointAcceptsNull)
+{
+    auto set = reinterpret_cast<void (*)(f0r_instance_t, f0r_param_t, int)>(dlsym(plugin.handle, "f0r_set_param_value"));
+    auto get = reinterpret_cast<void (*)(f0r_instance_t, f0r_param_t, int)>(dlsym(plugin.handle, "f0r_get_param_value"));
+    ASSERT_TRUE(set && get);
+    double value = 0.5;
+    set(nullptr, &value, 0);
+    get(nullptr, &value, 0);
+    EXPECT_EQ(value, 0.5);
+    const std::vector<uint32_t> in(16 * 16, 0x11223344);
+    std::vector<uint32_t> out(in.size(), 0x5A5A5A5A);
+    testing::internal::CaptureStderr();
+    for (int frame = 0; frame < 3; ++frame)
+        plugin.update(nullptr, frame * 0.04, in.data(), out.data());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, std::vector<uint32_t>(in.size(), 0x5A5A5A5A));
+    EXPECT_NE(said.find("tarnvik_blue: the host runs an instance that could not be made"), std::string::npos) << said;
+    EXPECT_EQ(said.find("tarnvik_blue", 1), std::string::npos) << "said more than once: " << said;
+    plugin.destruct(nullptr);
+}
+
 // Hosts may update different instances on different threads at once (frei0r allows it). The
 // instances are made and destroyed on this thread: dlopen and dlclose take the loader's own
 // lock, which ThreadSanitizer does not see.

@@ -24,9 +24,12 @@ protected:
     {
         dir = std::string(TARNVIK_GEGL_TEST_DIR) + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
         ASSERT_EQ(system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
-        const std::string install = std::string("'") + TARNVIK_CMAKE + "' --install '" + TARNVIK_BUILD_DIR +
-                                    "' --component gegl --prefix '" + dir + "/data/gegl-0.4/plug-ins' >/dev/null";
-        ASSERT_EQ(system(install.c_str()), 0);
+        for (const char* component : {"gegl", "gegl-module"}) {
+            const std::string install = std::string("'") + TARNVIK_CMAKE + "' --install '" + TARNVIK_BUILD_DIR +
+                                        "' --component " + component + " --prefix '" + dir +
+                                        "/data/gegl-0.4/plug-ins' >/dev/null";
+            ASSERT_EQ(system(install.c_str()), 0);
+        }
     }
 
     std::string Path(const std::string& name) const { return dir + "/" + name; }

@@ -58,9 +58,11 @@ protected:
         ASSERT_EQ(system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/home'").c_str()), 0);
         const CommandRun created = Gimp("");
         ASSERT_EQ(created.status, 0) << created.output;
-        const std::string install = std::string("'") + TARNVIK_CMAKE + "' --install '" + TARNVIK_BUILD_DIR +
-                                    "' --component gimp --prefix '" + dir + "/profile/plug-ins' >/dev/null";
-        ASSERT_EQ(system(install.c_str()), 0);
+        for (const char* component : {"gimp", "gimp-module"}) {
+            const std::string install = std::string("'") + TARNVIK_CMAKE + "' --install '" + TARNVIK_BUILD_DIR +
+                                        "' --component " + component + " --prefix '" + dir + "/profile/plug-ins' >/dev/null";
+            ASSERT_EQ(system(install.c_str()), 0);
+        }
     }
 
     std::string Path(const std::string& name) const { return dir + "/" + name; }
