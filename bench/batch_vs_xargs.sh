@@ -14,34 +14,6 @@ cores=$(nproc)
 mkdir -p "$work"
 cd "$work"
 
-# Photographs from Debian's python3-skimage, taken out of the package without installing it.
-photos() {
-  [ -d skimage ] && return
-  # A folder apt's own user may write to: apt-get download warns otherwise.
-  mkdir -p deb && chmod 777 deb && (cd deb && apt-get download python3-skimage >/dev/null)
-  dpkg -x deb/python3-skimage_*.deb deb/x
-  mkdir skimage
-  for name in hubble_deep_field.jpg retina.jpg motorcycle_left.png motorcycle_right.png; do
-    cp "$(find deb/x -path '*skimage/data/*' -name "$name")" skimage/
-  done
-  rm -rf deb
-}
-
-# 200 JPEGs of 640 x 480, 50 crops at different places of each of the four photographs.
-small_batch() {
-  [ -f jpegs/199.jpg ] && return
-  photos
-  mkdir -p jpegs
-  local i=0 photo w h
-  for photo in skimage/*; do
-    w=$(vipsheader -f width "$photo") h=$(vipsheader -f height "$photo")
-    for k in $(seq 0 49); do
-      vips crop "$photo" "jpegs/$i.jpg[Q=90]" $((k * 37 % (w - 639))) $((k * 53 % (h - 479))) 640 480
-      i=$((i + 1))
-    done
-  done
-}
-
 # Prints "seconds kilobytes kilobytes": the median wall time of RUNS runs of the command, the
 # largest peak resident size of one process (GNU time) and the largest sum over the process and
 # all its descendants at once, in proportional set size so that shared library pages count once
@@ -85,7 +57,7 @@ row() {  # JOB, then "time one tree" of tarnvik and of the baseline
     "$(mb "$6")" "$(mb "$7")"
 }
 
-small_batch
+"$here/small_jpegs.sh" .
 ls jpegs/*.jpg > list.txt
 echo "$cores cores; medians of $runs runs; MB: peak RSS of one process (GNU time), and peak PSS of the process tree"
 printf '%-34s %8s %8s %6s %9s %9s %10s %10s\n' job "tarnvik" baseline ratio "t MB one" "t MB tree" "b MB one" \

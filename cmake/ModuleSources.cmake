@@ -3,8 +3,19 @@
 
 if(WIN32)
   set(TARNVIK_PLATFORM windows)
+  # x86 or x64: the import lists and the rounding control words differ between the two.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(TARNVIK_WINDOWS_ARCH x64)
+  else()
+    set(TARNVIK_WINDOWS_ARCH x86)
+  endif()
+  set(rounding_mode_source ${PROJECT_SOURCE_DIR}/platform/windows/${TARNVIK_WINDOWS_ARCH}/rounding_mode.cpp)
+elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "wasm32")
+  set(TARNVIK_PLATFORM wasm)
+  set(rounding_mode_source ${PROJECT_SOURCE_DIR}/platform/wasm/rounding_mode.cpp)
 else()
   set(TARNVIK_PLATFORM linux)
+  set(rounding_mode_source ${PROJECT_SOURCE_DIR}/platform/linux/rounding_mode.cpp)
 endif()
 
 set(TARNVIK_MODULE_SOURCES
@@ -12,12 +23,18 @@ set(TARNVIK_MODULE_SOURCES
   ${PROJECT_SOURCE_DIR}/plugin/filter_base.cpp
   ${PROJECT_SOURCE_DIR}/plugin/create_instance.cpp
   ${PROJECT_SOURCE_DIR}/filter/recolour_image.cpp
-  ${PROJECT_SOURCE_DIR}/filter/pixel_paths.cpp
   ${PROJECT_SOURCE_DIR}/filter/recolour_run_scalar.cpp
   ${PROJECT_SOURCE_DIR}/filter/recolour_run_table.cpp
-  ${PROJECT_SOURCE_DIR}/filter/recolour_run_avx2.cpp
   ${CMAKE_BINARY_DIR}/green_table.cpp
-  ${PROJECT_SOURCE_DIR}/platform/${TARNVIK_PLATFORM}/rounding_mode.cpp)
+  ${rounding_mode_source})
+if(TARNVIK_PLATFORM STREQUAL "wasm")
+  # The SIMD128 file compiles only into the build made with -msimd128 (cmake/WasmBuild.cmake).
+  list(APPEND TARNVIK_MODULE_SOURCES ${PROJECT_SOURCE_DIR}/filter/pixel_paths_wasm.cpp
+       ${PROJECT_SOURCE_DIR}/platform/wasm/runtime.cpp)
+else()
+  list(APPEND TARNVIK_MODULE_SOURCES ${PROJECT_SOURCE_DIR}/filter/pixel_paths.cpp
+       ${PROJECT_SOURCE_DIR}/filter/recolour_run_avx2.cpp)
+endif()
 if(WIN32)
   list(APPEND TARNVIK_MODULE_SOURCES ${PROJECT_SOURCE_DIR}/platform/windows/module_entry.cpp)
 endif()
@@ -63,7 +80,10 @@ function(tarnvik_module_compile_options target)
   # The rounding mode changes at run time: nothing may be folded or contracted under the
   # build-time mode, or millions of colours get a wrong green byte. For clang, "maytrap" still
   # forbids adding floating-point exceptions (hosts may unmask them) but lets unused results go.
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  if(TARNVIK_PLATFORM STREQUAL "wasm")
+    # One rounding mode, to nearest, which the colour model's operations correct themselves.
+    target_compile_options(${target} PRIVATE -ffp-contract=off -fno-sized-deallocation)
+  elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     target_compile_options(${target} PRIVATE -frounding-math -ffp-exception-behavior=maytrap -ffp-contract=off)
   else()
     target_compile_options(${target} PRIVATE -frounding-math -ffp-contract=off)

@@ -1,5 +1,6 @@
-# The Windows build: Tarnvik.dll with no C++ runtime, importing only msvcrt.dll and kernel32.dll,
-# and the Windows-side tests that run it under Wine.
+# The Windows build, 32-bit (windows-x86) or 64-bit (windows-x64): Tarnvik.dll with no C++
+# runtime, importing only msvcrt.dll and kernel32.dll, tarnvik.exe beside it, and the
+# Windows-side tests that run them under Wine.
 
 # CMake's Windows platform would link kernel32.lib, user32.lib and more into everything.
 set(CMAKE_C_STANDARD_LIBRARIES "")
@@ -11,14 +12,24 @@ if(NOT EXISTS ${TARNVIK_WINE_INCLUDE_DIR}/msvcrt/stdlib.h)
 endif()
 
 set(windows_dir ${PROJECT_SOURCE_DIR}/platform/windows)
+# What differs between the two: the runtime's decorated names, the linker's machine and the
+# MinGW compilers of the programs that drive the DLL.
+set(windows_arch_dir ${windows_dir}/${TARNVIK_WINDOWS_ARCH})
+if(TARNVIK_WINDOWS_ARCH STREQUAL "x64")
+  set(dlltool_machine i386:x86-64)
+  set(mingw_toolchain ${PROJECT_SOURCE_DIR}/cmake/mingw-x86_64.cmake)
+else()
+  set(dlltool_machine i386)
+  set(mingw_toolchain ${PROJECT_SOURCE_DIR}/cmake/mingw-i686.cmake)
+endif()
 
 # Import libraries from our own lists of the few functions the module calls.
 set(import_libraries)
 foreach(dll msvcrt kernel32)
   set(lib ${CMAKE_BINARY_DIR}/${dll}.lib)
   add_custom_command(OUTPUT ${lib}
-    COMMAND llvm-dlltool-19 -m i386 -k -d ${windows_dir}/${dll}.def -l ${lib}
-    DEPENDS ${windows_dir}/${dll}.def
+    COMMAND llvm-dlltool-19 -m ${dlltool_machine} -k -d ${windows_arch_dir}/${dll}.def -l ${lib}
+    DEPENDS ${windows_arch_dir}/${dll}.def
     COMMENT "Import library for ${dll}.dll")
   list(APPEND import_libraries ${lib})
 endforeach()
@@ -65,7 +76,7 @@ include(ExternalProject)
 ExternalProject_Add(windows_test_programs
   SOURCE_DIR ${PROJECT_SOURCE_DIR}/tests/windows
   BINARY_DIR ${CMAKE_BINARY_DIR}/windows-test-programs
-  CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release
+  CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${mingw_toolchain} -DCMAKE_BUILD_TYPE=Release
   BUILD_ALWAYS ON
   INSTALL_COMMAND "")
 set(conformance_host ${CMAKE_BINARY_DIR}/windows-test-programs/conformance_host.exe)
@@ -74,7 +85,7 @@ set(conformance_host ${CMAKE_BINARY_DIR}/windows-test-programs/conformance_host.
 ExternalProject_Add(windows_command
   SOURCE_DIR ${PROJECT_SOURCE_DIR}/command
   BINARY_DIR ${CMAKE_BINARY_DIR}/windows-command
-  CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release
+  CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${mingw_toolchain} -DCMAKE_BUILD_TYPE=Release
              -DTARNVIK_VERSION=${PROJECT_VERSION} -DCMAKE_RUNTIME_OUTPUT_DIRECTORY=${CMAKE_BINARY_DIR}
   BUILD_ALWAYS ON
   INSTALL_COMMAND "")
@@ -100,7 +111,8 @@ add_test(NAME wine_prefix COMMAND ${run_in_wine})
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
 
 add_test(NAME dll_tables
-  COMMAND ${CMAKE_COMMAND} -DDLL=$<TARGET_FILE:filter_module> -P ${PROJECT_SOURCE_DIR}/tests/windows/check_dll_tables.cmake)
+  COMMAND ${CMAKE_COMMAND} -DDLL=$<TARGET_FILE:filter_module> -DARCH=${TARNVIK_WINDOWS_ARCH}
+          -P ${PROJECT_SOURCE_DIR}/tests/windows/check_dll_tables.cmake)
 
 add_test(NAME conformance_host COMMAND ${run_in_wine} ${conformance_host} $<TARGET_FILE:filter_module>)
 foreach(path Scalar Table Avx2)
@@ -133,6 +145,14 @@ add_test(NAME windows_console
           ${PROJECT_SOURCE_DIR}/tests/windows/run_in_wine.sh ${CMAKE_BINARY_DIR}/wineprefix
           ${CMAKE_BINARY_DIR}/tarnvik.exe ${CMAKE_BINARY_DIR}/windows-console-checks
           ${PROJECT_SOURCE_DIR}/tests/fixtures/odd-width-alpha.png)
+
+# Room the 64-bit program has: an image whose codecs hold about 1.3 GB, through to the pixels.
+if(TARNVIK_WINDOWS_ARCH STREQUAL "x64")
+  add_test(NAME windows_command_large
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/windows/check_windows_large.sh ${native_command}
+            ${PROJECT_SOURCE_DIR}/tests/windows/run_in_wine.sh ${CMAKE_BINARY_DIR}/wineprefix
+            ${CMAKE_BINARY_DIR}/tarnvik.exe ${CMAKE_BINARY_DIR}/windows-large-checks)
+endif()
 
 get_property(wine_tests DIRECTORY PROPERTY TESTS)
 list(REMOVE_ITEM wine_tests wine_prefix dll_tables)

@@ -29,6 +29,9 @@ std::string FormatList();
 bool Start(const char* programName, const Settings& settings, std::string& error);
 void Stop();
 
+// The image library and its version, for --version: "libvips 8.14.1".
+std::string LibraryVersion();
+
 // True when `output` (a file name, perhaps with saver options such as "out.jpg[Q=90]")
 // names a format this build can write.
 bool CanWrite(const std::string& output);

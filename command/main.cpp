@@ -85,17 +85,40 @@ int RunInfo(kit::FilterModule& module, const std::string& modulePath)
     return 0;
 }
 
+// The versions of the command and its image library, and the module it would load.
+int RunVersion(const Options& options)
+{
+    Print(stdout, "tarnvik %s\n%s\n", TARNVIK_VERSION, pipeline::LibraryVersion().c_str());
+    std::string path, error;
+    const bool found = LoadCommandModule(options.module, path, error) != nullptr;
+    Print(stdout, "module: %s\n", found ? path.c_str() : ("none: " + error).c_str());
+    return 0;
+}
+
 // The single-file mode: one INPUT into one OUTPUT, with notes, progress and the failure on one
 // status line.
 int RunOne(kit::FilterModule& module, const Options& options, const Settings& settings)
 {
-    ProgressLine line(platform::StderrLineRedraw());
     const std::string& input = options.inputs[0];
+    const bool kept = options.noClobber && options.output != kStandardStream && platform::Exists(options.output);
+    if (options.dryRun) {
+        Print(stdout, "%s -> %s%s\n", input.c_str(), options.output.c_str(), kept ? " (exists: skipped)" : "");
+        return 0;
+    }
+    if (kept) {
+        if (!options.quiet)
+            Print(stderr, "tarnvik: %s exists: skipped (--no-clobber)\n", options.output.c_str());
+        return 0;
+    }
+    ProgressLine line(options.quiet ? platform::LineRedraw::kNone : platform::StderrLineRedraw());
     const std::string label = BaseName(input);
     std::string reason;
     const bool done = pipeline::RecolourFile(
         module, settings, input, options.output, settings.threads,
-        [&](const std::string& note) { line.FileMessage(input, note); },
+        [&](const std::string& note) {
+            if (!options.quiet)
+                line.FileMessage(input, note);
+        },
         [&](int percent) { line.Show(label + " " + std::to_string(percent) + "%"); }, reason);
     if (!done)
         line.FileMessage(input, reason);
@@ -106,6 +129,10 @@ int RunOne(kit::FilterModule& module, const Options& options, const Settings& se
 // What the options ask of the image library, checked once it has started.
 int CheckFormats(const Options& options)
 {
+    const std::string& output = options.output;
+    if (!output.empty() && output != kStandardStream &&
+        (platform::IsFolder(output) || output.back() == '/' || output.back() == '\\'))
+        return UsageError("'" + output + "' is a folder: to write into it, give --out-dir " + output);
     if (!options.output.empty() && options.output != kStandardStream && !pipeline::CanWrite(options.output))
         return UsageError("cannot write '" + options.output + "': " + pipeline::kWritesText);
     if (!options.format.empty() && !pipeline::CanWrite("x." + options.format))
@@ -174,16 +201,12 @@ int Main(int argc, char** argv)
         Print(stdout, kUsageText, pipeline::kFormatsText, pipeline::kTrustText, pipeline::kThreadsText);
         return 0;
     }
-    if (options.version) {
-        Print(stdout, "tarnvik %s\n", TARNVIK_VERSION);
-        return 0;
-    }
     Settings settings = SettingsFrom(options);
     if (!pipeline::Start(argv[0], settings, error)) {
         Print(stderr, "tarnvik: %s\n", error.c_str());
         return kFailure;
     }
-    const int status = Run(options, settings);
+    const int status = options.version ? RunVersion(options) : Run(options, settings);
     pipeline::Stop();
     return status;
 }

@@ -31,6 +31,14 @@ bool IsOnlyExtension(const std::string& output)
     return file.size() > 1 && file[0] == '.' && file.find('.', 1) == std::string::npos;
 }
 
+// "out/" as "out", so that names under it have one slash ("/" and "C:\\" stay).
+std::string WithoutTrailingSlashes(std::string folder)
+{
+    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\') && folder[folder.size() - 2] != ':')
+        folder.pop_back();
+    return folder;
+}
+
 } // namespace
 
 const char kUsageText[] =
@@ -47,6 +55,9 @@ const char kUsageText[] =
     "  --out-dir DIR   write each INPUT's result into DIR, under the input's name\n"
     "  --format EXT    with --out-dir or -, write this format instead of the input's (png, jpg[Q=90])\n"
     "  --recursive     for folder inputs, walk their subfolders too, mirrored under --out-dir\n"
+    "  -n, --no-clobber  leave outputs that exist as they are, and skip their inputs\n"
+    "  --dry-run       show each input and its output, clashes included, and write nothing\n"
+    "  -q, --quiet     no notes and no progress line; errors are still shown\n"
     "  --jobs N        files in flight at once in --out-dir (default: from the cores and files)\n"
     "  --trust-input   %s\n"
     "  --list-formats  the formats this build reads and writes\n"
@@ -57,7 +68,7 @@ const char kUsageText[] =
     "  --max-memory SIZE  refuse images whose codecs would hold more than SIZE at once\n"
     "                  (default 1G; K, M and G suffixes)\n"
     "  --help          this text\n"
-    "  --version       the version\n";
+    "  --version       the version, the image library's and the module found\n";
 
 int UsageError(const std::string& message)
 {
@@ -82,7 +93,7 @@ std::string Problem(int argc, char** argv, Options& options)
 {
     enum {
         kOutDir = 256, kFormat, kDemo, kInfo, kModule, kThreads, kVersion, kTrustInput, kListFormats, kJobs,
-        kRecursive, kMaxMemory
+        kRecursive, kMaxMemory, kDryRun
     };
     static const option longOptions[] = {
         {"out-dir", required_argument, nullptr, kOutDir}, {"format", required_argument, nullptr, kFormat},
@@ -90,19 +101,24 @@ std::string Problem(int argc, char** argv, Options& options)
         {"module", required_argument, nullptr, kModule},  {"threads", required_argument, nullptr, kThreads},
         {"jobs", required_argument, nullptr, kJobs},      {"recursive", no_argument, nullptr, kRecursive},
         {"max-memory", required_argument, nullptr, kMaxMemory},
+        {"no-clobber", no_argument, nullptr, 'n'},       {"quiet", no_argument, nullptr, 'q'},
+        {"dry-run", no_argument, nullptr, kDryRun},
         {"help", no_argument, nullptr, 'h'},              {"version", no_argument, nullptr, kVersion},
         {"trust-input", no_argument, nullptr, kTrustInput}, {"list-formats", no_argument, nullptr, kListFormats},
         {nullptr, 0, nullptr, 0}};
     opterr = 0;  // its messages are not in this program's style
     optind = 0;  // from the start, however often it is called
     int option;
-    while ((option = getopt_long(argc, argv, ":h", longOptions, nullptr)) != -1) {
+    while ((option = getopt_long(argc, argv, ":hnq", longOptions, nullptr)) != -1) {
         switch (option) {
         case 'h': options.help = true; break;
+        case 'n': options.noClobber = true; break;
+        case 'q': options.quiet = true; break;
+        case kDryRun: options.dryRun = true; break;
         case kVersion: options.version = true; break;
         case kInfo: options.info = true; break;
         case kDemo: options.demo = true; break;
-        case kOutDir: options.outDir = optarg; break;
+        case kOutDir: options.outDir = WithoutTrailingSlashes(optarg); break;
         case kFormat: options.format = optarg[0] == '.' ? optarg + 1 : optarg; break;
         case kTrustInput: options.trustInput = true; break;
         case kListFormats: options.listFormats = true; break;
@@ -110,17 +126,17 @@ std::string Problem(int argc, char** argv, Options& options)
         case kThreads:
         case kJobs:
             if (!ParseCount(optarg, option == kThreads ? options.threads : options.jobs))
-                return (std::string(option == kThreads ? "--threads" : "--jobs") +
-                                  " takes a number from 1 to 1024, not '" + optarg + "'");
+                return std::string(option == kThreads ? "--threads" : "--jobs") +
+                       " takes a number from 1 to 1024, not '" + optarg + "'";
             break;
         case kRecursive: options.recursive = true; break;
         case kMaxMemory:
             if (!rules::ParseSize(optarg, options.maxMemory))
-                return (std::string("--max-memory takes a size of at least 1M, such as 512M or 2G, not '") +
-                                  optarg + "'");
+                return std::string("--max-memory takes a size of at least 1M, such as 512M or 2G, not '") +
+                       optarg + "'";
             break;
-        case ':': return (OffendingArgument(argv, argc) + " needs a value");
-        default: return ("unknown option '" + OffendingArgument(argv, argc) + "'");
+        case ':': return OffendingArgument(argv, argc) + " needs a value";
+        default: return "unknown option '" + OffendingArgument(argv, argc) + "'";
         }
     }
     for (int i = optind; i < argc; ++i)
@@ -134,27 +150,31 @@ std::string Problem(int argc, char** argv, Options& options)
     }
     const int modes = int(options.demo) + int(options.info) + int(!options.inputs.empty());
     if (modes == 0)
-        return ("nothing to do: give INPUT OUTPUT, --out-dir, --demo or --info");
+        return "nothing to do: give INPUT OUTPUT, --out-dir, --demo or --info";
     if (modes > 1)
-        return ("--demo, --info and input files do not go together");
+        return "--demo, --info and input files do not go together";
     if (!options.inputs.empty() && options.outDir.empty()) {
         if (options.inputs.size() != 2)
-            return ("give one INPUT and one OUTPUT, or several inputs with --out-dir");
+            return "give one INPUT and one OUTPUT, or several inputs with --out-dir";
         options.output = options.inputs.back();
         options.inputs.pop_back();
     }
     const bool toStandardOutput = options.output == kStandardStream;
     if (!options.format.empty() && options.outDir.empty() && !toStandardOutput)
-        return ("--format goes with --out-dir or - as the output");
+        return "--format goes with --out-dir or - as the output";
+    if (options.dryRun && (options.demo || options.info))
+        return "--dry-run goes with input files";
     if ((options.jobs > 0 || options.recursive) && options.outDir.empty())
-        return (std::string(options.jobs > 0 ? "--jobs" : "--recursive") + " goes with --out-dir");
+        return std::string(options.jobs > 0 ? "--jobs" : "--recursive") + " goes with --out-dir";
     if (!options.outDir.empty()) {
-        for (const std::string& input : options.inputs)
+        for (std::string& input : options.inputs) {
             if (input == kStandardStream)
-                return ("- (standard input) takes one OUTPUT, not --out-dir");
+                return "- (standard input) takes one OUTPUT, not --out-dir";
+            input = WithoutTrailingSlashes(input);  // a folder's files named with one slash
+        }
     } else if (!options.output.empty() && !toStandardOutput && IsOnlyExtension(options.output)) {
-        return ("'" + options.output + "' is only an extension, not a file name (for standard output, "
-                          "give - and --format)");
+        return "'" + options.output + "' is only an extension, not a file name (for standard output, "
+               "give - and --format)";
     }
     return "";
 }

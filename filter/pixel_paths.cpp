@@ -1,4 +1,4 @@
-// Chooses the fastest pixel path this CPU and its operating system support.
+// Chooses the fastest pixel path this x86 CPU and its operating system support.
 #include "pixel_paths.h"
 
 #include <cpuid.h>
@@ -45,6 +45,7 @@ bool CpuRunsPath(PixelPath path)
     case kScalarPath: return true;
     case kTablePath: return true;
     case kAvx2Path: return CpuHasAvx2();
+    case kSimd128Path: return false;
     }
     return false;
 }
@@ -73,9 +74,11 @@ PixelRunFunction RunFunctionFor(PixelPath path)
     switch (path) {
     case kAvx2Path: return RecolourRunAvx2;
     case kTablePath: return RecolourRunTable;
-    case kScalarPath: break;
+    case kScalarPath: case kSimd128Path: break;
     }
     return RecolourRunScalar;
 }
+
+ColumnRunFunction ColumnFunctionFor(PixelPath path) { return path == kAvx2Path ? RecolourColumnAvx2 : nullptr; }
 
 } // namespace tarnvik

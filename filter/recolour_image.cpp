@@ -28,8 +28,9 @@ void RecolourImage(int32_t width, int32_t height, const uint8_t* source, uint8_t
         run(source, destination, static_cast<size_t>(rowPixels * static_cast<uint64_t>(height)));
         return;
     }
-    if (width == 1 && path == kAvx2Path) {
-        RecolourColumnAvx2(source, destination, static_cast<uint64_t>(height));
+    const ColumnRunFunction column = width == 1 ? ColumnFunctionFor(path) : nullptr;
+    if (column != nullptr) {
+        column(source, destination, static_cast<uint64_t>(height));
         return;
     }
     if (width < kNarrowWidth && path != kScalarPath) {

@@ -3,11 +3,34 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <tmmintrin.h>
-#define TARNVIK_KIT_SHUFFLE 1
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace tarnvik::kit {
 namespace {
+
+// Three- and four-byte pixels go through one byte shuffle, five or four at a time, where the CPU
+// or engine has one: SSSE3 on x86 (asked at run time), SIMD128 in the WebAssembly build made with it.
+#if defined(__x86_64__) || defined(__i386__)
+#define TARNVIK_KIT_SHUFFLE __attribute__((target("ssse3")))
+typedef __m128i Bytes16;
+TARNVIK_KIT_SHUFFLE inline Bytes16 Load16(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+TARNVIK_KIT_SHUFFLE inline void Store16(void* p, Bytes16 v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+// Lane i takes byte order[i] of v, or 0 where order[i] is negative.
+TARNVIK_KIT_SHUFFLE inline Bytes16 Shuffle16(Bytes16 v, Bytes16 order) { return _mm_shuffle_epi8(v, order); }
+TARNVIK_KIT_SHUFFLE inline Bytes16 And16(Bytes16 a, Bytes16 b) { return _mm_and_si128(a, b); }
+TARNVIK_KIT_SHUFFLE inline Bytes16 Or16(Bytes16 a, Bytes16 b) { return _mm_or_si128(a, b); }
+#elif defined(__wasm_simd128__)
+#define TARNVIK_KIT_SHUFFLE
+typedef v128_t Bytes16;
+inline Bytes16 Load16(const void* p) { return wasm_v128_load(p); }
+inline void Store16(void* p, Bytes16 v) { wasm_v128_store(p, v); }
+inline Bytes16 Shuffle16(Bytes16 v, Bytes16 order) { return wasm_i8x16_swizzle(v, order); }
+inline Bytes16 And16(Bytes16 a, Bytes16 b) { return wasm_v128_and(a, b); }
+inline Bytes16 Or16(Bytes16 a, Bytes16 b) { return wasm_v128_or(a, b); }
+#endif
+
 
 template <PixelLayout kLayout> struct Traits;
 template <> struct Traits<PixelLayout::kGrey> { enum { kBytes = 1, kBlue = 0, kGreen = 0, kRed = 0, kAlpha = -1 }; };
@@ -18,74 +41,86 @@ template <> struct Traits<PixelLayout::kBgr> { enum { kBytes = 3, kBlue = 0, kGr
 template <> struct Traits<PixelLayout::kBgra> { enum { kBytes = 4, kBlue = 0, kGreen = 1, kRed = 2, kAlpha = 3 }; };
 
 #ifdef TARNVIK_KIT_SHUFFLE
-// Four-byte pixels (video frames, GEGL, WIC) four at a time through one byte shuffle, on CPUs
-// with SSSE3. Each step loads or stores 16 filter bytes of which 12 are its pixels', so steps
-// run only while two more pixels follow; the loops return how many pixels they did.
+// Each step loads or stores 16 bytes of which the first 12 (four-byte pixels) or 15 (three-byte
+// ones) are its pixels', so steps run only while two more pixels follow; the loops return how many
+// pixels they did.
+#if defined(__x86_64__) || defined(__i386__)
 // (Asked while this file's statics are made: the CPU model is filled in first.)
-const bool kHaveSsse3 = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
+const bool kHaveShuffle = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
+#else
+const bool kHaveShuffle = true;
+#endif
+
+template <class T> constexpr int kStepPixels = T::kBytes == 4 ? 4 : 5;
 
 template <class T>
-__attribute__((target("ssse3"))) int PackQuads(const uint8_t* in, uint8_t* out, int width)
+TARNVIK_KIT_SHUFFLE int PackSteps(const uint8_t* in, uint8_t* out, int width)
 {
-    const __m128i order = _mm_setr_epi8(T::kBlue, T::kGreen, T::kRed, 4 + T::kBlue, 4 + T::kGreen, 4 + T::kRed,
-                                        8 + T::kBlue, 8 + T::kGreen, 8 + T::kRed, 12 + T::kBlue, 12 + T::kGreen,
-                                        12 + T::kRed, -1, -1, -1, -1);
-    int x = 0;
-    for (; x + 6 <= width; x += 4) {
-        const __m128i quad = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * size_t(x)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * size_t(x)), _mm_shuffle_epi8(quad, order));
+    alignas(16) int8_t order[16];
+    for (int lane = 0; lane < 16; ++lane)
+        order[lane] = -1;
+    for (int i = 0; i < kStepPixels<T>; ++i) {
+        order[3 * i] = int8_t(T::kBytes * i + T::kBlue);
+        order[3 * i + 1] = int8_t(T::kBytes * i + T::kGreen);
+        order[3 * i + 2] = int8_t(T::kBytes * i + T::kRed);
     }
+    const Bytes16 shuffle = Load16(order);
+    int x = 0;
+    for (; x + kStepPixels<T> + 2 <= width; x += kStepPixels<T>)
+        Store16(out + 3 * size_t(x), Shuffle16(Load16(in + T::kBytes * size_t(x)), shuffle));
     return x;
 }
 
+// With three-byte pixels the 16th byte stored is the next step's (or the byte loop's) to write.
 template <class T>
-__attribute__((target("ssse3"))) int UnpackQuads(const uint8_t* in, const uint8_t* alpha, uint8_t* out, int width)
+TARNVIK_KIT_SHUFFLE int UnpackSteps(const uint8_t* in, const uint8_t* alpha, uint8_t* out, int width)
 {
     alignas(16) int8_t order[16];
     alignas(16) uint8_t alphaMask[16];
-    for (int i = 0; i < 4; ++i) {
-        order[4 * i + T::kBlue] = int8_t(3 * i);
-        order[4 * i + T::kGreen] = int8_t(3 * i + 1);
-        order[4 * i + T::kRed] = int8_t(3 * i + 2);
-        order[4 * i + T::kAlpha] = -1;
-        for (int c = 0; c < 4; ++c)
-            alphaMask[4 * i + c] = c == T::kAlpha ? 0xFF : 0;
+    for (int lane = 0; lane < 16; ++lane) {
+        order[lane] = -1;
+        alphaMask[lane] = T::kAlpha >= 0 && lane % 4 == T::kAlpha ? 0xFF : 0;
     }
-    const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(order));
-    const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(alphaMask));
+    for (int i = 0; i < kStepPixels<T>; ++i) {
+        order[T::kBytes * i + T::kBlue] = int8_t(3 * i);
+        order[T::kBytes * i + T::kGreen] = int8_t(3 * i + 1);
+        order[T::kBytes * i + T::kRed] = int8_t(3 * i + 2);
+    }
+    const Bytes16 shuffle = Load16(order);
+    const Bytes16 mask = Load16(alphaMask);
     int x = 0;
-    for (; x + 6 <= width; x += 4) {
-        const __m128i colours = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * size_t(x)));
-        const __m128i kept = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + 4 * size_t(x))), mask);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * size_t(x)),
-                         _mm_or_si128(_mm_shuffle_epi8(colours, shuffle), kept));
+    for (; x + kStepPixels<T> + 2 <= width; x += kStepPixels<T>) {
+        Bytes16 pixels = Shuffle16(Load16(in + 3 * size_t(x)), shuffle);
+        if (T::kAlpha >= 0)
+            pixels = Or16(pixels, And16(Load16(alpha + 4 * size_t(x)), mask));
+        Store16(out + T::kBytes * size_t(x), pixels);
     }
     return x;
 }
 #endif
 
-// How many pixels at the start of a row the shuffles did: none for other layouts and CPUs. The
+// How many pixels at the start of a row the shuffles did: none for grey and on other CPUs. The
 // byte loops do the rest.
 template <class T>
-int PackedQuads([[maybe_unused]] const uint8_t* in, [[maybe_unused]] uint8_t* out, [[maybe_unused]] int width)
+int PackedSteps([[maybe_unused]] const uint8_t* in, [[maybe_unused]] uint8_t* out, [[maybe_unused]] int width)
 {
 #ifdef TARNVIK_KIT_SHUFFLE
-    if constexpr (T::kBytes == 4) {
-        if (kHaveSsse3)
-            return PackQuads<T>(in, out, width);
+    if constexpr (T::kBytes >= 3) {
+        if (kHaveShuffle)
+            return PackSteps<T>(in, out, width);
     }
 #endif
     return 0;
 }
 
 template <class T>
-int UnpackedQuads([[maybe_unused]] const uint8_t* in, [[maybe_unused]] const uint8_t* alpha,
+int UnpackedSteps([[maybe_unused]] const uint8_t* in, [[maybe_unused]] const uint8_t* alpha,
                   [[maybe_unused]] uint8_t* out, [[maybe_unused]] int width)
 {
 #ifdef TARNVIK_KIT_SHUFFLE
-    if constexpr (T::kBytes == 4) {
-        if (kHaveSsse3)
-            return UnpackQuads<T>(in, alpha, out, width);
+    if constexpr (T::kBytes >= 3) {
+        if (kHaveShuffle)
+            return UnpackSteps<T>(in, alpha, out, width);
     }
 #endif
     return 0;
@@ -98,7 +133,7 @@ void Pack(const uint8_t* pixels, size_t stride, int width, int rows, uint8_t* fi
     for (int y = 0; y < rows; ++y) {
         const uint8_t* in = pixels + size_t(y) * stride;
         uint8_t* out = filterRows + size_t(y) * filterStride;
-        const int first = PackedQuads<T>(in, out, width);
+        const int first = PackedSteps<T>(in, out, width);
         in += size_t(first) * T::kBytes;
         out += size_t(first) * 3;
         for (int x = first; x < width; ++x, in += T::kBytes, out += 3) {
@@ -119,7 +154,7 @@ void Unpack(const uint8_t* filterRows, int width, int rows, const uint8_t* sourc
         const uint8_t* in = filterRows + size_t(y) * filterStride;
         const uint8_t* alpha = source + size_t(y) * sourceStride;
         uint8_t* out = destination + size_t(y) * destinationStride;
-        const int first = UnpackedQuads<T>(in, alpha, out, width);
+        const int first = UnpackedSteps<T>(in, alpha, out, width);
         in += size_t(first) * 3;
         alpha += size_t(first) * T::kBytes;
         out += size_t(first) * T::kBytes;

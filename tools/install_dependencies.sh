@@ -8,10 +8,13 @@ set -euo pipefail
 native_packages=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libvips-dev libexif-dev libvips-tools gimp libgimp2.0-dev time man-db)
 # The video plug-in and its hosts, the GEGL operation, the Debian packages and their checker.
 host_packages=(ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad frei0r-plugins-dev frei0r-plugins melt libgegl-dev gegl dpkg-dev fakeroot lintian)
-windows_packages=(clang-19 lld-19 llvm-19 libclang-rt-19-dev wine wine32:i386 libwine-dev:i386 g++-mingw-w64-i686-posix zip libtiff-tools)
+windows_packages=(clang-19 lld-19 llvm-19 libclang-rt-19-dev wine wine32:i386 wine64 libwine-dev:i386 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix zip libtiff-tools python3-minimal)
+# The WebAssembly module (clang-19 for wasm32 on wasi-libc), and Chromium for the page's tests;
+# Node.js and npm come with the machine, and the tests' npm packages with `npm ci`.
+wasm_packages=(clang-19 lld-19 wasi-libc libclang-rt-19-dev-wasm32 chromium)
 bench_packages=()
 [ "${1:-}" = bench ] && bench_packages=(libopencv-dev)
-wanted=("${native_packages[@]}" "${host_packages[@]}" "${windows_packages[@]}" "${bench_packages[@]}")
+wanted=("${native_packages[@]}" "${host_packages[@]}" "${windows_packages[@]}" "${wasm_packages[@]}" "${bench_packages[@]}")
 # `make gimp-install` builds the module, the GIMP plug-in and the GEGL operation, nothing else.
 [ "${1:-}" = gimp ] && wanted=(cmake g++ make pkg-config gimp libgimp2.0-dev libgegl-dev gegl)
 

@@ -13,15 +13,39 @@
 
 namespace tarnvik::command {
 
+namespace {
+
+std::string Files(size_t count) { return std::to_string(count) + (count == 1 ? " file" : " files"); }
+
+// --dry-run: the plan on standard output, the refusals as the batch gives them; nothing made.
+int ShowPlan(const Options& options, const BatchPlan& plan)
+{
+    ProgressLine line(platform::LineRedraw::kNone);
+    for (const Refusal& refused : plan.refused)
+        line.FileMessage(refused.input, refused.reason);
+    for (const PlannedFile& file : plan.files)
+        Print(stdout, "%s -> %s\n", file.input.c_str(), file.output.c_str());
+    for (const PlannedFile& file : plan.kept)
+        Print(stdout, "%s -> %s (exists: skipped)\n", file.input.c_str(), file.output.c_str());
+    if (plan.skipped > 0 && !options.quiet)
+        Print(stderr, "tarnvik: %s in the folders would be skipped: no loader here reads them\n",
+              Files(plan.skipped).c_str());
+    return plan.refused.empty() ? 0 : kFailure;
+}
+
+} // namespace
+
 int RunBatch(kit::FilterModule& module, const Options& options, const Settings& settings)
 {
     std::string error;
+    if (options.dryRun)
+        return ShowPlan(options, PlanBatch(options));
     if (!rules::MakeOutputFolder(options.outDir, error)) {
         Print(stderr, "tarnvik: %s\n", error.c_str());
         return kFailure;
     }
     BatchPlan plan = PlanBatch(options);
-    ProgressLine line(platform::StderrLineRedraw());
+    ProgressLine line(options.quiet ? platform::LineRedraw::kNone : platform::StderrLineRedraw());
     for (const Refusal& refused : plan.refused)
         line.FileMessage(refused.input, refused.reason);
     size_t failed = plan.refused.size();
@@ -35,7 +59,10 @@ int RunBatch(kit::FilterModule& module, const Options& options, const Settings& 
         files.push_back({file.input, file.output});
     BatchProgress progress(line, files.size());
     pipeline::BatchEvents events;
-    events.note = [&](size_t file, const std::string& note) { line.FileMessage(plan.files[file].input, note); };
+    events.note = [&](size_t file, const std::string& note) {
+        if (!options.quiet)
+            line.FileMessage(plan.files[file].input, note);
+    };
     events.progress = [&](size_t file, int percent) { progress.Percent(file, plan.files[file].label, percent); };
     events.finished = [&](size_t file, bool done, const std::string& reason) {
         if (!done) {
@@ -47,9 +74,12 @@ int RunBatch(kit::FilterModule& module, const Options& options, const Settings& 
     if (!files.empty())
         pipeline::RecolourFiles(module, settings, files, events);
     line.Clear();
-    if (plan.skipped > 0)
-        Print(stderr, "tarnvik: %s file%s in the folders skipped: no loader here reads %s\n",
-              std::to_string(plan.skipped).c_str(), plan.skipped == 1 ? "" : "s", plan.skipped == 1 ? "it" : "them");
+    if (plan.skipped > 0 && !options.quiet)
+        Print(stderr, "tarnvik: %s in the folders skipped: no loader here reads %s\n", Files(plan.skipped).c_str(),
+              plan.skipped == 1 ? "it" : "them");
+    if (!plan.kept.empty() && !options.quiet)
+        Print(stderr, "tarnvik: %s skipped: %s (--no-clobber)\n", Files(plan.kept.size()).c_str(),
+              plan.kept.size() == 1 ? "its output exists" : "their outputs exist");
     const size_t count = plan.files.size() + plan.refused.size();
     if (failed > 0) {
         Print(stderr, "tarnvik: %s of %s files failed\n", std::to_string(failed).c_str(), std::to_string(count).c_str());

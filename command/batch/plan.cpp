@@ -29,20 +29,23 @@ struct Candidate {
 };
 
 // The files of `folder` into `files` (relative names under the output folder), and with
-// `recursive` those of its subfolders, except the output folder itself.
-void WalkFolder(const std::string& folder, const std::string& relative, const Options& options,
+// `recursive` those of its subfolders, except the output folder itself. Returns whether it holds
+// any subfolder.
+bool WalkFolder(const std::string& folder, const std::string& relative, const Options& options,
                 const std::string& outDir, std::vector<Candidate>& files, BatchPlan& plan)
 {
     std::vector<platform::FolderEntry> entries;
     if (!platform::ListFolder(folder, entries)) {
         plan.refused.push_back({folder, "cannot read the folder: " + platform::LastErrorText()});
-        return;
+        return false;
     }
     // By name, so that a batch walks a folder the same way every time.
     std::sort(entries.begin(), entries.end(),
               [](const platform::FolderEntry& a, const platform::FolderEntry& b) { return a.name < b.name; });
+    bool subfolders = false;
     for (const platform::FolderEntry& entry : entries) {
         const std::string path = folder + "/" + entry.name, name = relative + entry.name;
+        subfolders = subfolders || entry.folder;
         if (!entry.folder) {
             files.push_back({path, name, true});
         } else if (options.recursive && platform::CanonicalPath(path) != outDir) {
@@ -50,6 +53,7 @@ void WalkFolder(const std::string& folder, const std::string& relative, const Op
             WalkFolder(path, name + "/", options, outDir, files, plan);
         }
     }
+    return subfolders;
 }
 
 // Which of `files` a loader reads, judged on every core: each file is opened to be judged by
@@ -79,6 +83,16 @@ std::vector<char> Readable(const std::vector<Candidate>& files)
     return readable;
 }
 
+// "dir/multi.tif[page=1]" names dir/multi.tif with loader options: its output is named after the
+// file. A file of that very name is that file.
+std::string WithoutLoaderOptions(const std::string& name)
+{
+    const size_t bracket = name.rfind('[');
+    if (name.empty() || name.back() != ']' || bracket == std::string::npos || platform::Exists(name))
+        return name;
+    return name.substr(0, bracket);
+}
+
 } // namespace
 
 std::string BaseName(const std::string& path)
@@ -93,10 +107,12 @@ BatchPlan PlanBatch(const Options& options)
     const std::string outDir = platform::CanonicalPath(options.outDir);
     std::vector<Candidate> found, candidates;
     for (const std::string& input : options.inputs) {
-        if (platform::IsFolder(input))
-            WalkFolder(input, "", options, outDir, found, plan);
-        else
-            found.push_back({input, BaseName(input), false});
+        if (platform::IsFolder(input)) {
+            const size_t before = found.size();
+            if (WalkFolder(input, "", options, outDir, found, plan) && found.size() == before && !options.recursive)
+                plan.refused.push_back({input, "holds only subfolders, whose files --recursive takes"});
+        } else
+            found.push_back({input, BaseName(WithoutLoaderOptions(input)), false});
     }
     // Files in folders that no loader reads are skipped; named files go on to fail with a reason.
     const std::vector<char> readable = Readable(found);
@@ -119,6 +135,8 @@ BatchPlan PlanBatch(const Options& options)
             plan.refused.push_back({candidate.input, "its output " + output + " would replace the input " + input->second});
         } else if (!claimed.insert(file).second) {
             plan.refused.push_back({candidate.input, "an earlier input already writes " + output});
+        } else if (options.noClobber && platform::Exists(output)) {
+            plan.kept.push_back({candidate.input, output, candidate.relative, 0});
         } else {
             plan.files.push_back({candidate.input, output, candidate.relative, platform::FileSize(candidate.input)});
         }

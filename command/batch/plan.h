@@ -25,6 +25,7 @@ struct Refusal {
 struct BatchPlan {
     std::vector<PlannedFile> files;
     std::vector<Refusal> refused;
+    std::vector<PlannedFile> kept;     // --no-clobber: inputs whose output exists, left as it is
     std::vector<std::string> folders;  // output subfolders that mirror input subfolders
     size_t skipped = 0;                // files inside folders that no loader here reads
 };
@@ -34,7 +35,8 @@ std::string BaseName(const std::string& path);
 
 // Every input of `options` into options.outDir. An input may be a folder: its images go in
 // (its subfolders too, mirrored, with options.recursive). An output may replace its own input,
-// never another input or another input's output: such inputs are refused, the rest planned.
+// never another input or another input's output: such inputs are refused, the rest planned. A
+// folder with only subfolders, without options.recursive, is refused too.
 BatchPlan PlanBatch(const Options& options);
 
 } // namespace tarnvik::command

@@ -40,15 +40,54 @@ std::string Describe(VipsBandFormat format, VipsInterpretation interpretation)
 }
 
 // Opens `path` (or `source`, when there is one) with `loader`: every page and frame, as one tall
-// image with a page height. Sequential access streams it through in strips.
-bool Open(const char* loader, const std::string& path, VipsSource* source, Ref& image)
+// image with a page height, unless `allPages` is false. Sequential access streams it through in
+// strips.
+bool Open(const char* loader, const std::string& path, VipsSource* source, bool allPages, Ref& image)
 {
-    const char* pages = TakesProperty(loader, "n") ? "n" : nullptr;  // a null name ends the list
+    const char* pages = allPages && TakesProperty(loader, "n") ? "n" : nullptr;  // a null name ends the list
     if (source != nullptr)
         return vips_call(loader, source, image.out(), "access", VIPS_ACCESS_SEQUENTIAL, "fail_on", VIPS_FAIL_ON_ERROR,
                          pages, -1, nullptr) == 0;
     return vips_call(loader, path.c_str(), image.out(), "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
                      VIPS_FAIL_ON_ERROR, pages, -1, nullptr) == 0;
+}
+
+// Opens `file` with `loader` and the user's option string ("[page=1]") over this program's
+// defaults, as libvips' own loading by name does.
+bool OpenWithOptions(const char* loader, const std::string& file, const std::string& options, Ref& image)
+{
+    VipsOperation* operation = vips_operation_new(loader);
+    if (operation == nullptr)
+        return false;
+    g_object_set(operation, "filename", file.c_str(), "access", VIPS_ACCESS_SEQUENTIAL, "fail_on", VIPS_FAIL_ON_ERROR,
+                 nullptr);
+    const bool built = vips_object_set_from_string(VIPS_OBJECT(operation), options.c_str()) == 0 &&
+                       vips_cache_operation_buildp(&operation) == 0;
+    if (built)
+        g_object_get(operation, "out", image.out(), nullptr);
+    vips_object_unref_outputs(VIPS_OBJECT(operation));
+    g_object_unref(operation);
+    return built;
+}
+
+// The number of pages of a file whose pages libvips would not read as one image because they
+// differ in size; 0 when they do not (the failure is another). Only the headers are read.
+int UnevenPages(const char* loader, const std::string& path, VipsSource* source)
+{
+    Ref first;
+    if (!Open(loader, path, source, false, first) || !vips_image_get_typeof(first.get(), VIPS_META_N_PAGES))
+        return 0;
+    int pages = 0;
+    vips_image_get_int(first.get(), VIPS_META_N_PAGES, &pages);
+    for (int page = 1; page < pages; ++page) {
+        Ref other;
+        const bool opened = source != nullptr
+                                ? vips_call(loader, source, other.out(), "page", page, nullptr) == 0
+                                : vips_call(loader, path.c_str(), other.out(), "page", page, nullptr) == 0;
+        if (opened && (other.get()->Xsize != first.get()->Xsize || other.get()->Ysize != first.get()->Ysize))
+            return pages;
+    }
+    return 0;
 }
 
 } // namespace
@@ -139,8 +178,9 @@ bool CanRead(const std::string& path)
     return loader != nullptr && !IsBlocked(loader);
 }
 
-bool Load(const std::string& path, uint64_t budgetBytes, Ref& image, std::string& error)
+bool Load(const std::string& path, uint64_t budgetBytes, Ref& image, int& unevenPages, std::string& error)
 {
+    unevenPages = 0;
     if (platform::IsFolder(path)) {
         error = rules::kFolderText;
         return false;
@@ -153,15 +193,26 @@ bool Load(const std::string& path, uint64_t budgetBytes, Ref& image, std::string
     VipsSource* source = path == "-" ? vips_source_new_from_descriptor(0)
                          : literal   ? vips_source_new_from_file(path.c_str())
                                      : nullptr;
+    const size_t bracket = source == nullptr && !path.empty() && path.back() == ']' ? path.rfind('[') : std::string::npos;
+    const std::string file = bracket == std::string::npos ? path : path.substr(0, bracket);
     const char* loader = source != nullptr ? vips_foreign_find_load_source(source) : vips_foreign_find_load(path.c_str());
     bool opened = false;
     // libvips still names a blocked loader for the file, and its own error says not why.
-    if (loader != nullptr && IsBlocked(loader))
+    if (loader != nullptr && IsBlocked(loader)) {
         error = std::string("this format is read only by libvips' ") + loader +
                 ", which is blocked as unsafe for untrusted files (--trust-input reads it)";
-    else if (loader != nullptr && Open(loader, path, source, image))
-        opened = true;
-    else
+    } else if (loader != nullptr && bracket != std::string::npos) {
+        opened = OpenWithOptions(loader, file, path.substr(bracket), image);
+    } else if (loader != nullptr) {
+        opened = Open(loader, path, source, true, image);
+        // Pages of different sizes are not one image: page 0 alone, for a format of one page.
+        // Standard input cannot be read again.
+        if (!opened && path != "-" && (unevenPages = UnevenPages(loader, path, source)) > 0) {
+            vips_error_clear();
+            opened = Open(loader, path, source, false, image);
+        }
+    }
+    if (!opened && error.empty())
         error = TakeVipsError();
     if (source != nullptr)
         g_object_unref(source);

@@ -11,12 +11,15 @@
 
 namespace tarnvik::pipeline {
 
-// libvips picks the loader by the file's content, never by its name ("-" is standard input; a
-// file named like "name[options]" is that file). Every page and frame is read, as one tall
-// image with a page height. Sequential access streams the file through in strips; any decoding
+// libvips picks the loader by the file's content, never by its name ("-" is standard input).
+// "name[options]" is the file name with libvips' loader options, as `vips copy` takes them
+// (in.tif[page=1], [n=-1], [shrink=2], [autorotate=true]), unless a file of that very name
+// exists, which is then that file. Without options every page and frame is read, as one tall
+// image with a page height; when the pages differ in size, page 0 alone, with their number in
+// `unevenPages` (else 0). Sequential access streams the file through in strips; any decoding
 // error fails the file. Images over the size limit, or whose loader would hold more than
 // `budgetBytes`, are refused from the header.
-bool Load(const std::string& path, uint64_t budgetBytes, Ref& image, std::string& error);
+bool Load(const std::string& path, uint64_t budgetBytes, Ref& image, int& unevenPages, std::string& error);
 
 // The header checks of Load, for images loaded another way: false, with the size-limit line,
 // for an image of more than `maxPixels`, a side libvips dropped, or a loader past the budget.

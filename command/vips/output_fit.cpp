@@ -6,6 +6,14 @@
 #include "rules/notes.h"
 
 namespace tarnvik::pipeline {
+namespace {
+
+std::string FirstPageNote(int pages, const SaverTraits& saver)
+{
+    return std::to_string(pages) + " pages or frames: only the first is written, as " + saver.format + " holds one";
+}
+
+} // namespace
 
 bool FitToSaver(VipsImage* image, const SaverTraits& saver, Ref& fitted, std::vector<std::string>& notes,
                 std::string& error)
@@ -17,14 +25,26 @@ bool FitToSaver(VipsImage* image, const SaverTraits& saver, Ref& fitted, std::ve
             error = TakeVipsError();
             return false;
         }
-        notes.push_back(std::to_string(pages) + " pages or frames: only the first is written, as " + saver.format +
-                        " holds one");
+        notes.push_back(FirstPageNote(pages, saver));
     } else {
         fitted.Reset(image);
         g_object_ref(image);
     }
     if (vips_image_hasalpha(image) && !saver.alpha)
         notes.push_back(rules::AlphaFlattenedNote(saver.format));
+    return true;
+}
+
+bool FitUnevenPages(int pages, const SaverTraits& saver, std::vector<std::string>& notes, std::string& error)
+{
+    if (pages == 0)
+        return true;
+    if (saver.pages) {
+        error = "its " + std::to_string(pages) + " pages differ in size, and one " + saver.format +
+                " file holds pages of one size (name one page, as in file.tif[page=1], or write a format of one page)";
+        return false;
+    }
+    notes.push_back(FirstPageNote(pages, saver));
     return true;
 }
 

@@ -87,6 +87,8 @@ bool Start(const char* programName, const Settings& settings, std::string& error
 
 void Stop() { vips_shutdown(); }
 
+std::string LibraryVersion() { return std::string("libvips ") + vips_version_string(); }
+
 bool CanWrite(const std::string& output)
 {
     const bool found = vips_foreign_find_save(output.c_str()) != nullptr;
@@ -105,9 +107,11 @@ bool RecolourFile(kit::FilterModule& module, const Settings& settings, const std
     std::string conversion, saverName;
     SaverTraits saver;
     std::vector<std::string> notes;
-    const bool prepared = Load(input, settings.maxMemory, loaded, reason) &&
+    int unevenPages = 0;
+    const bool prepared = Load(input, settings.maxMemory, loaded, unevenPages, reason) &&
                           Recolour(module, loaded.get(), recoloured, conversion, reason) &&
                           ChooseSaver(output, settings.format, loaded.get(), saver, saverName, reason) &&
+                          FitUnevenPages(unevenPages, saver, notes, reason) &&
                           FitToSaver(recoloured.get(), saver, fitted, notes, reason);
     if (!conversion.empty())
         note(conversion);

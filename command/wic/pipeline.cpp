@@ -170,6 +170,9 @@ bool Start(const char*, const Settings&, std::string& error)
     return true;
 }
 
+// WIC has no version of its own: it is the system's.
+std::string LibraryVersion() { return "the Windows Imaging Component of this system"; }
+
 void Stop()
 {
     factory.Reset();

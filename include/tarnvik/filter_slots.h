@@ -7,7 +7,8 @@
 
 typedef void* TarnvikObject;
 
-/* The members after the virtual table pointer, laid out as both ABIs lay them out. */
+/* The members after the virtual table pointer, laid out as every build lays them out: at offsets
+ * 4, 8 and 12 in the 32-bit Tarnvik.dll, 8, 12 and 16 in the 64-bit Tarnvik.dll and Tarnvik.so. */
 struct TarnvikObjectLayout {
     void** table;
     int32_t reserved1;
@@ -15,10 +16,15 @@ struct TarnvikObjectLayout {
     const char* idList;
 };
 
-#if defined(_WIN32) && defined(__i386__)
-/* Tarnvik.dll (Microsoft C++ ABI): methods take `this` by thiscall, and one destructor slot, the
- * scalar deleting destructor, takes a flag (1: free the storage). */
+#if defined(_WIN32)
+/* Tarnvik.dll (Microsoft C++ ABI): one destructor slot, the scalar deleting destructor, takes a
+ * flag (1: free the storage). The 32-bit DLL's methods take `this` by thiscall; x64 has one
+ * calling convention, with `this` as the first argument. */
+#if defined(__i386__)
 #define TARNVIK_METHOD __attribute__((thiscall))
+#else
+#define TARNVIK_METHOD
+#endif
 typedef TarnvikObject(__cdecl* CreateInstanceProc)(void);
 enum { kTarnvikGetIdSlot = 0, kTarnvikProcessSlot = 1, kTarnvikDeleteSlot = 2, kTarnvikGetIdListSlot = 3,
        kTarnvikNextIdInListSlot = 4 };

@@ -1,5 +1,7 @@
 // Batches end to end: many files in flight, failures that stay with their file, folders in and
 // out, and output names that would overwrite inputs or each other.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -239,6 +241,74 @@ TEST_F(TarnvikBatch, NoOutputReplacesAnotherInputOrAnotherOutput)
     EXPECT_EQ(clash.status, 1);
     EXPECT_NE(LineNaming(clash.output, "b/pic.tif").find("already writes"), std::string::npos) << clash.output;
     ExpectRecoloured(Decode(first), Decode(Path("out/pic.png")), "the first of the clash");
+}
+
+// --dry-run shows the plan (clashes refused as in a real run) and writes nothing; -n leaves
+// existing outputs alone and counts them; -q keeps errors only, also on a terminal; names never
+// get a doubled slash from a trailing one; a folder of subfolders alone needs --recursive.
+TEST_F(TarnvikBatch, DryRunNoClobberQuietAndFolderNames)
+{
+    ASSERT_EQ(system(("mkdir -p '" + Path("in/sub") + "' '" + Path("deep/only") + "'").c_str()), 0);
+    const std::string a = WriteRgb("in/a.png", 7, 5, 4, 1), b = WriteRgb("in/b.png", 5, 7, 3, 2);
+    WriteRgb("deep/only/c.png", 4, 4, 3, 3);
+    const std::string twin = WriteRgb("a.png", 3, 3, 3, 4);  // the same output name as in/a.png
+
+    const Result plan = Run("--dry-run '" + Path("in") + "/' '" + twin + "' --out-dir '" + Path("out") + "/'");
+    EXPECT_EQ(plan.status, 1) << plan.output;
+    EXPECT_NE(plan.output.find(a + " -> " + Path("out/a.png") + "\n"), std::string::npos) << plan.output;
+    EXPECT_NE(plan.output.find(b + " -> " + Path("out/b.png") + "\n"), std::string::npos) << plan.output;
+    EXPECT_NE(plan.output.find(twin + ": an earlier input already writes " + Path("out/a.png")), std::string::npos)
+        << plan.output;
+    EXPECT_EQ(plan.output.find("//"), std::string::npos) << plan.output;
+    EXPECT_FALSE(Exists(Path("out"))) << "a dry run made the output folder";
+
+    ASSERT_EQ(mkdir(Path("out").c_str(), 0755), 0);
+    WriteFile(Path("out/a.png"), "kept");
+    const Result kept = Run("-n '" + Path("in") + "' --out-dir '" + Path("out") + "'");
+    EXPECT_EQ(kept.status, 0) << kept.output;
+    EXPECT_EQ(ReadFile(Path("out/a.png")), "kept");
+    ExpectRecoloured(Decode(b), Decode(Path("out/b.png")), "b");
+    EXPECT_NE(kept.output.find("tarnvik: 1 file skipped: its output exists (--no-clobber)"), std::string::npos)
+        << kept.output;
+    const Result shown = Run("--no-clobber --dry-run '" + Path("in") + "' --out-dir '" + Path("out") + "'");
+    EXPECT_NE(shown.output.find(a + " -> " + Path("out/a.png") + " (exists: skipped)"), std::string::npos) << shown.output;
+
+    // Notes (alpha flattened into JPEG) are gone with -q, errors stay; no progress line either.
+    WriteFile(Path("broken.png"), "not an image");
+    const std::string quiet = std::string(TARNVIK_COMMAND) + " -q '" + Path("in") + "' '" + Path("broken.png") +
+                              "' --out-dir '" + Path("jpeg") + "' --format jpg";
+    const Result onTerminal = RunLine("script -qec \"" + quiet + "\" /dev/null </dev/null");
+    EXPECT_EQ(onTerminal.output.find("alpha"), std::string::npos) << onTerminal.output;
+    EXPECT_EQ(onTerminal.output.find("files done"), std::string::npos) << onTerminal.output;
+    EXPECT_NE(onTerminal.output.find(Path("broken.png") + ": "), std::string::npos) << onTerminal.output;
+    const Result noisy =
+        Run("'" + Path("in") + "/' '" + Path("broken.png") + "' --out-dir '" + Path("jpeg2") + "' --format jpg");
+    EXPECT_NE(noisy.output.find(a + ": alpha flattened"), std::string::npos) << noisy.output;
+    EXPECT_NE(noisy.output.find(Path("broken.png") + ": "), std::string::npos) << noisy.output;
+    EXPECT_EQ(noisy.output.find("//"), std::string::npos) << noisy.output;
+
+    const Result only = Run("'" + Path("deep") + "' --out-dir '" + Path("deep-out") + "'");
+    EXPECT_EQ(only.status, 1) << only.output;
+    EXPECT_NE(only.output.find(Path("deep") + ": holds only subfolders, whose files --recursive takes"),
+              std::string::npos) << only.output;
+    EXPECT_EQ(Run("--recursive '" + Path("deep") + "' --out-dir '" + Path("deep-out") + "'").status, 0);
+    EXPECT_TRUE(Exists(Path("deep-out/only/c.png")));
+}
+
+// The single-file mode: -n leaves an existing output alone, --dry-run only says what it would do.
+TEST_F(TarnvikBatch, OneFileNoClobberAndDryRun)
+{
+    const std::string in = WriteRgb("in.png", 5, 5, 3, 1);
+    WriteFile(Path("out.png"), "kept");
+    const Result kept = Run("-n '" + in + "' '" + Path("out.png") + "'");
+    EXPECT_EQ(kept.status, 0) << kept.output;
+    EXPECT_EQ(ReadFile(Path("out.png")), "kept");
+    EXPECT_NE(kept.output.find(Path("out.png") + " exists: skipped (--no-clobber)"), std::string::npos) << kept.output;
+    EXPECT_EQ(Run("-q -n '" + in + "' '" + Path("out.png") + "'").output, "");
+    const Result plan = Run("--dry-run '" + in + "' '" + Path("new.png") + "'");
+    EXPECT_EQ(plan.status, 0);
+    EXPECT_EQ(plan.output, in + " -> " + Path("new.png") + "\n");
+    EXPECT_FALSE(Exists(Path("new.png")));
 }
 
 TEST_F(TarnvikBatch, ProgressOnATerminalOnly)

@@ -191,9 +191,16 @@ TEST_F(TarnvikHost, InfoDemoHelpAndVersion)
     ExpectRecoloured(Decode(Path("demo/nested/chart.png")), Decode(Path("demo/nested/chart-blue.png")), "demo");
 
     EXPECT_EQ(Run("--help").status, 0);
+    // The version, libvips' and the module the command would load, found or not.
     Result version = Run("--version");
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.output, "tarnvik " TARNVIK_VERSION_TEXT "\n");
+    const std::string library = std::string("libvips ") + vips_version_string();
+    EXPECT_EQ(version.output.rfind("tarnvik " TARNVIK_VERSION_TEXT "\n" + library + "\nmodule: /", 0), 0u) << version.output;
+    EXPECT_NE(version.output.find("Tarnvik.so\n"), std::string::npos) << version.output;
+    version = Run("--module '" + Path("none.so") + "' --version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_NE(version.output.find("module: none: cannot load the filter module " + Path("none.so")), std::string::npos)
+        << version.output;
 }
 
 } // namespace

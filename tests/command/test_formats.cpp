@@ -81,6 +81,71 @@ TEST_F(TarnvikFormats, EveryPageAndFrameIsRecolouredWhereTheFormatHoldsThem)
     }
 }
 
+// libvips' loader options after the name, as `vips copy` takes them (TarnvikTrouble checks that a
+// file of that very name is still that file).
+TEST_F(TarnvikFormats, LoaderOptionsPickPagesShrinkAndRotate)
+{
+    Save(Animation(3, 3), Path("pages.tif"));
+    const Decoded pages = Decode(Path("pages.tif"), false, true);
+    Decoded second = FirstFrame(pages);
+    std::copy(pages.pixels.begin() + ptrdiff_t(second.pixels.size()), pages.pixels.begin() + ptrdiff_t(2 * second.pixels.size()),
+              second.pixels.begin());
+    VipsImage* turned = RandomImage(40, 20, 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, 4);
+    vips_image_set_int(turned, VIPS_META_ORIENTATION, 6);
+    Save(turned, Path("turned.jpg"));
+
+    Result result = Run(Quoted(Path("pages.tif") + "[page=1]") + " " + Quoted(Path("second.png")));
+    ASSERT_EQ(result.status, 0) << result.output;
+    ExpectRecoloured(second, Decode(Path("second.png")), "[page=1]");
+    EXPECT_EQ(result.output, "");  // one page read: no note of pages left out
+
+    result = Run(Quoted(Path("pages.tif") + "[page=1,n=-1]") + " " + Quoted(Path("last.tif")));
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(Decode(Path("last.tif"), false, true).pages, kFrames - 1);
+
+    result = Run(Quoted(Path("turned.jpg") + "[shrink=2]") + " " + Quoted(Path("half.png")));
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(Decode(Path("half.png")).width, 20);
+    result = Run(Quoted(Path("turned.jpg") + "[autorotate=true]") + " " + Quoted(Path("upright.png")));
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(Decode(Path("upright.png")).width, 20);
+    EXPECT_EQ(Decode(Path("upright.png")).height, 40);
+
+    result = Run(Quoted(Path("pages.tif") + "[page=9]") + " " + Quoted(Path("none.png")));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.output.find(Path("pages.tif") + "[page=9]: "), std::string::npos) << result.output;
+
+    // With --out-dir the output is named after the file, not its options.
+    result = Run(Quoted(Path("pages.tif") + "[page=1]") + " --out-dir " + Quoted(Path("dir")) + " --format png");
+    ASSERT_EQ(result.status, 0) << result.output;
+    ExpectRecoloured(second, Decode(Path("dir/pages.png")), "--out-dir [page=1]");
+}
+
+// A TIFF whose pages differ in size: a format of one page gets page 0 with the usual note; a
+// format of pages cannot hold them, and says why.
+TEST_F(TarnvikFormats, PagesOfDifferentSizes)
+{
+    Save(RandomImage(12, 9, 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, 6), Path("p0.tif"));
+    Save(RandomImage(7, 5, 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, 7), Path("p1.tif"));
+    ASSERT_EQ(system(("tiffcp '" + Path("p0.tif") + "' '" + Path("p1.tif") + "' '" + Path("uneven.tif") + "'").c_str()), 0);
+
+    Result result = Run(Quoted(Path("uneven.tif")) + " " + Quoted(Path("first.png")));
+    ASSERT_EQ(result.status, 0) << result.output;
+    ExpectRecoloured(Decode(Path("p0.tif")), Decode(Path("first.png")), "page 0");
+    EXPECT_NE(result.output.find(Path("uneven.tif") + ": 2 pages or frames: only the first is written, as PNG holds one"),
+              std::string::npos) << result.output;
+
+    result = Run(Quoted(Path("uneven.tif")) + " " + Quoted(Path("all.tif")));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.output.find(Path("uneven.tif") + ": its 2 pages differ in size, and one TIFF file holds pages of one size"),
+              std::string::npos) << result.output;
+    EXPECT_FALSE(Exists(Path("all.tif")));
+
+    result = Run(Quoted(Path("uneven.tif") + "[page=1]") + " " + Quoted(Path("second.tif")));
+    ASSERT_EQ(result.status, 0) << result.output;
+    ExpectRecoloured(Decode(Path("p1.tif")), Decode(Path("second.tif")), "page 1");
+}
+
 TEST_F(TarnvikFormats, WhatTheOutputFormatCannotHoldIsNoted)
 {
     WriteRgb("rgba.png", 6, 6, 4, 1);

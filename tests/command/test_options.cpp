@@ -56,6 +56,8 @@ TEST(Options, UsageErrorsNameWhatIsWrong)
         {{"--format", "png", "in.png", "out.png"}, "--format goes with --out-dir or - as the output"},
         {{"--jobs", "2", "in.png", "x.png"}, "--jobs goes with --out-dir"},
         {{"--recursive", "in.png", "x.png"}, "--recursive goes with --out-dir"},
+        {{"--dry-run", "--demo"}, "--dry-run goes with input files"},
+        {{"--dry-run", "--info"}, "--dry-run goes with input files"},
         {{"-", "in.png", "--out-dir", "many"}, "- (standard input) takes one OUTPUT, not --out-dir"},
         {{"in.png", ".png"}, "'.png' is only an extension, not a file name (for standard output, give - and --format)"},
         {{"in.png", "dir/.jpg[Q=90]"}, "'dir/.jpg[Q=90]' is only an extension, not a file name (for standard output, "
@@ -70,17 +72,18 @@ TEST(Options, UsageErrorsNameWhatIsWrong)
 TEST(Options, GoodLinesAskForWhatTheySay)
 {
     Options one;
-    ASSERT_EQ(Parse({"in.png", "out.jpg[Q=90]", "--threads", "3"}, one), "");
+    ASSERT_EQ(Parse({"in.png", "out.jpg[Q=90]", "--threads", "3", "-nq", "--dry-run"}, one), "");
     EXPECT_EQ(one.inputs, std::vector<std::string>{"in.png"});
     EXPECT_EQ(one.output, "out.jpg[Q=90]");
     EXPECT_EQ(one.threads, 3u);
+    EXPECT_TRUE(one.noClobber && one.quiet && one.dryRun);
 
     Options batch;
-    ASSERT_EQ(Parse({"a.png", "photos", "--out-dir", "out", "--format", ".webp", "--jobs", "4", "--recursive",
+    ASSERT_EQ(Parse({"a.png", "photos/", "--out-dir", "out//", "--format", ".webp", "--jobs", "4", "--recursive",
                      "--trust-input", "--max-memory", "512M"},
                     batch),
               "");
-    EXPECT_EQ(batch.inputs, (std::vector<std::string>{"a.png", "photos"}));
+    EXPECT_EQ(batch.inputs, (std::vector<std::string>{"a.png", "photos"}));  // without trailing slashes
     EXPECT_EQ(batch.output, "");
     EXPECT_EQ(batch.outDir, "out");
     EXPECT_EQ(batch.format, "webp");  // the dot is dropped

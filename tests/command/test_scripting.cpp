@@ -61,7 +61,11 @@ TEST_F(TarnvikScripting, MessagesNameWhatIsWrong)
         {in + " --out-dir " + Quoted(Path("file")), Path("file") + " is a file, not a folder", 1},
         {"--demo " + Quoted(Path("file")), Path("file") + " is a file, not a folder", 1},
         {Quoted(Path("text.png")) + " " + Quoted(Path("out.png")), "is not a known file format", 1},
+        {in + " " + Quoted(Path("folder")), "'" + Path("folder") + "' is a folder: to write into it, give --out-dir", 2},
+        {in + " " + Quoted(Path("new/")), "'" + Path("new/") + "' is a folder: to write into it, give --out-dir", 2},
+        {"--dry-run --info", "--dry-run goes with input files", 2},
     };
+    ASSERT_EQ(mkdir(Path("folder").c_str(), 0755), 0);
     for (const auto& c : cases) {
         const Result result = Run(c.arguments);
         EXPECT_EQ(result.status, c.status) << c.arguments << "\n" << result.output;

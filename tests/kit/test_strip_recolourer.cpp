@@ -74,9 +74,10 @@ void ExpectRecoloured(const LayoutCase& c, const std::vector<uint8_t>& before, c
 TEST(StripRecolourer, RecoloursEveryLayoutInPlaceKeepingAlphaAndPadding)
 {
     tarnvik::kit::LinkedFilterModule module;
-    // Odd sizes: rows that do not fill their stride, bands of unequal height, more bands than
-    // some images have rows, and rows enough for many passes on every thread.
-    const int sizes[][2] = {{1, 1}, {7, 5}, {33, 17}, {640, 3}, {1501, 203}};
+    // Odd sizes: widths around the packing's shuffle steps of four and five pixels, rows that do
+    // not fill their stride, bands of unequal height, more bands than some images have rows, and
+    // rows enough for many passes on every thread.
+    const int sizes[][2] = {{1, 1}, {6, 4}, {7, 5}, {8, 3}, {12, 2}, {33, 17}, {640, 3}, {1501, 203}};
     for (const LayoutCase& c : kLayouts) {
         for (const auto& size : sizes) {
             const int width = size[0], rows = size[1];

@@ -1,15 +1,25 @@
-# Fails unless the DLL is a 32-bit i386 DLL exporting only CreateInstance (ordinal 1, the table's
-# only slot), importing only the expected functions of msvcrt.dll and kernel32.dll, and carrying
-# a version resource.
+# Fails unless the DLL is a DLL for ARCH (x86: i386, x64: AMD64) exporting only CreateInstance
+# (ordinal 1, the table's only slot), importing only the expected functions of msvcrt.dll and
+# kernel32.dll, and carrying a version resource. Usage: cmake -DDLL=... -DARCH=x86|x64 -P this
 cmake_minimum_required(VERSION 3.20)
-execute_process(COMMAND llvm-readobj-14 --file-headers --coff-exports --coff-imports --coff-resources ${DLL}
+# The runtime's operator new and delete carry the pointer size in their decorated names.
+if(ARCH STREQUAL "x64")
+  set(machine AMD64)
+  set(allowed_msvcrt malloc free strchr _purecall ??2@YAPEAX_K@Z ??3@YAXPEAX@Z)
+elseif(ARCH STREQUAL "x86")
+  set(machine I386)
+  set(allowed_msvcrt malloc free strchr _purecall ??2@YAPAXI@Z ??3@YAXPAX@Z)
+else()
+  message(FATAL_ERROR "ARCH must be x86 or x64, not '${ARCH}'")
+endif()
+execute_process(COMMAND llvm-readobj-19 --file-headers --coff-exports --coff-imports --coff-resources ${DLL}
   OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "llvm-readobj failed on ${DLL}")
 endif()
 set(problems "")
-if(NOT dump MATCHES "Machine: IMAGE_FILE_MACHINE_I386" OR NOT dump MATCHES "IMAGE_FILE_DLL")
-  string(APPEND problems "not a 32-bit i386 DLL\n")
+if(NOT dump MATCHES "Machine: IMAGE_FILE_MACHINE_${machine}" OR NOT dump MATCHES "IMAGE_FILE_DLL")
+  string(APPEND problems "not a DLL for ${machine}\n")
 endif()
 
 # Exports: exactly one, CreateInstance at ordinal 1, and no other slot in the table.
@@ -25,7 +35,6 @@ if(NOT named STREQUAL "CreateInstance@1")
 endif()
 
 # Imports: only these DLLs and functions.
-set(allowed_msvcrt malloc free strchr _purecall ??2@YAPAXI@Z ??3@YAXPAX@Z)
 set(allowed_kernel32 DisableThreadLibraryCalls)
 string(REGEX MATCHALL "Import {[^}]*}" imports "${dump}")
 foreach(import IN LISTS imports)

@@ -6,7 +6,7 @@
 # No -e: a failed step shows as a failed check, and the run goes on to report the rest.
 set -u
 native=$1 runner=$2 prefix=$3 exe=$4 work=$5 rgba=$6
-for tool in tiffcp script gzip i686-w64-mingw32-objdump; do
+for tool in tiffcp script gzip x86_64-w64-mingw32-objdump; do
   command -v "$tool" >/dev/null || { echo "$tool is missing: run tools/install_dependencies.sh" >&2; exit 1; }
 done
 rm -rf "$work" && mkdir -p "$work/in"
@@ -148,7 +148,7 @@ check "JPEG-compressed TIFF" $?
 
 # The program's resources: a version (type 16) and a manifest (type 24) with the UTF-8 code
 # page and long paths.
-i686-w64-mingw32-objdump -p "$exe" > "$work/headers.txt"
+x86_64-w64-mingw32-objdump -p "$exe" > "$work/headers.txt"
 grep -q "Entry: ID: 0x000010" "$work/headers.txt" && grep -q "Entry: ID: 0x000018" "$work/headers.txt" &&
   grep -aq "<activeCodePage[^>]*>UTF-8<" "$exe" && grep -aq "<longPathAware[^>]*>true<" "$exe" &&
   strings -el "$exe" | grep -qx "tarnvik.exe"

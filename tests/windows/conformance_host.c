@@ -1,10 +1,12 @@
-/* A foreign host for Tarnvik.dll: loads it with LoadLibrary, resolves CreateInstance, and drives
- * every slot by index through thiscall pointers, checking the pixels against the exact model.
+/* A foreign host for Tarnvik.dll, built for 32-bit and for 64-bit Windows: loads it with
+ * LoadLibrary, resolves CreateInstance, and drives every slot by index through the slot table of
+ * filter_slots.h (thiscall pointers on x86), checking the pixels against the exact model.
  * Usage: conformance_host DLL [--needs-avx2]. Prints "N passed, N failed"; exit 0
  * when all pass, 77 when the DLL needs what this CPU lacks. */
 #include <cpuid.h>
 #include <malloc.h>
 #include <stdarg.h>
+#include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -18,9 +20,24 @@
 #include "../test_cases.h"
 #include "import_patch.h"
 
+/* The header's member offsets are the ones the module's ABI gives (checked against the DLL by
+ * the idList test below): 4, 8, 12 on x86; 8, 12, 16 on x64. */
+#define POINTER_ALIGNED(n) (((n) + sizeof(void*) - 1) / sizeof(void*) * sizeof(void*))
+_Static_assert(offsetof(struct TarnvikObjectLayout, reserved1) == sizeof(void*), "reserved1 offset");
+_Static_assert(offsetof(struct TarnvikObjectLayout, reserved2) == sizeof(void*) + 4, "reserved2 offset");
+_Static_assert(offsetof(struct TarnvikObjectLayout, idList) == POINTER_ALIGNED(sizeof(void*) + 8), "idList offset");
+
+/* msvcrt.dll's operator new, under the decorated name the pointer size gives it. */
+#if defined(_WIN64)
+#define OPERATOR_NEW_IMPORT "??2@YAPEAX_K@Z"
+#else
+#define OPERATOR_NEW_IMPORT "??2@YAPAXI@Z"
+#endif
+
 static HMODULE module;
 static CreateInstanceProc createInstance;
 static int failedChecks;
+static const char* currentTest = "loading";
 
 static void Fail(const char* format, ...)
 {
@@ -204,6 +221,68 @@ static void TestWidthsAndPadding(void)
     CallDelete(f);
 }
 
+/* `size` bytes that end where a no-access page begins, with another such page just before them:
+ * any read or write outside the image faults. */
+typedef struct {
+    uint8_t* region;
+    uint8_t* bytes;
+} GuardedBuffer;
+
+static GuardedBuffer GuardedAllocate(size_t size)
+{
+    SYSTEM_INFO system;
+    GuardedBuffer buffer;
+    size_t page, span;
+    DWORD old;
+    GetSystemInfo(&system);
+    page = system.dwPageSize;
+    span = (size + page - 1) / page * page;
+    buffer.region = VirtualAlloc(NULL, span + 2 * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    VirtualProtect(buffer.region, page, PAGE_NOACCESS, &old);
+    VirtualProtect(buffer.region + page + span, page, PAGE_NOACCESS, &old);
+    buffer.bytes = buffer.region + page + span - size;
+    return buffer;
+}
+
+/* Names the test a fault nobody handles happened in before the process ends: a module that
+ * reads past its buffers dies here rather than passing. */
+static LONG WINAPI ReportFault(EXCEPTION_POINTERS* exception)
+{
+    printf("    exception %08lx at %p (address %p)\nFAILED: %s\n", exception->ExceptionRecord->ExceptionCode,
+           exception->ExceptionRecord->ExceptionAddress, (void*)exception->ExceptionRecord->ExceptionInformation[1],
+           currentTest);
+    fflush(stdout);
+    ExitProcess(1);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+/* Images whose last row ends at a no-access page (rows of exactly `stride` bytes, the last one's
+ * padding included) and whose first byte follows one, as separate buffers and in place. */
+static void TestGuardPages(void)
+{
+    static const int heights[] = {1, 2, 9, 17};
+    TarnvikObject f = createInstance();
+    int width;
+    size_t h;
+    for (width = kFirstSweepWidth; width <= kLastSweepWidth; width = NextSweepWidth(width))
+        for (h = 0; h < sizeof heights / sizeof heights[0]; ++h) {
+            const size_t size = StrideOf(width) * (size_t)heights[h];
+            GuardedBuffer source = GuardedAllocate(size), destination = GuardedAllocate(size);
+            size_t i, row;
+            for (i = 0; i < size; ++i)
+                source.bytes[i] = (uint8_t)(i * 89 + width);
+            CallProcess(f, width, heights[h], source.bytes, destination.bytes, 0);
+            for (row = 0; row < (size_t)heights[h]; ++row)
+                CHECK(FirstWrongPixel(source.bytes + row * StrideOf(width), destination.bytes + row * StrideOf(width),
+                                      width) < 0,
+                      "width %d height %d: row %u differs from the model", width, heights[h], (unsigned)row);
+            CallProcess(f, width, heights[h], source.bytes, source.bytes, 0);
+            VirtualFree(source.region, 0, MEM_RELEASE);
+            VirtualFree(destination.region, 0, MEM_RELEASE);
+        }
+    CallDelete(f);
+}
+
 static void TestEmptySizes(void)
 {
     static const int32_t sizes[][2] = {{0, 0}, {0, 5}, {5, 0}, {-1, 5}, {5, -1}, {-7, -7},
@@ -322,7 +401,7 @@ static void TestAllocationFailures(void)
     TarnvikObject f;
     size_t before;
     realMalloc = (void*(__cdecl*)(size_t))PatchImport(module, "msvcrt.dll", "malloc", (void*)FailingMalloc);
-    realOperatorNew = (void*(__cdecl*)(size_t))PatchImport(module, "msvcrt.dll", "??2@YAPAXI@Z",
+    realOperatorNew = (void*(__cdecl*)(size_t))PatchImport(module, "msvcrt.dll", OPERATOR_NEW_IMPORT,
                                                            (void*)FailingOperatorNew);
     if (!realMalloc || !realOperatorNew) {
         Fail("could not find malloc and operator new among the module's imports");
@@ -344,7 +423,7 @@ static void TestAllocationFailures(void)
     CHECK(HeapBytesInUse() == before, "heap grew from %u to %u bytes", (unsigned)before,
           (unsigned)HeapBytesInUse());
     PatchImport(module, "msvcrt.dll", "malloc", (void*)realMalloc);
-    PatchImport(module, "msvcrt.dll", "??2@YAPAXI@Z", (void*)realOperatorNew);
+    PatchImport(module, "msvcrt.dll", OPERATOR_NEW_IMPORT, (void*)realOperatorNew);
 }
 
 /* Whether the CPU has the leaf-7 EBX feature bits and the OS saves the XCR0 state bits. */
@@ -372,6 +451,7 @@ int main(int argc, char** argv)
         {"known pixels", TestKnownPixels},
         {"every colour against the exact model", TestEveryColour},
         {"the width sweep (1-64, 1000-1016), tall narrow images, padding, in place", TestWidthsAndPadding},
+        {"images between no-access pages", TestGuardPages},
         {"zero and negative sizes", TestEmptySizes},
         {"caller's rounding, precision and traps", TestCallersFloatingPointState},
         {"create, list, process, delete churn", TestChurnDoesNotGrowTheHeap},
@@ -397,8 +477,10 @@ int main(int argc, char** argv)
         printf("%s has no CreateInstance\n0 passed, 1 failed\n", argv[1]);
         return 1;
     }
+    SetUnhandledExceptionFilter(ReportFault);
     for (i = 0; i < sizeof tests / sizeof tests[0]; ++i) {
         int failuresBefore = failedChecks;
+        currentTest = tests[i].name;
         tests[i].run();
         if (failedChecks == failuresBefore) {
             ++passed;

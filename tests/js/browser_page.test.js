@@ -1,0 +1,185 @@
+// The page in Debian's Chromium, headless, from a local server: a PNG given through the file
+// input comes out as the native command makes it, and saves as PNG and JPEG; a 24-megapixel
+// image never blocks the main thread for more than 100 ms and finishes. Screenshots of the page
+// before and after go to the artifacts folder.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, readFileSync } from 'node:fs';
+import path from 'node:path';
+import sharp from 'sharp';
+
+import { serveFolder, startBrowser } from './browser.js';
+import { artifacts, firstDifference, runCommand, testImage, webDir } from './helpers.js';
+
+let server, chromium;
+before(async () => {
+  mkdirSync(artifacts, { recursive: true });
+  server = await serveFolder(webDir);
+  chromium = await startBrowser();
+});
+after(async () => {
+  await chromium?.close();
+  server?.close();
+});
+
+async function openPage() {
+  const page = await chromium.browser.newPage();
+  await page.setViewport({ width: 1100, height: 820 });
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(error.message));
+  page.on('console', (message) => message.type() === 'error' && problems.push(message.text()));
+  page.on('requestfailed', (request) => problems.push(`${request.url()}: ${request.failure()?.errorText}`));
+  await page.goto(server.url, { waitUntil: 'load' });
+  return { page, problems };
+}
+
+async function giveFile(page, file) {
+  await (await page.$('#file')).uploadFile(file);
+  await page.waitForFunction(() => ['done', 'error'].includes(document.body.dataset.state), { timeout: 180_000 });
+  const state = await page.evaluate(() => [document.body.dataset.state, document.getElementById('status').value]);
+  assert.equal(state[0], 'done', state[1]);
+}
+
+// A canvas's pixels as RGBA bytes, read through a 2D canvas.
+async function canvasPixels(page, id) {
+  const base64 = await page.evaluate((id) => {
+    const shown = document.getElementById(id);
+    const canvas = new OffscreenCanvas(shown.width, shown.height);
+    const context = canvas.getContext('2d');
+    context.drawImage(shown, 0, 0);
+    const bytes = context.getImageData(0, 0, canvas.width, canvas.height).data;
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    return btoa(text);
+  }, id);
+  return new Uint8Array(Buffer.from(base64, 'base64'));
+}
+
+// What the page offers for download when a save button is pressed: the file's name and bytes.
+async function savedFile(page, button) {
+  await page.evaluate(() => {
+    if (window.savedFiles) {
+      window.savedFiles.length = 0;
+      return;
+    }
+    window.savedFiles = [];
+    const objectUrl = URL.createObjectURL;
+    URL.createObjectURL = (blob) => {
+      window.savedFiles.push({ blob });
+      return objectUrl(blob);
+    };
+    HTMLAnchorElement.prototype.click = function () { window.savedFiles.at(-1).name = this.download; };
+  });
+  await page.click(button);
+  await page.waitForFunction(() => window.savedFiles.at(-1)?.name, { timeout: 60_000 });
+  const { name, base64 } = await page.evaluate(async () => {
+    const { blob, name } = window.savedFiles[0];
+    const bytes = new Uint8Array(await blob.arrayBuffer());
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    return { name, base64: btoa(text) };
+  });
+  return { name, bytes: Buffer.from(base64, 'base64') };
+}
+
+const rgbaOf = async (file) => (await sharp(file).ensureAlpha().raw().toBuffer({ resolveWithObject: true })).data;
+
+test('a PNG through the file input: the command\'s pixels, drawn, and saved as PNG and JPEG', async () => {
+  const { page, problems } = await openPage();
+  await page.screenshot({ path: path.join(artifacts, 'page-before.png') });
+
+  const raw = { width: 480, height: 320, channels: 3 };
+  const fixture = path.join(artifacts, 'fixture.png'), commandOutput = path.join(artifacts, 'fixture-command.png');
+  await sharp(testImage(raw.width, raw.height, 3), { raw }).png().toFile(fixture);
+  runCommand(fixture, commandOutput);
+  await giveFile(page, fixture);
+  await page.screenshot({ path: path.join(artifacts, 'page-after.png') });
+
+  const expected = await rgbaOf(commandOutput);
+  assert.equal(firstDifference(await canvasPixels(page, 'before'), await rgbaOf(fixture), 4), null, 'before');
+  assert.equal(firstDifference(await canvasPixels(page, 'after'), expected, 4), null, 'after');
+
+  const png = await savedFile(page, '#save-png');
+  assert.equal(png.name, 'fixture-blue.png');
+  assert.equal(firstDifference(await rgbaOf(png.bytes), expected, 4), null, 'saved PNG');
+  const sizes = {};
+  for (const quality of [30, 95]) {
+    await page.$eval('#quality', (input, q) => { input.value = String(q); }, quality);
+    const jpeg = await savedFile(page, '#save-jpeg');
+    assert.equal(jpeg.name, 'fixture-blue.jpg');
+    const info = await sharp(jpeg.bytes).metadata();
+    assert.deepEqual([info.format, info.width, info.height], ['jpeg', raw.width, raw.height]);
+    sizes[quality] = jpeg.bytes.length;
+  }
+  assert.ok(sizes[95] > sizes[30] * 1.5, `the quality setting changes nothing: ${JSON.stringify(sizes)}`);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('an image dropped on the picture area opens as one given through the input; the slider moves the split', async () => {
+  const { page, problems } = await openPage();
+  const raw = { width: 97, height: 61, channels: 3 };
+  const fixture = path.join(artifacts, 'dropped.png'), commandOutput = path.join(artifacts, 'dropped-command.png');
+  await sharp(testImage(raw.width, raw.height, 3), { raw }).png().toFile(fixture);
+  runCommand(fixture, commandOutput);
+  const bytes = readFileSync(fixture).toString('base64');
+  await page.evaluate((base64) => {
+    const data = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([data], 'dropped.png', { type: 'image/png' }));
+    document.getElementById('view').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, bytes);
+  await page.waitForFunction(() => ['done', 'error'].includes(document.body.dataset.state), { timeout: 60_000 });
+  assert.equal(await page.evaluate(() => document.body.dataset.state), 'done');
+  assert.equal(firstDifference(await canvasPixels(page, 'after'), await rgbaOf(commandOutput), 4), null);
+
+  await page.$eval('#split', (slider) => {
+    slider.value = '20';
+    slider.dispatchEvent(new Event('input'));
+  });
+  assert.equal(await page.$eval('#after', (canvas) => canvas.style.clipPath), 'inset(0px 0px 0px 20%)');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a 24-megapixel JPEG: the main thread is never blocked for 100 ms, progress shows, it finishes', async () => {
+  const raw = { width: 6000, height: 4000, channels: 3 };
+  const file = path.join(artifacts, 'large.jpg');
+  await sharp(testImage(raw.width, raw.height, 3), { raw }).jpeg({ quality: 90 }).toFile(file);
+  const { page, problems } = await openPage();
+  // Measured in the page: the gaps between timer tasks on the main thread, the long tasks
+  // Chromium reports, and the progress values shown on the way.
+  await page.evaluate(() => {
+    window.watch = { longestGap: 0, longTasks: [], progress: new Set(), running: true };
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) window.watch.longTasks.push(entry.duration);
+    }).observe({ type: 'longtask' });
+    let last = performance.now();
+    const tick = () => {
+      const now = performance.now();
+      window.watch.longestGap = Math.max(window.watch.longestGap, now - last);
+      last = now;
+      window.watch.progress.add(document.getElementById('progress').value);
+      if (window.watch.running) setTimeout(tick, 1);
+    };
+    tick();
+  });
+  await giveFile(page, file);
+  const watch = await page.evaluate(() => {
+    window.watch.running = false;
+    return { ...window.watch, progress: [...window.watch.progress], milliseconds: document.body.dataset.milliseconds };
+  });
+  await page.screenshot({ path: path.join(artifacts, 'page-24-megapixels.png') });
+  const seen = `longest gap ${watch.longestGap.toFixed(1)} ms, long tasks ${JSON.stringify(watch.longTasks)}`;
+  assert.ok(watch.longestGap < 100, seen);
+  assert.ok(watch.longTasks.every((duration) => duration < 100), seen);
+  assert.ok(watch.progress.some((value) => value > 0 && value < 1), `progress seen: ${watch.progress}`);
+  // Shown scaled to 2560 pixels on the long side; the status names the full size.
+  const [width, height, status] = await page.$eval('#after', (canvas) =>
+    [canvas.width, canvas.height, document.getElementById('status').value]);
+  assert.deepEqual([width, height], [2560, 1707]);
+  assert.match(status, /6000 × 4000 recoloured in \d+ ms \(simd128\)\. Shown at 2560 × 1707/);
+  assert.deepEqual(problems, []);
+  console.log(`24 MP in the page: ${seen}, recolour ${Number(watch.milliseconds).toFixed(0)} ms`);
+  await page.close();
+});

@@ -1,0 +1,81 @@
+// The page's worker: decodes the file as its own pixels (no colour-space conversion, no
+// premultiplication), recolours them with the tarnvik package, reports progress, and encodes the
+// result when asked, all off the page's main thread.
+
+// Loaded while the first message may already be on its way: the handler below is set at once, so
+// that no message arrives before there is one (a static import would wait for the module).
+const tarnvik = import('./tarnvik/tarnvik.js').then((module) => {
+  warmUp(module.recolourInPlace);
+  return module;
+});
+
+// Engines run WebAssembly first through a quick baseline compiler and swap in optimized code for
+// what runs often. A small image recoloured at the start gets the optimized code in before the
+// user's image comes: measured in Chromium, the first 24-megapixel image then takes about half
+// the time.
+function warmUp(recolourInPlace) {
+  const side = 512;
+  recolourInPlace(new Uint8Array(side * side * 4), { width: side, height: side, channels: 4 });
+}
+
+// Progress messages at most this often: a 24-megapixel image has about a hundred bands.
+const PROGRESS_INTERVAL_MS = 50;
+// Images are shown at most this many pixels on their long side (saved files are full size): a
+// browser without a GPU paints a 24-megapixel canvas on the main thread, for over 100 ms.
+const SHOWN_SIDE = 2560;
+
+// A bitmap of `source` to show: the same pixels, or scaled down to SHOWN_SIDE.
+function shown(source, width, height) {
+  const scale = SHOWN_SIDE / Math.max(width, height);
+  if (scale >= 1) return createImageBitmap(source);
+  return createImageBitmap(source, {
+    resizeWidth: Math.max(1, Math.round(width * scale)), resizeHeight: Math.max(1, Math.round(height * scale)),
+    resizeQuality: 'high',
+  });
+}
+let result = null;  // the recoloured image, kept for saving: { canvas, name }
+
+async function open(file) {
+  const { pixelPath, recolourInPlace } = await tarnvik;
+  const bitmap = await createImageBitmap(file, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+  const { width, height } = bitmap;
+  const canvas = new OffscreenCanvas(width, height);
+  const context = canvas.getContext('2d', { willReadFrequently: true });
+  context.drawImage(bitmap, 0, 0);
+  const before = await shown(bitmap, width, height);
+  bitmap.close();
+  postMessage({ type: 'before', bitmap: before, name: file.name, width, height }, [before]);
+
+  const image = context.getImageData(0, 0, width, height);
+  let reported = 0;
+  const start = performance.now();
+  recolourInPlace(image.data, {
+    width, height, channels: 4,
+    onProgress(fraction) {
+      const now = performance.now();
+      if (now - reported < PROGRESS_INTERVAL_MS) return;
+      reported = now;
+      postMessage({ type: 'progress', fraction });
+    },
+  });
+  const milliseconds = performance.now() - start;
+  context.putImageData(image, 0, 0);
+  result = { canvas, name: file.name.replace(/\.[^.]*$/, '') + '-blue' };
+  const after = await shown(canvas, width, height);
+  postMessage({ type: 'after', bitmap: after, name: file.name, width, height, milliseconds, path: pixelPath }, [after]);
+}
+
+async function save({ format, quality }) {
+  if (!result) return;
+  const blob = await result.canvas.convertToBlob({ type: format, quality });
+  postMessage({ type: 'saved', blob, name: result.name + (format === 'image/png' ? '.png' : '.jpg') });
+}
+
+self.onmessage = async ({ data }) => {
+  try {
+    if (data.type === 'open') await open(data.file);
+    else if (data.type === 'save') await save(data);
+  } catch (error) {
+    postMessage({ type: 'error', message: String(error?.message ?? error) });
+  }
+};
