@@ -1,13 +1,13 @@
 # Thin front end over the CMake presets. `make demo` is the main job; `make test` installs what
 # is missing, builds every preset and runs every suite.
 
-PRESETS := native native-asan native-tsan native-fuzz windows-x86 windows-x64 wasm
+PRESETS := native native-asan native-tsan native-fuzz windows-x86 windows-x64 wasm aarch64
 JOBS ?= $(shell nproc)
 
 VERSION := $(shell grep -o 'Tarnvik VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
 
-.PHONY: deps demo web native-command test $(addprefix test-,$(PRESETS)) bench bench-wasm bench-host bench-gimp dist install \
-  uninstall deb gimp-install gimp-uninstall frei0r-install frei0r-uninstall clean
+.PHONY: deps demo web native-command test $(addprefix test-,$(PRESETS)) bench bench-wasm bench-arm64 bench-host bench-gimp \
+  bench-python dist install uninstall deb deb-arm64 gimp-install gimp-uninstall frei0r-install frei0r-uninstall clean
 
 deps:
 	@tools/install_dependencies.sh
@@ -74,6 +74,14 @@ bench-wasm: deps
 	node bench/wasm_vs_native.mjs build/native/bench/bench_process
 	node bench/page_vs_node.mjs
 
+# The pixel paths of the aarch64 build under qemu: NEON against the scalar path. Emulation
+# figures, for the ratio only: qemu's times are not those of ARM hardware.
+bench-arm64: deps
+	cmake --preset aarch64
+	cmake --build --preset aarch64 -j $(JOBS) --target bench_process
+	qemu-aarch64-static -L build/aarch64/sysroot build/aarch64/bench/bench_process --benchmark_min_time=0.2 \
+	  --benchmark_filter='Process/1024|Path/(Scalar|Table|Neon)/1024|memcpy/1024'
+
 # The tarnvik command against `vips copy` on a 24-megapixel image: time, peak memory, ratios
 # (HUGE=1 adds a 20000 x 20000 PNG to JPEG); then batches against `xargs -P<cores> vips copy`,
 # tarnvik.exe's batches under Wine, and the 64-bit tarnvik.exe against the 32-bit one.
@@ -91,6 +99,18 @@ bench-host: deps
 	bench/windows_x64_vs_x86.sh tests/windows/run_in_wine.sh build/windows-x64/tarnvik.exe build/windows-x64/wineprefix \
 	  build/windows-x86/tarnvik.exe build/windows-x86/wineprefix
 
+# The Python package: recolour() on 4096 x 4096 RGB against Process in C (one thread) and
+# OpenCV's HSV round trip; 200 JPEGs to PNG through tarnvik.dask on a LocalCluster against the
+# command's own batch.
+bench-python:
+	@tools/install_dependencies.sh bench
+	cmake --preset native
+	cmake --build --preset native -j $(JOBS) --target bench_process python_extension tarnvik_command
+	PYTHONPATH=$(CURDIR)/build/native/python /usr/bin/python3 bench/python_recolour.py build/native/bench/bench_process
+	mkdir -p build/native/bench-python
+	PYTHONPATH=$(CURDIR)/build/native/python TARNVIK_COMMAND=$(CURDIR)/build/native/tarnvik \
+	  /usr/bin/python3 bench/python_dask_vs_batch.py build/native/bench-python
+
 # One zip with x86/ and x64/: each build's DLL, tarnvik.exe and the headers.
 dist: deps
 	for preset in windows-x86 windows-x64; do \
@@ -98,32 +118,44 @@ dist: deps
 	done
 	tools/make_dist.sh build/windows-x86 build/windows-x64 $(VERSION)
 
-# The command, its man page, the module, the host headers and a pkg-config file under PREFIX;
-# the command finds the module relative to itself. `make uninstall` (same PREFIX) removes what
+# The command, its man page, the module, the host headers and a pkg-config file under PREFIX,
+# and the Python package (with the module beside it) in PREFIX's site-packages folder for
+# /usr/bin/python3; the command finds the module relative to itself. `make uninstall` (same PREFIX) removes what
 # the install put down, folders it made included, as PREFIX/share/tarnvik/installed-files.txt
 # lists them. DESTDIR=... stages the files for a package instead, and writes no such list.
 PREFIX ?= /usr/local
 INSTALL_RECORD = $(PREFIX)/share/tarnvik/installed-files.txt
 install: deps
 	cmake --preset native
-	cmake --build --preset native -j $(JOBS) --target filter_module tarnvik_command
+	cmake --build --preset native -j $(JOBS) --target filter_module tarnvik_command python_extension
 ifdef DESTDIR
 	cmake --install build/native --prefix $(PREFIX)
+	cmake --install build/native --component python3 --prefix $(PREFIX)/$$(cat build/native/python-site.txt)
+	cmake --install build/native --component python3-module --prefix $(PREFIX)/$$(cat build/native/python-site.txt)
 else
-	tools/tracked_install.sh install $(INSTALL_RECORD) build/native command=$(PREFIX) module=$(PREFIX) dev=$(PREFIX)
+	site=$(PREFIX)/$$(cat build/native/python-site.txt) && tools/tracked_install.sh install $(INSTALL_RECORD) build/native \
+	  command=$(PREFIX) module=$(PREFIX) dev=$(PREFIX) python3=$$site python3-module=$$site
 endif
 
 uninstall:
 	tools/tracked_install.sh uninstall $(INSTALL_RECORD)
 
 # dist/: the Debian packages tarnvik (the command, the module, the libvips operation),
-# libtarnvik-dev, gimp-plugin-tarnvik and frei0r-plugin-tarnvik, checked by lintian. The
-# maintainer is DEBFULLNAME <DEBEMAIL>, else git's user.
+# libtarnvik-dev, gimp-plugin-tarnvik, frei0r-plugin-tarnvik and python3-tarnvik, checked by
+# lintian. The maintainer is DEBFULLNAME <DEBEMAIL>, else git's user. ARCH=arm64 (or `make
+# deb-arm64`) packages the aarch64 build instead (it has no GIMP plug-in and no Python package).
+ARCH ?= $(shell dpkg --print-architecture)
+DEB_PRESET_amd64 := native
+DEB_PRESET_arm64 := aarch64
 deb: deps
-	cmake --preset native
-	cmake --build --preset native -j $(JOBS)
-	tools/make_deb.sh build/native $(VERSION) dist
-	lintian --fail-on error,warning dist/*_$(VERSION)_*.deb
+	@test -n "$(DEB_PRESET_$(ARCH))" || { echo "make deb: no build for ARCH=$(ARCH) (amd64 or arm64)" >&2; exit 2; }
+	cmake --preset $(DEB_PRESET_$(ARCH))
+	cmake --build --preset $(DEB_PRESET_$(ARCH)) -j $(JOBS)
+	tools/make_deb.sh build/$(DEB_PRESET_$(ARCH)) $(VERSION) dist
+	lintian --fail-on error,warning dist/*_$(VERSION)_$(ARCH).deb
+
+deb-arm64:
+	$(MAKE) deb ARCH=arm64
 
 # The GIMP 2.10 plug-in and the GEGL operation, each with Tarnvik.so, into the user's folders
 # where GIMP 2.10 and GEGL look (tools/gimp_install.sh says which), installing through apt-get

@@ -49,10 +49,6 @@ void SetPixelRate(benchmark::State& state, const Size& size)
 
 void BenchPath(benchmark::State& state, Size size, tarnvik::PixelPath path)
 {
-    if (!tarnvik::CpuRunsPath(path)) {
-        state.SkipWithError("this CPU cannot run the path");
-        return;
-    }
     std::vector<uint8_t> source = MakeImage(size), destination(source.size());
     for (auto _ : state) {
         tarnvik::RecolourImage(size.width, size.height, source.data(), destination.data(), path);
@@ -131,13 +127,16 @@ void PrintRatios(const RatioReporter& reporter)
 
 int main(int argc, char** argv)
 {
-    const char* pathNames[] = {"Scalar", "Table", "Avx2"};
     for (const Size& size : kSizes) {
         benchmark::RegisterBenchmark(("Process/" + std::string(size.name)).c_str(), BenchProcess, size);
-        for (int path = 0; path < 3; ++path)
-            benchmark::RegisterBenchmark(
-                ("Path/" + std::string(pathNames[path]) + "/" + size.name).c_str(), BenchPath, size,
-                tarnvik::PixelPath(path));
+        // The paths of this CPU only: another family's vector path is not built in.
+        for (int p = 0; p < tarnvik::kPixelPaths; ++p) {
+            const tarnvik::PixelPath path = tarnvik::PixelPath(p);
+            if (tarnvik::CpuRunsPath(path))
+                benchmark::RegisterBenchmark(
+                    ("Path/" + std::string(tarnvik::PixelPathName(path)) + "/" + size.name).c_str(), BenchPath,
+                    size, path);
+        }
         benchmark::RegisterBenchmark(("memcpy/" + std::string(size.name)).c_str(), BenchMemcpy, size);
 #ifdef TARNVIK_HAVE_OPENCV
         benchmark::RegisterBenchmark(("OpenCV/" + std::string(size.name)).c_str(), BenchOpenCv, size);

@@ -12,14 +12,29 @@ set(TARNVIK_MODULE_INSTALL_DIR ${TARNVIK_LIB_DIR}/tarnvik)
 set(TARNVIK_SYSTEM_MODULE_DIR /usr/${TARNVIK_MODULE_INSTALL_DIR})
 set_property(GLOBAL PROPERTY TARNVIK_INSTALL_FOLDERS "")
 
+# pkg-config's folders in a cross build start with its sysroot (PKG_CONFIG_SYSROOT_DIR); on the
+# system the package is for, they start at /.
+function(tarnvik_folder_on_target folder out)
+  if(TARNVIK_ARM64_SYSROOT)
+    string(FIND "${folder}" "${TARNVIK_ARM64_SYSROOT}/" at)
+    if(at EQUAL 0)
+      string(LENGTH "${TARNVIK_ARM64_SYSROOT}" length)
+      string(SUBSTRING "${folder}" ${length} -1 folder)
+    endif()
+  endif()
+  set(${out} "${folder}" PARENT_SCOPE)
+endfunction()
+
 # The package PACKAGE installs the install component COMPONENT relative to FOLDER.
 function(tarnvik_package_folder component package folder)
+  tarnvik_folder_on_target(${folder} folder)
   set_property(GLOBAL APPEND PROPERTY TARNVIK_INSTALL_FOLDERS "${component} ${package} ${folder}")
 endfunction()
 
 # TARGET's binary sits in FOLDER when the package installs it: TARNVIK_SYSTEM_MODULE_PLACE, the
 # package's module folder relative to FOLDER, is where it looks after the user install's place.
 function(tarnvik_system_module_place target folder)
+  tarnvik_folder_on_target(${folder} folder)
   file(RELATIVE_PATH place ${folder} ${TARNVIK_SYSTEM_MODULE_DIR})
   target_compile_definitions(${target} PRIVATE TARNVIK_SYSTEM_MODULE_PLACE="${place}/")
 endfunction()

@@ -1,18 +1,25 @@
 # How the module's sources are compiled on each build: the flags that exact floating-point
-# work depends on, the AVX2 file, and the platform layer.
+# work depends on, the CPU family's vector path, and the platform layer.
 
+# The rounding mode: x86-64 keeps it in MXCSR alone, 32-bit x86 in MXCSR and the x87 control
+# word; Linux on other CPUs (one control register) goes through <fenv.h>.
+set(x86_64_rounding_mode ${PROJECT_SOURCE_DIR}/platform/x86_64/rounding_mode.cpp)
 if(WIN32)
   set(TARNVIK_PLATFORM windows)
   # x86 or x64: the import lists and the rounding control words differ between the two.
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(TARNVIK_WINDOWS_ARCH x64)
+    set(rounding_mode_source ${x86_64_rounding_mode})
   else()
     set(TARNVIK_WINDOWS_ARCH x86)
+    set(rounding_mode_source ${PROJECT_SOURCE_DIR}/platform/windows/x86/rounding_mode.cpp)
   endif()
-  set(rounding_mode_source ${PROJECT_SOURCE_DIR}/platform/windows/${TARNVIK_WINDOWS_ARCH}/rounding_mode.cpp)
 elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "wasm32")
   set(TARNVIK_PLATFORM wasm)
   set(rounding_mode_source ${PROJECT_SOURCE_DIR}/platform/wasm/rounding_mode.cpp)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+  set(TARNVIK_PLATFORM linux)
+  set(rounding_mode_source ${x86_64_rounding_mode})
 else()
   set(TARNVIK_PLATFORM linux)
   set(rounding_mode_source ${PROJECT_SOURCE_DIR}/platform/linux/rounding_mode.cpp)
@@ -23,24 +30,34 @@ set(TARNVIK_MODULE_SOURCES
   ${PROJECT_SOURCE_DIR}/plugin/filter_base.cpp
   ${PROJECT_SOURCE_DIR}/plugin/create_instance.cpp
   ${PROJECT_SOURCE_DIR}/filter/recolour_image.cpp
+  ${PROJECT_SOURCE_DIR}/filter/pixel_paths.cpp
   ${PROJECT_SOURCE_DIR}/filter/recolour_run_scalar.cpp
   ${PROJECT_SOURCE_DIR}/filter/recolour_run_table.cpp
   ${CMAKE_BINARY_DIR}/green_table.cpp
   ${rounding_mode_source})
 if(TARNVIK_PLATFORM STREQUAL "wasm")
-  # The SIMD128 file compiles only into the build made with -msimd128 (cmake/WasmBuild.cmake).
-  list(APPEND TARNVIK_MODULE_SOURCES ${PROJECT_SOURCE_DIR}/filter/pixel_paths_wasm.cpp
-       ${PROJECT_SOURCE_DIR}/platform/wasm/runtime.cpp)
-else()
-  list(APPEND TARNVIK_MODULE_SOURCES ${PROJECT_SOURCE_DIR}/filter/pixel_paths.cpp
-       ${PROJECT_SOURCE_DIR}/filter/recolour_run_avx2.cpp)
+  list(APPEND TARNVIK_MODULE_SOURCES ${PROJECT_SOURCE_DIR}/platform/wasm/runtime.cpp)
 endif()
 if(WIN32)
   list(APPEND TARNVIK_MODULE_SOURCES ${PROJECT_SOURCE_DIR}/platform/windows/module_entry.cpp)
 endif()
 
-set_source_files_properties(${PROJECT_SOURCE_DIR}/filter/recolour_run_avx2.cpp
-  PROPERTIES COMPILE_OPTIONS "-mavx2")
+# The vector path of the instruction set: AVX2 on x86 (its one file compiled for AVX2, run only
+# where cpuid allows), NEON on AArch64, SIMD128 on WebAssembly (its file compiles only into the
+# build made with -msimd128, cmake/WasmBuild.cmake); elsewhere the table path is the fastest.
+if(TARNVIK_PLATFORM STREQUAL "wasm")
+  list(APPEND TARNVIK_MODULE_SOURCES ${PROJECT_SOURCE_DIR}/filter/vector_path_wasm.cpp)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|x86|i[3-6]86)$")
+  list(APPEND TARNVIK_MODULE_SOURCES ${PROJECT_SOURCE_DIR}/filter/vector_path_x86.cpp
+    ${PROJECT_SOURCE_DIR}/filter/recolour_run_avx2.cpp)
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/filter/recolour_run_avx2.cpp
+    PROPERTIES COMPILE_OPTIONS "-mavx2")
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
+  list(APPEND TARNVIK_MODULE_SOURCES ${PROJECT_SOURCE_DIR}/filter/vector_path_arm64.cpp
+    ${PROJECT_SOURCE_DIR}/filter/recolour_run_neon.cpp)
+else()
+  list(APPEND TARNVIK_MODULE_SOURCES ${PROJECT_SOURCE_DIR}/filter/vector_path_none.cpp)
+endif()
 
 # The green table, made by running the colour model's scalar path on this machine: a small
 # program built from the module's own sources with the module's floating-point flags, by the

@@ -140,6 +140,11 @@ add_test(NAME windows_command_corpus_replay
           ${CMAKE_BINARY_DIR}/corpus-replay ${PROJECT_SOURCE_DIR}/tests/windows/run_in_wine.sh
           ${CMAKE_BINARY_DIR}/wineprefix ${CMAKE_BINARY_DIR}/tarnvik.exe)
 
+add_test(NAME windows_command_corpus
+  COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/corpus/check_corpus.py windows ${PROJECT_SOURCE_DIR}/tests/fixtures/corpus
+          ${CMAKE_CURRENT_BINARY_DIR}/corpus ${PROJECT_SOURCE_DIR}/tests/windows/run_in_wine.sh ${CMAKE_BINARY_DIR}/wineprefix
+          ${CMAKE_BINARY_DIR}/tarnvik.exe)
+
 add_test(NAME windows_console
   COMMAND ${PROJECT_SOURCE_DIR}/tests/windows/check_windows_console.sh ${native_command}
           ${PROJECT_SOURCE_DIR}/tests/windows/run_in_wine.sh ${CMAKE_BINARY_DIR}/wineprefix

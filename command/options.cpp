@@ -59,6 +59,10 @@ const char kUsageText[] =
     "  --dry-run       show each input and its output, clashes included, and write nothing\n"
     "  -q, --quiet     no notes and no progress line; errors are still shown\n"
     "  --jobs N        files in flight at once in --out-dir (default: from the cores and files)\n"
+    "  --plan          with --out-dir, print each INPUT, its output and why it is refused if it is,\n"
+    "                  each ending in a NUL, and write nothing\n"
+    "  --results       with --out-dir, print the same for each INPUT once it is done: its output\n"
+    "                  when written, else why not\n"
     "  --trust-input   %s\n"
     "  --list-formats  the formats this build reads and writes\n"
     "  --demo [DIR]    draw a test chart, recolour it, write both as PNG (default out/demo)\n"
@@ -93,7 +97,7 @@ std::string Problem(int argc, char** argv, Options& options)
 {
     enum {
         kOutDir = 256, kFormat, kDemo, kInfo, kModule, kThreads, kVersion, kTrustInput, kListFormats, kJobs,
-        kRecursive, kMaxMemory, kDryRun
+        kRecursive, kMaxMemory, kDryRun, kPlan, kResults
     };
     static const option longOptions[] = {
         {"out-dir", required_argument, nullptr, kOutDir}, {"format", required_argument, nullptr, kFormat},
@@ -105,6 +109,7 @@ std::string Problem(int argc, char** argv, Options& options)
         {"dry-run", no_argument, nullptr, kDryRun},
         {"help", no_argument, nullptr, 'h'},              {"version", no_argument, nullptr, kVersion},
         {"trust-input", no_argument, nullptr, kTrustInput}, {"list-formats", no_argument, nullptr, kListFormats},
+        {"plan", no_argument, nullptr, kPlan},            {"results", no_argument, nullptr, kResults},
         {nullptr, 0, nullptr, 0}};
     opterr = 0;  // its messages are not in this program's style
     optind = 0;  // from the start, however often it is called
@@ -130,6 +135,8 @@ std::string Problem(int argc, char** argv, Options& options)
                        " takes a number from 1 to 1024, not '" + optarg + "'";
             break;
         case kRecursive: options.recursive = true; break;
+        case kPlan: options.plan = true; break;
+        case kResults: options.results = true; break;
         case kMaxMemory:
             if (!rules::ParseSize(optarg, options.maxMemory))
                 return std::string("--max-memory takes a size of at least 1M, such as 512M or 2G, not '") +
@@ -164,8 +171,12 @@ std::string Problem(int argc, char** argv, Options& options)
         return "--format goes with --out-dir or - as the output";
     if (options.dryRun && (options.demo || options.info))
         return "--dry-run goes with input files";
-    if ((options.jobs > 0 || options.recursive) && options.outDir.empty())
-        return std::string(options.jobs > 0 ? "--jobs" : "--recursive") + " goes with --out-dir";
+    if ((options.jobs > 0 || options.recursive || options.plan || options.results) && options.outDir.empty())
+        return std::string(options.jobs > 0      ? "--jobs"
+                           : options.recursive ? "--recursive"
+                           : options.plan      ? "--plan"
+                                               : "--results") +
+               " goes with --out-dir";
     if (!options.outDir.empty()) {
         for (std::string& input : options.inputs) {
             if (input == kStandardStream)

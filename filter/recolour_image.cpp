@@ -8,7 +8,7 @@
 namespace tarnvik {
 namespace {
 
-// Rows narrower than the AVX2 step would cost a call each for a pixel or two: the table paths
+// Rows narrower than a vector step would cost a call each for a pixel or two: the table paths
 // walk such images row by row in one loop instead.
 const int32_t kNarrowWidth = 8;
 
@@ -29,7 +29,7 @@ void RecolourImage(int32_t width, int32_t height, const uint8_t* source, uint8_t
         return;
     }
     const ColumnRunFunction column = width == 1 ? ColumnFunctionFor(path) : nullptr;
-    if (column != nullptr) {
+    if (column) {
         column(source, destination, static_cast<uint64_t>(height));
         return;
     }

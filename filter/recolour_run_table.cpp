@@ -1,5 +1,6 @@
-// One pixel at a time through the green table: the path for every x86 CPU, and the tail of the
-// AVX2 path. Blue takes the largest byte, red the smallest, green what the table gives the pair.
+// One pixel at a time through the green table: the path for CPUs without a vector path, and the
+// tail of the vector paths. Blue takes the largest byte, red the smallest, green what the table
+// gives the pair.
 #include "green_table.h"
 #include "pixel_paths.h"
 

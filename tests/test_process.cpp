@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <tarnvik/filter_interface.h>
+
+#include "fp_control_register.h"
 #include "test_images.h"
 
 namespace {
@@ -58,6 +60,31 @@ TEST(Process, RestoresTheCallersRoundingModeAndIgnoresIt)
     }
     fesetround(FE_TONEAREST);
 }
+
+#ifdef TARNVIK_HAVE_FP_CONTROL_REGISTER
+// The register itself, not only what <fenv.h> reports: every bit comes back as the caller had it.
+TEST(Process, KeepsEveryBitOfTheFloatingPointControlRegister)
+{
+    const std::vector<uint8_t> image = testimages::ExtremesRow();
+    const int width = int(image.size() / 3);
+    Filter filter(CreateInstance());
+    const uint64_t original = fpcontrol::Read();
+    for (uint64_t value : fpcontrol::Values()) {
+        fpcontrol::Write(value);
+        const uint64_t before = fpcontrol::Read();  // as the CPU keeps it
+        std::vector<uint8_t> out(image.size());
+        filter->Process(width, 1, image.data(), out.data(), 0);
+        const uint64_t after = fpcontrol::Read();
+        filter->Process(0, 0, nullptr, nullptr, 0);
+        const uint64_t afterNothing = fpcontrol::Read();
+        fpcontrol::Write(original);
+        EXPECT_EQ(fpcontrol::RoundingBits(before), fpcontrol::RoundingBits(value)) << fpcontrol::kName << " " << std::hex << value;
+        EXPECT_EQ(after, before) << fpcontrol::kName << " " << std::hex << value;
+        EXPECT_EQ(afterNothing, before) << fpcontrol::kName << " " << std::hex << value << ", nothing to do";
+        EXPECT_EQ(FirstWrongPixel(image.data(), out.data(), size_t(width)), -1) << fpcontrol::kName << " " << std::hex << value;
+    }
+}
+#endif
 
 TEST(Process, ParameterHasNoEffect)
 {

@@ -143,14 +143,11 @@ TEST_P(EveryPath, ZeroOrNegativeSizesTouchNothing)
     }
 }
 
-std::string PathName(const ::testing::TestParamInfo<PixelPath>& info)
-{
-    const char* names[] = {"Scalar", "Table", "Avx2"};
-    return names[info.param];
-}
+std::string PathName(const ::testing::TestParamInfo<PixelPath>& info) { return tarnvik::PixelPathName(info.param); }
 
 INSTANTIATE_TEST_SUITE_P(Paths, EveryPath,
-                         ::testing::Values(tarnvik::kScalarPath, tarnvik::kTablePath, tarnvik::kAvx2Path),
+                         ::testing::Values(tarnvik::kScalarPath, tarnvik::kTablePath, tarnvik::kAvx2Path,
+                                           tarnvik::kSimd128Path, tarnvik::kNeonPath),
                          PathName);
 
 TEST(RowStride, IsThreeBytesAPixelRoundedUpToFour)
@@ -167,10 +164,22 @@ TEST(RowStride, IsThreeBytesAPixelRoundedUpToFour)
         EXPECT_EQ(FilterRowStride(c.width), c.stride) << "width " << c.width;
 }
 
+#if defined(__x86_64__) || defined(__i386__)
 TEST(Dispatch, PicksAvx2WhereTheCpuRunsItAndTheTableElsewhere)
 {
     __builtin_cpu_init();
-    EXPECT_EQ(tarnvik::BestPixelPath(), __builtin_cpu_supports("avx2") ? tarnvik::kAvx2Path : tarnvik::kTablePath);
+    const bool avx2 = __builtin_cpu_supports("avx2");
+    EXPECT_EQ(tarnvik::BestPixelPath(), avx2 ? tarnvik::kAvx2Path : tarnvik::kTablePath);
+    EXPECT_EQ(tarnvik::CpuRunsPath(tarnvik::kAvx2Path), avx2);
+    EXPECT_FALSE(tarnvik::CpuRunsPath(tarnvik::kNeonPath));
 }
+#elif defined(__aarch64__)
+TEST(Dispatch, PicksNeonOnEveryArm64Cpu)
+{
+    EXPECT_EQ(tarnvik::BestPixelPath(), tarnvik::kNeonPath);
+    EXPECT_TRUE(tarnvik::CpuRunsPath(tarnvik::kNeonPath));
+    EXPECT_FALSE(tarnvik::CpuRunsPath(tarnvik::kAvx2Path));
+}
+#endif
 
 } // namespace

@@ -2,7 +2,9 @@
 # Builds the Debian packages from a built tree, split the Debian way: each install component goes
 # into the package and folder that install-folders.txt (cmake/InstallFolders.cmake) names, its
 # binaries stripped, with the dependencies dpkg-shlibdeps finds plus, for the packages whose
-# files drive the module, `tarnvik` of the same version.
+# files drive the module, `tarnvik` of the same version. The aarch64 build's packages are for
+# arm64: their libraries are not installed here, so their dependencies come from the shlibs
+# entries of the arm64 packages in its sysroot (tools/arm64_sysroot.sh) instead.
 # Usage: make_deb.sh BUILD_DIR VERSION OUT_DIR; prints the files made. The maintainer is
 # DEBFULLNAME <DEBEMAIL>, as for Debian's own tools, else git's user.name <user.email>.
 set -euo pipefail
@@ -13,7 +15,14 @@ out_dir=$(cd "$3" && pwd)
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-arch=$(dpkg-architecture -qDEB_HOST_ARCH)
+sysroot=$(sed -n 's/^TARNVIK_ARM64_SYSROOT:[A-Z]*=//p' "$build_dir/CMakeCache.txt")
+if [ -n "$sysroot" ]; then
+  arch=arm64
+  strip=llvm-strip-19  # the machine's strip reads its own architecture only
+else
+  arch=$(dpkg-architecture -qDEB_HOST_ARCH)
+  strip=strip
+fi
 
 name=${DEBFULLNAME:-$(git -C "$source_dir" config user.name 2>/dev/null || true)}
 email=${DEBEMAIL:-$(git -C "$source_dir" config user.email 2>/dev/null || true)}
@@ -55,8 +64,27 @@ Description: Tarnvik colour filter as a frei0r video plug-in
  Kdenlive, Shotcut).
 TEXT
     ;;
+    python3-tarnvik) cat <<'TEXT'
+Section: python
+Description: Tarnvik colour filter for numpy arrays, Pillow images and Dask
+ The Python 3 package tarnvik: recolour() for numpy arrays of any strides,
+ recolour_image() for Pillow images, and tarnvik.dask, which recolours files
+ with the tarnvik command on a Dask cluster.
+TEXT
+    ;;
     *) echo "make_deb.sh: no description for package '$1'; add one here" >&2; return 1 ;;
   esac
+}
+
+# The dependencies of binaries linked against the arm64 sysroot: each library they need
+# (libvips.so.42 is "libvips 42") looked up in the sysroot's shlibs entries.
+arm64_depends() {
+  for binary; do
+    llvm-readelf-19 -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'
+  done | sort -u | while read -r soname; do
+    awk -v name="${soname%%.so.*}" -v version="${soname##*.so.}" \
+      '$1 == name && $2 == version { $1 = $2 = ""; sub(/^ +/, ""); print; exit }' "$sysroot/.shlibs"
+  done | sort -u | paste -sd, | sed 's/,/, /g'
 }
 
 packages=()
@@ -72,8 +100,8 @@ for package in "${packages[@]}"; do
   # As dh_strip does: shared objects keep what they export, programs lose every symbol.
   find "$stage" -type f -exec sh -c 'head -c 4 "$1" | grep -q ELF' _ {} \; -print | while read -r binary; do
     case $binary in
-      *.so) strip --remove-section=.comment --remove-section=.note --strip-unneeded "$binary" ;;
-      *) strip --remove-section=.comment --remove-section=.note "$binary" ;;
+      *.so) $strip --remove-section=.comment --remove-section=.note --strip-unneeded "$binary" ;;
+      *) $strip --remove-section=.comment --remove-section=.note "$binary" ;;
     esac
   done
   [ -d "$stage/usr/share/man" ] && find "$stage/usr/share/man" -name '*.[0-9]' -exec gzip -9n {} +
@@ -98,16 +126,28 @@ for package in "${packages[@]}"; do
   printf 'Source: tarnvik\n\nPackage: %s\nArchitecture: any\n' "$package" >"$work/debian/control"
   mapfile -t binaries < <(find "$stage" -type f -exec sh -c 'head -c 4 "$1" | grep -q ELF' _ {} \; -print)
   depends=""
-  if [ ${#binaries[@]} -gt 0 ]; then
+  if [ ${#binaries[@]} -gt 0 ] && [ -n "$sysroot" ]; then
+    depends=$(arm64_depends "${binaries[@]}")
+  elif [ ${#binaries[@]} -gt 0 ]; then
     depends=$(cd "$work" && dpkg-shlibdeps -O "${binaries[@]/#/-e}" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
   fi
   [ "$package" = tarnvik ] || depends="tarnvik (= $version)${depends:+, $depends}"
+  recommends=""
+  # The extension is built for one Python version, which its file name says.
+  extension=$(find "$stage" -name '_tarnvik.cpython-*.so' | head -1)
+  if [ -n "$extension" ]; then
+    python=$(basename "$extension" | sed -E 's/.*cpython-([0-9])([0-9]+)-.*/\1.\2/')
+    depends="$depends, python3 (>= $python~), python3 (<< ${python%.*}.$((${python#*.} + 1))), python3-numpy"
+    recommends="python3-pil, python3-distributed"
+  fi
   (cd "$stage" && find usr -type f | LC_ALL=C sort | xargs md5sum) >"$stage/DEBIAN/md5sums"
   {
     printf 'Package: %s\n' "$package"
     [ "$package" = tarnvik ] || printf 'Source: tarnvik\n'
     printf 'Version: %s\nArchitecture: %s\nMaintainer: %s\n' "$version" "$arch" "$maintainer"
-    printf 'Installed-Size: %s\nDepends: %s\nPriority: optional\n' "$(du -sk "$stage/usr" | cut -f1)" "$depends"
+    printf 'Installed-Size: %s\nDepends: %s\n' "$(du -sk "$stage/usr" | cut -f1)" "$depends"
+    [ -z "$recommends" ] || printf 'Recommends: %s\n' "$recommends"
+    printf 'Priority: optional\n'
     describe "$package"
   } >"$stage/DEBIAN/control"
   deb="$out_dir/${package}_${version}_$arch.deb"

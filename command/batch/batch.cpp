@@ -2,6 +2,8 @@
 // a failed file does not stop the others. The back end gives reasons; the lines name the files here.
 #include "batch/batch.h"
 
+#include <stdio.h>
+
 #include <algorithm>
 
 #include "batch/plan.h"
@@ -33,6 +35,28 @@ int ShowPlan(const Options& options, const BatchPlan& plan)
     return plan.refused.empty() ? 0 : kFailure;
 }
 
+// One record of --plan's and --results' output: three fields of text that may hold any byte
+// but NUL, each followed by a NUL.
+void PrintRecord(const std::string& input, const std::string& output, const std::string& reason)
+{
+    for (const std::string* field : {&input, &output, &reason})
+        fwrite(field->c_str(), 1, field->size() + 1, stdout);
+    fflush(stdout);
+}
+
+// --plan: --dry-run's plan as records, for programs; nothing made.
+int PrintPlan(const Options& options, const BatchPlan& plan)
+{
+    for (const PlannedFile& file : plan.files)
+        PrintRecord(file.input, file.output, "");
+    for (const Refusal& refused : plan.refused)
+        PrintRecord(refused.input, "", refused.reason);
+    if (plan.skipped > 0 && !options.quiet)
+        Print(stderr, "tarnvik: %s in the folders would be skipped: no loader here reads them\n",
+              Files(plan.skipped).c_str());
+    return fflush(stdout) == 0 && !ferror(stdout) ? 0 : kFailure;
+}
+
 } // namespace
 
 int RunBatch(kit::FilterModule& module, const Options& options, const Settings& settings)
@@ -40,14 +64,19 @@ int RunBatch(kit::FilterModule& module, const Options& options, const Settings& 
     std::string error;
     if (options.dryRun)
         return ShowPlan(options, PlanBatch(options));
+    if (options.plan)
+        return PrintPlan(options, PlanBatch(options));
     if (!rules::MakeOutputFolder(options.outDir, error)) {
         Print(stderr, "tarnvik: %s\n", error.c_str());
         return kFailure;
     }
     BatchPlan plan = PlanBatch(options);
     ProgressLine line(options.quiet ? platform::LineRedraw::kNone : platform::StderrLineRedraw());
-    for (const Refusal& refused : plan.refused)
+    for (const Refusal& refused : plan.refused) {
         line.FileMessage(refused.input, refused.reason);
+        if (options.results)
+            PrintRecord(refused.input, "", refused.reason);
+    }
     size_t failed = plan.refused.size();
     for (const std::string& folder : plan.folders)
         platform::MakeFolder(folder);  // where it cannot be made, each file in it fails with the reason
@@ -69,6 +98,8 @@ int RunBatch(kit::FilterModule& module, const Options& options, const Settings& 
             line.FileMessage(plan.files[file].input, reason);
             ++failed;
         }
+        if (options.results)
+            PrintRecord(plan.files[file].input, done ? plan.files[file].output : "", done ? "" : reason);
         progress.Finished(file);
     };
     if (!files.empty())

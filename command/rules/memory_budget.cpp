@@ -42,4 +42,13 @@ bool WithinBudget(uint64_t width, uint64_t height, uint64_t heldBytes, uint64_t 
     return false;
 }
 
+bool PieceWithinBudget(const std::string& piece, uint64_t bytes, uint64_t budgetBytes, std::string& error)
+{
+    if (bytes <= budgetBytes)
+        return true;
+    error = "its " + piece + " of " + Megabytes(bytes) + " would be held at once, past the memory budget of " +
+            Megabytes(budgetBytes) + " (--max-memory sets it)";
+    return false;
+}
+
 } // namespace tarnvik::rules

@@ -19,6 +19,10 @@ bool ParseSize(const std::string& text, uint64_t& bytes);
 // `budgetBytes`; else false with the size-limit line for it in `error`.
 bool WithinBudget(uint64_t width, uint64_t height, uint64_t heldBytes, uint64_t budgetBytes, std::string& error);
 
+// True when a decoder that holds one piece of a file (`piece`, "iCCP chunk") of `bytes` whole
+// stays within `budgetBytes`; else false with the line for it in `error`.
+bool PieceWithinBudget(const std::string& piece, uint64_t bytes, uint64_t budgetBytes, std::string& error);
+
 } // namespace tarnvik::rules
 
 #endif

@@ -10,8 +10,11 @@
 #include "image_pipeline.h"
 #include "platform.h"
 #include "rules/file_rules.h"
+#include "rules/gif_structure.h"
 #include "rules/memory_budget.h"
 #include "rules/notes.h"
+#include "rules/png_structure.h"
+#include "rules/tiff_tag_sizes.h"
 
 namespace tarnvik::pipeline {
 namespace {
@@ -90,6 +93,40 @@ int UnevenPages(const char* loader, const std::string& path, VipsSource* source)
     return 0;
 }
 
+// A file's structure checked before libvips opens it, where a loader would not tell: a PNG's
+// chunks walked (a bad CRC fails the file whatever libpng makes of it, since it only warns of
+// one in an ancillary chunk; a chunk longer than the budget is refused before libpng allocates
+// it whole), a GIF without any colour table refused (its loader makes its pixels black), and a
+// TIFF whose tags claim more than the file holds refused (libtiff only warns and drops them).
+// Standard input is left to libvips.
+bool SoundStructure(const std::string& path, uint64_t budgetBytes, std::string& error)
+{
+    FILE* file = fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return true;  // libvips says why
+    png::Structure png;
+    gif::Structure gif;
+    bool sound = true;
+    switch (png::Walk(file, budgetBytes, png, error)) {
+    case png::Verdict::kSound: break;
+    case png::Verdict::kNotPng: {
+        rewind(file);
+        struct stat info;
+        if (gif::Read(file, gif) && !gif.colourTable) {
+            error = gif::kNoColourTableText;
+            sound = false;
+        } else if (fstat(fileno(file), &info) == 0) {
+            rewind(file);
+            sound = tiff::TagsFit(file, uint64_t(info.st_size), budgetBytes, error);
+        }
+        break;
+    }
+    default: sound = false;
+    }
+    fclose(file);
+    return sound;
+}
+
 } // namespace
 
 bool ForFilter(VipsImage* loaded, Ref& result, std::string& note, std::string& error)
@@ -108,6 +145,12 @@ bool ForFilter(VipsImage* loaded, Ref& result, std::string& note, std::string& e
     VipsImage* image = in.get();
     if (vips_band_format_iscomplex(image->BandFmt)) {
         error = "complex-valued pixels are not an image the filter can take";
+        return false;
+    }
+    // Signed 8-bit samples have no common meaning as colours (libvips would clip the negative
+    // half to black); wider signed samples are converted, as the README says.
+    if (image->BandFmt == VIPS_FORMAT_CHAR) {
+        error = rules::kSigned8Text;
         return false;
     }
     const int colourBands = image->Bands - (vips_image_hasalpha(image) ? 1 : 0);
@@ -134,9 +177,17 @@ bool ForFilter(VipsImage* loaded, Ref& result, std::string& note, std::string& e
     // 16-bit grey keeps the high byte of each sample, as libvips' RGB16 to sRGB does and as the
     // Windows command does: libvips' own GREY16 to B_W route goes through float sRGB and back
     // and lands one off on about a quarter of the samples.
-    const bool grey16 = source == VIPS_INTERPRETATION_GREY16 && image->BandFmt == VIPS_FORMAT_USHORT;
-    Ref shifted;
-    const bool failed = grey16 ? vips_rshift_const1(image, shifted.out(), 8, nullptr) ||
+    // Signed 16-bit grey the same way once its negative samples are clipped to 0, as libvips'
+    // cast to unsigned does: 0 to 32767 become 0 to 127.
+    const bool grey16 = source == VIPS_INTERPRETATION_GREY16 &&
+                        (image->BandFmt == VIPS_FORMAT_USHORT || image->BandFmt == VIPS_FORMAT_SHORT);
+    Ref unsigned16, shifted;
+    const bool clipped = image->BandFmt == VIPS_FORMAT_SHORT && grey16;
+    if (clipped && vips_cast_ushort(image, unsigned16.out(), nullptr)) {
+        error = TakeVipsError();
+        return false;
+    }
+    const bool failed = grey16 ? vips_rshift_const1(clipped ? unsigned16.get() : image, shifted.out(), 8, nullptr) ||
                                      vips_copy(shifted.get(), converted.out(), "interpretation",
                                                VIPS_INTERPRETATION_B_W, nullptr)
                                : vips_colourspace(image, converted.out(), target, nullptr) != 0;
@@ -171,6 +222,18 @@ bool WithinLimits(VipsImage* header, uint64_t maxPixels, uint64_t budgetBytes, s
            rules::WithinBudget(width, height, DecoderHolds(header), budgetBytes, error);
 }
 
+bool StartDecoding(VipsImage* image, std::string& error)
+{
+    VipsRegion* region = vips_region_new(image);
+    VipsRect first = {0, 0, 1, 1};
+    const bool read = region != nullptr && vips_region_prepare(region, &first) == 0;
+    if (region != nullptr)
+        g_object_unref(region);
+    if (!read)
+        error = TakeVipsError();
+    return read;
+}
+
 bool CanRead(const std::string& path)
 {
     const char* loader = vips_foreign_find_load(path.c_str());
@@ -190,6 +253,13 @@ bool Load(const std::string& path, uint64_t budgetBytes, Ref& image, int& uneven
     // that very name is opened as itself, through a source that takes the name as it is.
     struct stat info;
     const bool literal = !path.empty() && path.back() == ']' && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    if (path != "-") {
+        char* file = literal ? g_strdup(path.c_str()) : vips_filename_get_filename(path.c_str());
+        const bool sound = SoundStructure(file, budgetBytes, error);
+        g_free(file);
+        if (!sound)
+            return false;
+    }
     VipsSource* source = path == "-" ? vips_source_new_from_descriptor(0)
                          : literal   ? vips_source_new_from_file(path.c_str())
                                      : nullptr;
@@ -207,16 +277,20 @@ bool Load(const std::string& path, uint64_t budgetBytes, Ref& image, int& uneven
         opened = Open(loader, path, source, true, image);
         // Pages of different sizes are not one image: page 0 alone, for a format of one page.
         // Standard input cannot be read again.
-        if (!opened && path != "-" && (unevenPages = UnevenPages(loader, path, source)) > 0) {
-            vips_error_clear();
-            opened = Open(loader, path, source, false, image);
+        if (!opened && path != "-") {
+            error = TakeVipsError();
+            unevenPages = UnevenPages(loader, path, source);
+            TakeVipsError();  // what looking at each page left: the file's reason is the first
+            opened = unevenPages > 0 && Open(loader, path, source, false, image);
+            if (opened)
+                error.clear();
         }
     }
     if (!opened && error.empty())
         error = TakeVipsError();
     if (source != nullptr)
         g_object_unref(source);
-    return opened && WithinLimits(image.get(), kit::kMaxPixels, budgetBytes, error);
+    return opened && WithinLimits(image.get(), kit::kMaxPixels, budgetBytes, error) && StartDecoding(image.get(), error);
 }
 
 } // namespace tarnvik::pipeline

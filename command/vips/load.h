@@ -25,6 +25,13 @@ bool Load(const std::string& path, uint64_t budgetBytes, Ref& image, int& uneven
 // for an image of more than `maxPixels`, a side libvips dropped, or a loader past the budget.
 bool WithinLimits(VipsImage* header, uint64_t maxPixels, uint64_t budgetBytes, std::string& error);
 
+// Runs the loader's start on this thread by asking for one pixel, before any worker thread
+// does. libvips runs a loader's decode (all of it, for an interlaced PNG) in the start of
+// whichever worker asks for pixels first; when that decode fails, another worker may start
+// before the failure is recorded and read the loader's blank buffer as the image, so a damaged
+// file succeeds, all black, in some runs. False, with libvips' reason, when the decode fails.
+bool StartDecoding(VipsImage* image, std::string& error);
+
 // The image as the filter takes it: 8-bit grey or sRGB, each with or without alpha. Images that
 // need converting first get a line in `note`; images that cannot be are refused.
 bool ForFilter(VipsImage* loaded, Ref& result, std::string& note, std::string& error);

@@ -137,7 +137,7 @@ bool RecolourBuffer(kit::FilterModule& module, const void* data, size_t size, co
         error = TakeVipsError();
         return false;
     }
-    return WithinLimits(loaded.get(), maxPixels, rules::kDefaultBudget, error) &&
+    return WithinLimits(loaded.get(), maxPixels, rules::kDefaultBudget, error) && StartDecoding(loaded.get(), error) &&
            Recolour(module, loaded.get(), recoloured, note, error) &&
            SaveToBuffer(recoloured.get(), format, encoded, error);
 }

@@ -4,8 +4,9 @@
 #include <wchar.h>
 
 #include "byte_swap16.h"
-#include "grey16.h"
+#include "grey_depths.h"
 #include "header_size.h"
+#include "screen_placement.h"
 #include "platform.h"
 #include "rules/file_rules.h"
 #include "rules/notes.h"
@@ -55,12 +56,6 @@ std::string FormatName(IWICImagingFactory* factory, const GUID& format)
         return "unusual";
     name.resize(wcslen(name.c_str()));
     return kit::Narrow(name);
-}
-
-bool IsGrey16(IWICBitmapSource* source)
-{
-    WICPixelFormatGUID format = {};
-    return SUCCEEDED(source->GetPixelFormat(&format)) && format == GUID_WICPixelFormat16bppGray;
 }
 
 Work ChooseWork(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, const GUID& format)
@@ -125,10 +120,14 @@ uint64_t DecoderHolds(IWICImagingFactory* factory, const FrameDescription& frame
 }
 
 HRESULT ConvertTo(IWICImagingFactory* factory, IWICBitmapSource* source, const GUID& format,
-                  ComPtr<IWICBitmapSource>& pixels)
+                  ComPtr<IWICBitmapSource>& pixels, bool signedSamples = false)
 {
-    if (format == GUID_WICPixelFormat8bppGray && IsGrey16(source)) {
-        pixels.Attach(NarrowGrey16(source));
+    WICPixelFormatGUID given = {};
+    if (format == GUID_WICPixelFormat8bppGray && SUCCEEDED(source->GetPixelFormat(&given)) &&
+        (given == GUID_WICPixelFormat16bppGray || given == GUID_WICPixelFormat2bppGray ||
+         given == GUID_WICPixelFormat4bppGray)) {
+        pixels.Attach(given == GUID_WICPixelFormat16bppGray ? NarrowGrey16(source, signedSamples)
+                      : WidenLowBitGrey(source, given == GUID_WICPixelFormat2bppGray ? 2 : 4));
         return pixels ? S_OK : E_OUTOFMEMORY;
     }
     ComPtr<IWICFormatConverter> converter;
@@ -157,7 +156,7 @@ HRESULT InLittleEndian(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame
 
 } // namespace
 
-bool OpenInput(IWICImagingFactory* factory, const std::string& input, const HeaderCheck& check,
+bool OpenInput(IWICImagingFactory* factory, const std::string& input, uint64_t budgetBytes, const HeaderCheck& check,
                ComPtr<IWICBitmapFrameDecode>& frame, ComPtr<IWICBitmapSource>& pixels, Work& work,
                FrameDescription& description, std::string& error)
 {
@@ -170,7 +169,17 @@ bool OpenInput(IWICImagingFactory* factory, const std::string& input, const Head
     // are checked first, as the frame's own check below would see them.
     HeaderSize early;
     std::string damage;
-    if (ReadHeaderSize(path, early, damage)) {
+    const bool sized = ReadHeaderSize(path, budgetBytes, early, damage);
+    if ((early.png || !early.tiffTagsFit) && !damage.empty()) {
+        error = damage;
+        return false;
+    }
+    // Asked for its palette, Wine's GIF decoder reads through a null table.
+    if (early.gif && !early.gifStructure.colourTable) {
+        error = gif::kNoColourTableText;
+        return false;
+    }
+    if (sized) {
         FrameDescription header;
         header.width = UINT(early.width);
         header.height = UINT(early.height);
@@ -180,7 +189,7 @@ bool OpenInput(IWICImagingFactory* factory, const std::string& input, const Head
         if (!rules::WithinSizeLimit(early.width, early.height, error) || !check(header, headerWork, error))
             return false;
         if (!damage.empty()) {
-            error = "truncated or corrupt image: " + damage;
+            error = damage;
             return false;
         }
     }
@@ -201,9 +210,31 @@ bool OpenInput(IWICImagingFactory* factory, const std::string& input, const Head
         error = tiff.empty() ? DescribeWicError(hr, true) : tiff;
         return false;
     }
+    // A GIF's first frame goes on its logical screen, which Wine's decoder leaves out.
+    const gif::Structure& screen = early.gifStructure;
+    const bool placed = description.originalContainer == GUID_ContainerFormatGif && early.gif &&
+                        screen.screenWidth > 0 && screen.screenHeight > 0 &&
+                        (screen.left != 0 || screen.top != 0 || description.width != screen.screenWidth ||
+                         description.height != screen.screenHeight);
+    if (placed) {
+        description.width = screen.screenWidth;
+        description.height = screen.screenHeight;
+    }
     if (!rules::WithinSizeLimit(description.width, description.height, error))
         return false;
+    // WIC has no signed pixel formats: a TIFF's signed samples would be read as unsigned.
+    const bool signedSamples =
+        description.originalContainer == GUID_ContainerFormatTiff && HasSignedSamples(factory, path);
+    if (signedSamples && format != GUID_WICPixelFormat16bppGray) {
+        error = format == GUID_WICPixelFormat8bppGray || format == GUID_WICPixelFormat24bppRGB ||
+                        format == GUID_WICPixelFormat24bppBGR
+                    ? rules::kSigned8Text
+                    : "signed samples other than 16-bit grey are not an image this build can take";
+        return false;
+    }
     work = ChooseWork(factory, frame.Get(), format);
+    if (signedSamples)
+        work.note = rules::ConversionNote("signed 16-bit grey", true);
     work.decoderBytes = DecoderHolds(factory, description, format);
     // Before the first pixel is asked for: Wine's decoders decode the whole frame then.
     if (!check(description, work, error))
@@ -211,7 +242,7 @@ bool OpenInput(IWICImagingFactory* factory, const std::string& input, const Head
     ComPtr<IWICBitmapSource> decoded;
     hr = InLittleEndian(factory, frame.Get(), format, description.originalContainer, path, decoded);
     if (SUCCEEDED(hr))
-        hr = ConvertTo(factory, decoded.Get(), work.format, pixels);
+        hr = ConvertTo(factory, decoded.Get(), work.format, pixels, signedSamples);
     // Converters differ in which pairs of formats they handle (Wine's turns palette images into
     // BGRA but not into BGR); a one-pixel read shows whether the direct way works.
     uint8_t probe[16];
@@ -226,6 +257,15 @@ bool OpenInput(IWICImagingFactory* factory, const std::string& input, const Head
     if (FAILED(hr)) {
         error = "cannot turn its " + FormatName(factory, format) + " pixels into the filter's: " + DescribeWicError(hr);
         return false;
+    }
+    if (placed) {
+        ComPtr<IWICBitmapSource> frameOnly = pixels;
+        pixels.Attach(PlaceOnScreen(frameOnly.Get(), unsigned(work.channels), description.width, description.height,
+                                    screen.left, screen.top));
+        if (!pixels) {
+            error = "not enough memory";
+            return false;
+        }
     }
     if (FAILED(frame->GetResolution(&description.dpiX, &description.dpiY)) || description.dpiX <= 0 ||
         description.dpiY <= 0)

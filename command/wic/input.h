@@ -30,9 +30,10 @@ struct Work {
 typedef std::function<bool(const FrameDescription& frame, const Work& work, std::string& error)> HeaderCheck;
 
 // Opens `input` and sets up `pixels`, its first frame in work.format, and the description of
-// the frame the encoder needs. False, with the reason, for a file WIC cannot read, an image
+// the frame the encoder needs (`budgetBytes` bounds what one piece of the file may claim). False,
+// with the reason, for a damaged PNG, a GIF without colours, a file WIC cannot read, an image
 // over the size limits or refused by `check`, or pixels WIC cannot convert.
-bool OpenInput(IWICImagingFactory* factory, const std::string& input, const HeaderCheck& check,
+bool OpenInput(IWICImagingFactory* factory, const std::string& input, uint64_t budgetBytes, const HeaderCheck& check,
                ComPtr<IWICBitmapFrameDecode>& frame, ComPtr<IWICBitmapSource>& pixels, Work& work,
                FrameDescription& description, std::string& error);
 

@@ -231,7 +231,7 @@ bool RecolourFile(kit::FilterModule& module, const Settings& settings, const std
                 return rules::WithinBudget(header.width, header.height, headerWork.decoderBytes + encoderBytes,
                                            settings.maxMemory, refusal);
             };
-            if (!OpenInput(factory.Get(), input, withinBudget, frame, pixels, work, description, failure))
+            if (!OpenInput(factory.Get(), input, settings.maxMemory, withinBudget, frame, pixels, work, description, failure))
                 return false;
             if (!work.note.empty())
                 note(work.note);

@@ -1,4 +1,4 @@
-// The compression tag read with the system's own TIFF directory reader.
+// The compression and sample format tags read with the system's own TIFF directory reader.
 #include "tiff_compression.h"
 
 #include <wincodecsdk.h>
@@ -12,10 +12,10 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
-const unsigned kCompressionTag = 259;
+const unsigned kCompressionTag = 259, kSampleFormatTag = 339;
 
-// False when the tag cannot be read.
-bool ReadCompression(IWICImagingFactory* factory, const std::wstring& path, unsigned& compression)
+// The first directory's short tag `tag`; false when it cannot be read.
+bool ReadShortTag(IWICImagingFactory* factory, const std::wstring& path, unsigned tag, unsigned& result)
 {
     ComPtr<IWICStream> stream;
     TiffHeader header;
@@ -37,9 +37,9 @@ bool ReadCompression(IWICImagingFactory* factory, const std::wstring& path, unsi
     PropVariantInit(&id);
     PropVariantInit(&value);
     id.vt = VT_UI2;
-    id.uiVal = kCompressionTag;
+    id.uiVal = USHORT(tag);
     const bool found = SUCCEEDED(directory->GetValue(nullptr, &id, &value)) && value.vt == VT_UI2;
-    compression = value.uiVal;
+    result = value.uiVal;
     PropVariantClear(&value);
     return found;
 }
@@ -49,7 +49,7 @@ bool ReadCompression(IWICImagingFactory* factory, const std::wstring& path, unsi
 std::string UnreadableTiffReason(IWICImagingFactory* factory, const std::wstring& path)
 {
     unsigned compression = 0;
-    if (!ReadCompression(factory, path, compression))
+    if (!ReadShortTag(factory, path, kCompressionTag, compression))
         return "";
     std::string name;
     switch (compression) {
@@ -64,6 +64,12 @@ std::string UnreadableTiffReason(IWICImagingFactory* factory, const std::wstring
     default: return "TIFF with compression scheme " + std::to_string(compression) + ", which the system's codecs cannot read";
     }
     return name + "-compressed TIFF, which the system's codecs cannot read";
+}
+
+bool HasSignedSamples(IWICImagingFactory* factory, const std::wstring& path)
+{
+    unsigned format = 1;
+    return ReadShortTag(factory, path, kSampleFormatTag, format) && format == 2;
 }
 
 } // namespace tarnvik::pipeline

@@ -14,6 +14,10 @@ namespace tarnvik::pipeline {
 // file is then more likely damaged).
 std::string UnreadableTiffReason(IWICImagingFactory* factory, const std::wstring& path);
 
+// True when the TIFF `path`'s first image holds signed integer samples (SampleFormat 2), which
+// WIC's pixel formats cannot tell from unsigned ones.
+bool HasSignedSamples(IWICImagingFactory* factory, const std::wstring& path);
+
 } // namespace tarnvik::pipeline
 
 #endif

@@ -1,4 +1,6 @@
-// Rounding mode through <fenv.h>, which sets both the x87 and the SSE rounding on x86.
+// Rounding mode through <fenv.h>, for CPUs with one floating-point control register (AArch64:
+// FPCR; glibc changes its rounding bits alone). x86-64 uses platform/x86_64/rounding_mode.cpp.
+// The green table's tool also uses this one on the build machine: it sets both modes there.
 #include "rounding_mode.h"
 
 #include <fenv.h>

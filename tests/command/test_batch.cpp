@@ -1,6 +1,7 @@
 // Batches end to end: many files in flight, failures that stay with their file, folders in and
 // out, and output names that would overwrite inputs or each other.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -125,7 +126,7 @@ TEST_F(TarnvikBatch, BadFilesFailAloneEachNamedOnceWithItsOwnReason)
     const struct {
         const char* name;
         const char* reason;  // a word of its own failure, which no other file's line has
-    } bad[] = {{"truncated.png", "libpng"}, {"huge.png", "too large"}, {"text.png", "not a known"},
+    } bad[] = {{"truncated.png", "IDAT chunk"}, {"huge.png", "too large"}, {"text.png", "not a known"},
                {"cut.jpg", "Premature end"}};
     for (const auto& b : bad) {
         EXPECT_EQ(LinesNaming(result.output, b.name), 1u) << b.name << "\n" << result.output;
@@ -241,6 +242,56 @@ TEST_F(TarnvikBatch, NoOutputReplacesAnotherInputOrAnotherOutput)
     EXPECT_EQ(clash.status, 1);
     EXPECT_NE(LineNaming(clash.output, "b/pic.tif").find("already writes"), std::string::npos) << clash.output;
     ExpectRecoloured(Decode(first), Decode(Path("out/pic.png")), "the first of the clash");
+}
+
+// --plan's and --results' records (input, output, reason), read from standard output alone.
+std::vector<std::vector<std::string>> Records(const std::string& output)
+{
+    std::vector<std::string> fields;
+    for (size_t start = 0, end; (end = output.find('\0', start)) != std::string::npos; start = end + 1)
+        fields.push_back(output.substr(start, end - start));
+    EXPECT_EQ(fields.size() % 3, 0u);
+    std::vector<std::vector<std::string>> records;
+    for (size_t i = 0; i + 2 < fields.size(); i += 3)
+        records.push_back({fields[i], fields[i + 1], fields[i + 2]});
+    std::sort(records.begin(), records.end());
+    return records;
+}
+
+TEST_F(TarnvikBatch, PlanAndResultsForProgramsThatShareBatchesOut)
+{
+    ASSERT_EQ(system(("mkdir '" + Path("a") + "' '" + Path("b") + "'").c_str()), 0);
+    const std::string first = WriteRgb("a/pic.png", 6, 4, 3, 3), second = WriteRgb("b/pic.png", 4, 6, 3, 4);
+    const std::string png = ReadFile(first), cut = Path("cut.png");
+    WriteFile(cut, png.substr(0, png.size() / 2));
+    const std::string inputs = " '" + first + "' '" + second + "' '" + cut + "' --out-dir '" + Path("out") + "'";
+    const std::string clash = "an earlier input already writes " + Path("out/pic.png");
+
+    // The plan: every input's output, or why it is refused, and nothing written.
+    const Result plan = RunLine(Command() + " --plan" + inputs + " 2>/dev/null");
+    EXPECT_EQ(plan.status, 0);
+    const std::vector<std::vector<std::string>> planned = {
+        {first, Path("out/pic.png"), ""}, {second, "", clash}, {cut, Path("out/cut.png"), ""}};
+    EXPECT_EQ(Records(plan.output), planned);
+    EXPECT_NE(access(Path("out").c_str(), F_OK), 0) << "--plan made the output folder";
+
+    // The results: each input's outcome, the reason the one the batch's line gives.
+    const Result results = RunLine(Command() + " --results" + inputs + " 2>'" + Path("lines.txt") + "'");
+    EXPECT_EQ(results.status, 1);
+    const std::vector<std::vector<std::string>> records = Records(results.output);
+    ASSERT_EQ(records.size(), 3u) << results.output;
+    EXPECT_EQ(records[0], (std::vector<std::string>{first, Path("out/pic.png"), ""}));
+    EXPECT_EQ(records[1], (std::vector<std::string>{second, "", clash}));
+    EXPECT_EQ(records[2][0], cut);
+    EXPECT_EQ(records[2][1], "");
+    EXPECT_EQ(LineNaming(ReadFile(Path("lines.txt")), cut), "tarnvik: " + cut + ": " + records[2][2]);
+    ExpectRecoloured(Decode(first), Decode(Path("out/pic.png")), "the planned file");
+
+    for (const char* option : {"--plan", "--results"}) {
+        const Result alone = Run(std::string(option) + " '" + first + "' '" + Path("x.png") + "'");
+        EXPECT_EQ(alone.status, 2);
+        EXPECT_NE(alone.output.find(std::string(option) + " goes with --out-dir"), std::string::npos) << alone.output;
+    }
 }
 
 // --dry-run shows the plan (clashes refused as in a real run) and writes nothing; -n leaves

@@ -57,6 +57,8 @@ TEST(Options, UsageErrorsNameWhatIsWrong)
         {{"--jobs", "2", "in.png", "x.png"}, "--jobs goes with --out-dir"},
         {{"--recursive", "in.png", "x.png"}, "--recursive goes with --out-dir"},
         {{"--dry-run", "--demo"}, "--dry-run goes with input files"},
+        {{"--plan", "in.png", "x.png"}, "--plan goes with --out-dir"},
+        {{"--results", "in.png", "x.png"}, "--results goes with --out-dir"},
         {{"--dry-run", "--info"}, "--dry-run goes with input files"},
         {{"-", "in.png", "--out-dir", "many"}, "- (standard input) takes one OUTPUT, not --out-dir"},
         {{"in.png", ".png"}, "'.png' is only an extension, not a file name (for standard output, give - and --format)"},

@@ -22,8 +22,9 @@ prefix="$work/prefix"
 mkdir -p "$prefix/bin" "$prefix/share/man/man1" "$prefix/lib"
 echo mine >"$prefix/bin/other-program"
 before=$(tree "$prefix")
+site="$prefix/$(cat "$build_dir/python-site.txt")"  # the Python package's, as `make install` has it
 "$tracked" install "$prefix/share/tarnvik/installed-files.txt" "$build_dir" command="$prefix" module="$prefix" \
-  dev="$prefix" >/dev/null
+  dev="$prefix" python3="$site" python3-module="$site" >/dev/null
 for file in bin/tarnvik "$libdir/tarnvik/Tarnvik.so" include/tarnvik/filter_interface.h include/tarnvik/filter_slots.h \
             include/tarnvik/filter_rows.h "$libdir/pkgconfig/tarnvik.pc" share/man/man1/tarnvik.1; do
   [ -f "$prefix/$file" ] || fail "the install has no $file"
@@ -77,6 +78,13 @@ fi
 grep -qF "no filter module at $work/alone/Tarnvik.so or $work/alone/../$libdir/tarnvik/Tarnvik.so" <<<"$message" ||
   fail "$message"
 
+# The Python package from there, used from another folder: the module beside its extension, and
+# tarnvik.dask's command the prefix's.
+found=$(cd "$work/elsewhere" && env -u TARNVIK_MODULE -u TARNVIK_COMMAND PYTHONPATH="$site" /usr/bin/python3 -c \
+  'import tarnvik, tarnvik.dask.command as c; print(tarnvik.module_info()["path"]); print(c.find_command())') ||
+  fail "the installed Python package did not load: $found"
+[ "$found" = "$site/tarnvik/Tarnvik.so"$'\n'"$prefix/bin/tarnvik" ] || fail "the Python package found: $found"
+
 # The man page renders without warnings.
 warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/tarnvik.1" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "man page warnings: $warnings"
@@ -101,7 +109,7 @@ module=$(PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig" pkg-config --variable=modul
 # package depending only on what its files need.
 mapfile -t debs < <(DEBFULLNAME="Install Check" DEBEMAIL=check@tarnvik.example "$source_dir/tools/make_deb.sh" \
   "$build_dir" 0.1 "$work/deb")
-[ ${#debs[@]} -eq 4 ] || fail "make_deb.sh made ${#debs[@]} packages: ${debs[*]}"
+[ ${#debs[@]} -eq 5 ] || fail "make_deb.sh made ${#debs[@]} packages: ${debs[*]}"
 lintian --fail-on error,warning "${debs[@]}" >"$work/lintian.log" 2>&1 || fail "lintian: $(cat "$work/lintian.log")"
 grep -E '^[EW]: ' "$work/lintian.log" && fail "lintian reports the lines above"
 deb() { echo "$work/deb/$1_0.1_$(dpkg-architecture -qDEB_HOST_ARCH).deb"; }
@@ -118,16 +126,20 @@ expect_files libtarnvik-dev usr/include/tarnvik/filter_interface.h usr/include/t
   usr/include/tarnvik/filter_slots.h "usr/$libdir/pkgconfig/tarnvik.pc"
 expect_files gimp-plugin-tarnvik usr/lib/gimp/2.0/plug-ins/tarnvik-blue/tarnvik-blue "usr/$libdir/gegl-0.4/tarnvik-blue.so"
 expect_files frei0r-plugin-tarnvik usr/lib/frei0r-1/tarnvik_blue.so
+python_site=usr/lib/python3/dist-packages/tarnvik
+expect_files python3-tarnvik "$python_site"/{__init__,arrays,images}.py "$python_site"/dask/{__init__,__main__,command}.py \
+  "$python_site/$(basename "$(ls "$build_dir"/python/tarnvik/_tarnvik.cpython-*.so)")"
 depends() { dpkg-deb -f "$(deb "$1")" Depends; }
 grep -q libvips42 <<<"$(depends tarnvik)" || fail "tarnvik does not depend on libvips: $(depends tarnvik)"
 grep -qE 'gimp|gegl|babl' <<<"$(depends tarnvik)" && fail "tarnvik depends on GIMP: $(depends tarnvik)"
 [ "$(depends libtarnvik-dev)" = "tarnvik (= 0.1)" ] || fail "libtarnvik-dev depends on $(depends libtarnvik-dev)"
 grep -q 'libgimp2.0' <<<"$(depends gimp-plugin-tarnvik)" || fail "the GIMP plug-in's depends: $(depends gimp-plugin-tarnvik)"
-for package in gimp-plugin-tarnvik frei0r-plugin-tarnvik; do
+grep -q 'python3-numpy' <<<"$(depends python3-tarnvik)" || fail "python3-tarnvik's depends: $(depends python3-tarnvik)"
+for package in gimp-plugin-tarnvik frei0r-plugin-tarnvik python3-tarnvik; do
   grep -q '^tarnvik (= 0.1)' <<<"$(depends $package)" || fail "$package does not depend on its module's package"
 done
 grep -qE 'gimp|gegl|babl|vips' <<<"$(depends frei0r-plugin-tarnvik)" && fail "frei0r-plugin-tarnvik: $(depends frei0r-plugin-tarnvik)"
-for package in tarnvik libtarnvik-dev gimp-plugin-tarnvik frei0r-plugin-tarnvik; do
+for package in tarnvik libtarnvik-dev gimp-plugin-tarnvik frei0r-plugin-tarnvik python3-tarnvik; do
   dpkg-deb --ctrl-tarfile "$(deb $package)" | tar -t | grep -qx './md5sums' || fail "$package has no md5sums"
 done
 
@@ -142,6 +154,12 @@ env -u TARNVIK_MODULE FREI0R_PATH="$root/usr/lib/frei0r-1" ffmpeg -nostdin -hide
   fail "ffmpeg did not run the packaged frei0r plug-in"
 env -u TARNVIK_MODULE GEGL_PATH="$root/usr/$libdir/gegl-0.4:$(pkg-config --variable=pluginsdir gegl-0.4)" gegl "$work/in.png" -o packaged-gegl.png -- tarnvik:blue \
   >gegl.log 2>&1 && ! grep -q 'tarnvik:blue:' gegl.log || fail "gegl did not run the packaged operation: $(cat gegl.log)"
+# The Python package finds the packaged module, and tarnvik.dask the packaged command.
+found=$(env -u TARNVIK_MODULE -u TARNVIK_COMMAND PYTHONPATH="$root/usr/lib/python3/dist-packages" /usr/bin/python3 -c \
+  'import tarnvik, tarnvik.dask.command as c; print(tarnvik.module_info()["path"]); print(c.find_command())') ||
+  fail "the packaged Python package did not load: $found"
+[ "$(realpath "$(head -1 <<<"$found")")" = "$root/usr/$libdir/tarnvik/Tarnvik.so" ] &&
+  [ "$(tail -1 <<<"$found")" = "$root/usr/bin/tarnvik" ] || fail "the packaged Python package found: $found"
 # libvips looks in $VIPSHOME/<last part of its libdir>/vips-modules-8.14.
 env -u TARNVIK_MODULE VIPSHOME="$root/usr/lib" vips tarnvik_blue "$work/in.png" packaged-vips.png ||
   fail "vips did not run the packaged operation"

@@ -1,5 +1,5 @@
-// The libvips operation tarnvik_blue through the vips command, with libvips loading the build's
-// module folder as it loads the packaged one (VIPSHOME), on files libvips writes.
+// The libvips operation tarnvik_blue through the vips command and a language binding, with
+// libvips loading the build's module folder as it loads the packaged one (VIPSHOME).
 #include <stdlib.h>
 
 #include <string>
@@ -29,7 +29,7 @@ protected:
     CommandRun Vips(const std::string& arguments, const std::string& environment = "") const
     {
         return RunLogged("cd '" + dir + "' && env -u TARNVIK_MODULE VIPSHOME='" + TARNVIK_VIPS_HOME + "' " + environment +
-                             " vips " + arguments,
+                             " '" TARNVIK_VIPS_COMMAND "' " + arguments,
                          Path("vips.log"));
     }
 };
@@ -72,6 +72,20 @@ TEST_F(VipsOperation, SixteenBitImagesGoThroughEightBitSrgb)
     Save(eight, Path("in8.png"));
     ExpectRecoloured(Decode(Path("in8.png")), Decode(Path("out.png")), "16-bit");
 }
+
+#ifdef TARNVIK_INTROSPECTION_SCRIPT
+// A language binding finds the operation too: GObject introspection, from Python.
+TEST_F(VipsOperation, BindingsCallItThroughIntrospection)
+{
+    Save(RandomImage(97, 61, 4, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, 8), Path("in.png"));
+    const CommandRun run = RunLogged("env -u TARNVIK_MODULE VIPSHOME='" + std::string(TARNVIK_VIPS_HOME) +
+                                         "' /usr/bin/python3 '" + TARNVIK_INTROSPECTION_SCRIPT + "' '" + Path("in.png") +
+                                         "' '" + Path("out.png") + "'",
+                                     Path("python.log"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    ExpectRecoloured(Decode(Path("in.png")), Decode(Path("out.png")), "through introspection");
+}
+#endif
 
 // Without its module the operation fails with the reason, and vips with it: no output.
 TEST_F(VipsOperation, WithoutTheModuleFailsWithTheReason)

@@ -1,6 +1,7 @@
 # Fails unless the DLL is a DLL for ARCH (x86: i386, x64: AMD64) exporting only CreateInstance
 # (ordinal 1, the table's only slot), importing only the expected functions of msvcrt.dll and
-# kernel32.dll, and carrying a version resource. Usage: cmake -DDLL=... -DARCH=x86|x64 -P this
+# kernel32.dll, and carrying a version resource; on x64 also unless its code stays off the x87
+# unit. Usage: cmake -DDLL=... -DARCH=x86|x64 -P this
 cmake_minimum_required(VERSION 3.20)
 # The runtime's operator new and delete carry the pointer size in their decorated names.
 if(ARCH STREQUAL "x64")
@@ -70,6 +71,19 @@ foreach(expected "Tarnvik blue colour filter plug-in" "ProductName" "FileVersion
     string(APPEND problems "version resource lacks '${expected}'\n")
   endif()
 endforeach()
+
+# On x64 the module keeps only MXCSR's rounding mode, which holds only while no code of its own
+# uses the x87 unit (every x86 mnemonic that starts with f is an x87 one).
+if(ARCH STREQUAL "x64")
+  execute_process(COMMAND llvm-objdump-19 -d --no-show-raw-insn ${DLL} OUTPUT_VARIABLE code RESULT_VARIABLE rc)
+  string(REGEX MATCH "\t(f[a-z0-9]*)[\t\n]" x87 "${code}")
+  set(x87 "${CMAKE_MATCH_1}")
+  if(NOT rc EQUAL 0 OR NOT code MATCHES "\tret")
+    string(APPEND problems "llvm-objdump could not disassemble it\n")
+  elseif(x87)
+    string(APPEND problems "uses the x87 unit (${x87}), whose rounding mode it does not set\n")
+  endif()
+endif()
 
 if(problems)
   message(FATAL_ERROR "${DLL}:\n${problems}")

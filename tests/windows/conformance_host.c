@@ -334,6 +334,11 @@ static void TestCallersFloatingPointState(void)
     /* Invalid operation, division by zero and overflow unmasked in both units: a black pixel
      * must not divide by zero, not even in a lane whose result is thrown away. */
     CheckUnderControlWords(f, (uint16_t)(x87 & ~0x000D), mxcsr & ~0x0680u, "traps unmasked");
+    /* The SSE unit's other state, which the caller may have set and x64 code lives in: flush to
+     * zero and denormals are zero on, and exception flags the caller raised before the call
+     * (inexact and division by zero), which must neither vanish nor gain company. */
+    CheckUnderControlWords(f, x87, mxcsr | 0x8040u, "flush to zero and denormals are zero");
+    CheckUnderControlWords(f, x87, (mxcsr & ~0x003Fu) | 0x0024u, "the caller's exception flags");
     CallDelete(f);
 }
 
@@ -453,7 +458,7 @@ int main(int argc, char** argv)
         {"the width sweep (1-64, 1000-1016), tall narrow images, padding, in place", TestWidthsAndPadding},
         {"images between no-access pages", TestGuardPages},
         {"zero and negative sizes", TestEmptySizes},
-        {"caller's rounding, precision and traps", TestCallersFloatingPointState},
+        {"caller's rounding, precision, traps, flush to zero and flags", TestCallersFloatingPointState},
         {"create, list, process, delete churn", TestChurnDoesNotGrowTheHeap},
         {"allocation failures", TestAllocationFailures},
     };

@@ -1,5 +1,6 @@
-// Rounding mode on 32-bit Windows: the x87 control word and MXCSR each carry one. Both are set
-// to toward zero and both are put back exactly as they were, so no other bit ever changes.
+// Rounding mode on x86 (32-bit Windows, x86-64): the x87 control word and MXCSR each carry one,
+// and a host may have set either alone. Both are set to toward zero and both are put back exactly
+// as they were, so no other bit ever changes (<fenv.h> reports the x87 mode alone).
 #include "rounding_mode.h"
 
 #include <xmmintrin.h>

@@ -1,0 +1,66 @@
+"""recolour_files(): image files recoloured on a Dask distributed cluster, in groups of a few
+files per task, each group through the tarnvik command on the worker that runs it. The files
+must be at the same paths on every worker (a shared file system)."""
+
+import os
+
+from .command import FileResult, plan, recolour_group
+
+__all__ = ["recolour_files", "FileResult"]
+
+# Tasks per worker thread the files are cut into: enough for a fast worker to take more, few
+# enough that each task's command start (tens of milliseconds) is shared by several files.
+_TASKS_PER_THREAD = 3
+_MAX_GROUP = 16
+
+
+def _groups(planned, workers):
+    """The planned files in groups of the same output folder, of a size that spreads them over
+    `workers` worker threads."""
+    size = max(1, min(_MAX_GROUP, len(planned) // max(1, workers * _TASKS_PER_THREAD)))
+    by_folder = {}
+    for result in planned:
+        by_folder.setdefault(os.path.dirname(result.output), []).append(result.input)
+    return [(folder, names[i:i + size]) for folder, names in by_folder.items() for i in range(0, len(names), size)]
+
+
+def _recolour_group(group, format, trust_input):
+    folder, inputs = group
+    return recolour_group(inputs, folder, format, trust_input)
+
+
+def recolour_files(paths_or_folder, out_dir, client=None, format=None, recursive=False, trust_input=False):
+    """Recolours files (a path, a folder, or a list of both) into `out_dir` as
+    `tarnvik IN... --out-dir OUT_DIR` does: the same output names and clash checks before any
+    file is written, each output written to a temporary beside it and moved into place, a bad
+    file failing alone with its reason. `format` is the command's --format (png, jpg[Q=90]).
+    Runs on `client`'s cluster, or on a LocalCluster of one worker process per core started for
+    the call. Returns a FileResult (input, output, error) per input, in the plan's order; a
+    task whose worker dies is run again by Dask, and writes the same files."""
+    if isinstance(paths_or_folder, (str, bytes, os.PathLike)):
+        paths_or_folder = [paths_or_folder]
+    # Absolute, so that workers started in other folders find the same files.
+    inputs = [os.path.abspath(os.fspath(path)) for path in paths_or_folder]
+    out_dir = os.path.abspath(os.fspath(out_dir))
+    planned = plan(inputs, out_dir, format, recursive, trust_input)
+    refused = [result for result in planned if result.error is not None]
+    planned = [result for result in planned if result.error is None]
+    if not planned:
+        return refused
+    own = None
+    if client is None:
+        from distributed import Client, LocalCluster
+
+        own = Client(LocalCluster(n_workers=os.cpu_count() or 1, threads_per_worker=1, processes=True))
+        client = own
+    try:
+        threads = sum(client.nthreads().values()) or 1
+        groups = _groups(planned, threads)
+        futures = client.map(_recolour_group, groups, format=format, trust_input=trust_input, pure=False)
+        done = {result.input: result for results in client.gather(futures) for result in results}
+    finally:
+        if own is not None:
+            cluster = own.cluster
+            own.close()
+            cluster.close()
+    return [done[result.input] for result in planned] + refused

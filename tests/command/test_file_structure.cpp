@@ -1,0 +1,183 @@
+// The structure walks both commands run before a decoder sees a file: a PNG's chunks (CRCs,
+// lengths against the budget, cut short, no IEND), a GIF's screen, first frame and colours, and
+// the sizes a TIFF's tags claim.
+#include <stdio.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "rules/gif_structure.h"
+#include "rules/png_structure.h"
+#include "rules/tiff_tag_sizes.h"
+
+namespace {
+
+namespace png = tarnvik::png;
+namespace gif = tarnvik::gif;
+
+std::string BigEndian32(uint32_t value)
+{
+    return {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+}
+
+std::string Chunk(const std::string& type, const std::string& data)
+{
+    const std::string body = type + data;
+    return BigEndian32(uint32_t(data.size())) + body +
+           BigEndian32(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+}
+
+const std::string kSignature("\x89PNG\r\n\x1a\n", 8);
+const std::string kHeader = Chunk("IHDR", BigEndian32(24) + BigEndian32(16) + std::string("\x08\x02\0\0\0", 5));
+const std::string kEnd = Chunk("IEND", "");
+
+// `bytes` as a file, walked with `budget`.
+png::Verdict WalkBytes(const std::string& bytes, uint64_t budget, png::Structure& structure, std::string& reason)
+{
+    FILE* file = tmpfile();
+    fwrite(bytes.data(), 1, bytes.size(), file);
+    rewind(file);
+    const png::Verdict verdict = png::Walk(file, budget, structure, reason);
+    fclose(file);
+    return verdict;
+}
+
+TEST(PngStructure, EachKindOfDamageHasItsVerdictAndLine)
+{
+    std::string badCrc = kSignature + kHeader + Chunk("IDAT", "pixels") + kEnd;
+    badCrc[kSignature.size() + kHeader.size() + 8 + 6] ^= 1;  // the IDAT chunk's CRC
+    const std::string claims = kSignature + kHeader + BigEndian32(1000000000) + "tEXtkey";
+    const struct {
+        const char* what;
+        std::string bytes;
+        uint64_t budget;
+        png::Verdict verdict;
+        const char* reason;
+    } cases[] = {
+        {"sound", kSignature + kHeader + Chunk("tEXt", "key\0value") + Chunk("IDAT", "pixels") + kEnd, 1 << 20,
+         png::Verdict::kSound, ""},
+        {"not a PNG", "GIF89a and more", 1 << 20, png::Verdict::kNotPng, ""},
+        {"bad CRC", badCrc, 1 << 20, png::Verdict::kDamaged, "its IDAT chunk at byte 33 fails its CRC check"},
+        {"a chunk past the budget", claims, 100 << 20, png::Verdict::kOverBudget,
+         "its tEXt chunk of 954 MB would be held at once, past the memory budget of 100 MB"},
+        {"the same chunk within the budget, cut short", claims, uint64_t(1) << 30, png::Verdict::kDamaged,
+         "the file ends inside its tEXt chunk at byte 33"},
+        {"image data is streamed, never refused for its length", kSignature + kHeader + BigEndian32(1 << 30) + "IDAT",
+         1 << 20, png::Verdict::kDamaged, "the file ends inside its IDAT chunk"},
+        {"no IEND", kSignature + kHeader + Chunk("IDAT", "pixels"), 1 << 20, png::Verdict::kDamaged,
+         "the file ends before its IEND chunk"},
+        {"header chunk not first", kSignature + Chunk("IDAT", "pixels") + kEnd, 1 << 20, png::Verdict::kDamaged,
+         "its first chunk is IDAT"},
+        {"a length past PNG's limit", kSignature + kHeader + BigEndian32(0x80000000u) + "tEXt", 1 << 20,
+         png::Verdict::kDamaged, "past PNG's limit"},
+        {"no chunk type", kSignature + kHeader + BigEndian32(0) + std::string("\0\0\0\0", 4), 1 << 20,
+         png::Verdict::kDamaged, "no chunk type at byte 33"},
+    };
+    for (const auto& c : cases) {
+        png::Structure structure;
+        std::string reason;
+        EXPECT_EQ(WalkBytes(c.bytes, c.budget, structure, reason), c.verdict) << c.what;
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << c.what << ": " << reason;
+    }
+}
+
+TEST(PngStructure, ReadsTheHeaderAndATransparentColour)
+{
+    png::Structure structure;
+    std::string reason;
+    const std::string bytes = kSignature + kHeader + Chunk("tRNS", std::string("\0\x0a\0\xc8\x01\x02", 6)) + kEnd;
+    ASSERT_EQ(WalkBytes(bytes, 1 << 20, structure, reason), png::Verdict::kSound) << reason;
+    EXPECT_EQ(structure.width, 24u);
+    EXPECT_EQ(structure.height, 16u);
+    EXPECT_EQ(structure.bitDepth, 8);
+    EXPECT_EQ(structure.colourType, 2);
+    EXPECT_TRUE(structure.transparentColour);
+    EXPECT_EQ(structure.transparent[0], 10);
+    EXPECT_EQ(structure.transparent[1], 200);
+    EXPECT_EQ(structure.transparent[2], 258);
+}
+
+TEST(GifStructure, FindsTheFirstFrameBehindExtensionsAndItsColourTables)
+{
+    const std::string screen = std::string("GIF89a") + std::string("\x20\0\x20\0", 4);
+    const std::string extension("\x21\xf9\x04\0\x0a\0\0\0", 8);
+    const std::string frame("\x2c\x08\0\x04\0\x10\0\x10\0\0", 10);
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool read, colours;
+    } cases[] = {
+        {"a global table", screen + std::string("\x80\0\0", 3) + std::string(6, '\0') + extension + frame + "\x02",
+         true, true},
+        {"a local table only", screen + std::string("\0\0\0", 3) + extension + frame.substr(0, 9) + "\x80", true, true},
+        {"no table", screen + std::string("\0\0\0", 3) + extension + frame, true, false},
+        {"cut short in an extension", screen + std::string("\0\0\0", 3) + extension.substr(0, 5), false, false},
+        {"not a GIF", "\x89PNG\r\n\x1a\n and more", false, false},
+    };
+    for (const auto& c : cases) {
+        FILE* file = tmpfile();
+        fwrite(c.bytes.data(), 1, c.bytes.size(), file);
+        rewind(file);
+        gif::Structure structure;
+        EXPECT_EQ(gif::Read(file, structure), c.read) << c.what;
+        fclose(file);
+        if (!c.read)
+            continue;
+        EXPECT_EQ(structure.colourTable, c.colours) << c.what;
+        EXPECT_EQ(structure.screenWidth, 32u) << c.what;
+        EXPECT_EQ(structure.left, 8u) << c.what;
+        EXPECT_EQ(structure.top, 4u) << c.what;
+        EXPECT_EQ(structure.width, 16u) << c.what;
+        EXPECT_EQ(structure.height, 16u) << c.what;
+    }
+}
+
+// A TIFF of one directory entry, tag 270 (ASCII) of `count` bytes at `offset`, in either byte
+// order, padded to `size` bytes.
+std::string TiffWithTag(bool bigEndian, uint32_t count, uint32_t offset, size_t size)
+{
+    const auto number = [&](uint64_t value, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i)
+            out += char(value >> (8 * (bigEndian ? bytes - 1 - i : i)));
+        return out;
+    };
+    std::string file = std::string(bigEndian ? "MM\0*" : "II*\0", 4) + number(8, 4) + number(1, 2) + number(270, 2) +
+                       number(2, 2) + number(count, 4) + number(offset, 4) + number(0, 4);
+    file.resize(size, 'x');
+    return file;
+}
+
+TEST(TiffTagSizes, ATagMustLieWithinTheFileAndTheBudget)
+{
+    const struct {
+        const char* what;
+        std::string bytes;
+        uint64_t budget;
+        bool fits;
+        const char* reason;
+    } cases[] = {
+        {"within the file", TiffWithTag(false, 100, 30, 200), 1 << 20, true, ""},
+        {"big-endian, within the file", TiffWithTag(true, 100, 30, 200), 1 << 20, true, ""},
+        {"held in the entry", TiffWithTag(false, 4, 0xFFFFFFF0u, 200), 1 << 20, true, ""},
+        {"past the end", TiffWithTag(false, 1000000000, 30, 200), uint64_t(1) << 40, false,
+         "its TIFF tag 270 claims 1000000000 bytes, past the end of the file"},
+        {"big-endian, past the end", TiffWithTag(true, 171, 30, 200), 1 << 20, false, "claims 171 bytes"},
+        {"past the budget", TiffWithTag(false, 3 << 20, 30, 4 << 20), 1 << 20, false,
+         "its TIFF tag 270 of 3 MB would be held at once, past the memory budget of 1 MB"},
+        {"not a TIFF", "GIF89a and more", 1 << 20, true, ""},
+    };
+    for (const auto& c : cases) {
+        FILE* file = tmpfile();
+        fwrite(c.bytes.data(), 1, c.bytes.size(), file);
+        rewind(file);
+        std::string reason;
+        EXPECT_EQ(tarnvik::tiff::TagsFit(file, c.bytes.size(), c.budget, reason), c.fits) << c.what;
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << c.what << ": " << reason;
+        fclose(file);
+    }
+}
+
+} // namespace

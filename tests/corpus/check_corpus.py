@@ -1,0 +1,189 @@
+#!/usr/bin/python3
+"""Runs the corpus of awkward images (tests/fixtures/corpus) through one command, file by file, as
+the table below says it must go on that system: either it succeeds with pixels equal to the
+filter's exact rule applied to an independent decode (PIL's), or it fails with exit 1 and one line
+naming the file and the reason. Either way within the memory budget plus 64 MB, and leaving
+nothing but its output behind.
+Usage: check_corpus.py linux|windows FIXTURES WORK COMMAND [ARGUMENTS...]"""
+import os
+import shutil
+import subprocess
+import sys
+
+from PIL import Image
+
+BUDGET_MB = 100
+EXACT = "exact"
+
+
+def fails(words):
+    return ("fails", words)
+
+
+# file: what the Linux command does, what the Windows command does, and how many runs (a verdict
+# that once hung on thread timing is asked for several times).
+CASES = {
+    "grey2.png": (EXACT, EXACT, 1),
+    "grey4.png": (EXACT, EXACT, 1),
+    "grey4-interlaced.png": (EXACT, EXACT, 1),
+    "grey4.tif": (EXACT, EXACT, 1),
+    "rgb-trns.png": (EXACT, EXACT, 1),
+    "offset-frame.gif": (EXACT, EXACT, 1),
+    "no-colour-table.gif": (fails("GIF without a colour table"), fails("GIF without a colour table"), 1),
+    "bottom-up.tga": (fails("blocked as unsafe"), EXACT, 1),
+    "top-down.tga": (fails("blocked as unsafe"), EXACT, 1),
+    "signed8.tif": (fails("signed 8-bit"), fails("signed 8-bit"), 1),
+    "signed16-grey.tif": (EXACT, EXACT, 1),
+    "tag-claims-1g.tif": (fails("its TIFF tag 270 claims 1000000000 bytes, past the end of the file"),) * 2 + (1,),
+    "bad-crc.png": (fails("IDAT chunk at byte 33 fails its CRC check"), fails("IDAT chunk at byte 33 fails its CRC check"), 1),
+    "interlaced-bad-crc.png": (fails("fails its CRC check"), fails("fails its CRC check"), 1),
+    "interlaced-bad-data.png": (fails(""), fails(""), 12),
+    "empty-text-key.png": (EXACT, EXACT, 1),
+}
+for kind in ("tEXt", "iCCP", "pCAL", "sCAL", "sPLT"):
+    CASES[f"claims-1g-{kind}.png"] = (fails(f"its {kind} chunk of 954 MB would be held at once, past the memory "
+                                            f"budget of {BUDGET_MB} MB"),) * 2 + (1,)
+
+
+# The filter's arithmetic, exactly (the integer model of tests/exact_model.h): single-precision
+# steps narrowed toward zero.
+def narrow(mantissa, exponent):
+    while mantissa >= 1 << 24:
+        mantissa >>= 1
+        exponent += 1
+    return mantissa, exponent
+
+
+def channel(byte):
+    return narrow(byte * 0x808081, -31)
+
+
+def scaled31(v):
+    return v[0] << (v[1] + 31)
+
+
+def quotient(num, den):
+    if num == 0:
+        return 0, 0
+    mantissa, rest, exponent = num // den, num % den, 0
+    while mantissa < 1 << 23:
+        rest <<= 1
+        mantissa <<= 1
+        if rest >= den:
+            mantissa |= 1
+            rest -= den
+        exponent -= 1
+    return mantissa, exponent
+
+
+def scale_down(v, s, halvings):
+    exponent = s[1] - halvings
+    return narrow(v[0] * ((1 << -exponent) - s[0]), v[1] + exponent)
+
+
+def to_byte(c):
+    m, e = narrow(c[0] * 255, c[1])
+    return m >> -e
+
+
+def recolour(r, g, b):
+    v, m = channel(max(r, g, b)), channel(min(r, g, b))
+    s = quotient(scaled31(v) - scaled31(m), scaled31(v) if v[0] else 1)
+    return to_byte(scale_down(v, s, 0)), to_byte(scale_down(v, s, 1)), to_byte(v)  # red, green, blue
+
+
+def decoded(path):
+    """The first page or frame as RGBA, by PIL and the command's documented rules."""
+    image = Image.open(path)
+    if image.mode == "I" and image.format == "TIFF":
+        # Signed 16-bit grey: negative samples become 0, the others keep their high byte, as
+        # unsigned 16-bit samples do (0 to 32767 become 0 to 127).
+        grey = Image.new("L", image.size)
+        grey.putdata([max(v, 0) >> 8 for v in image.getdata()])
+        return grey.convert("RGBA")
+    tile = image.tile[0][1] if image.tile else (0, 0) + image.size
+    rgba = image.convert("RGBA")
+    if image.format == "GIF":
+        # The first frame on the logical screen: outside its rectangle, transparent black (black,
+        # in a GIF that has no transparency), as libvips gives it.
+        left, top, right, bottom = tile
+        screen = Image.new("RGBA", image.size, (0, 0, 0, 0 if "transparency" in image.info else 255))
+        screen.paste(rgba.crop((left, top, right, bottom)), (left, top))
+        rgba = screen
+    return rgba
+
+
+def expected(path):
+    image = decoded(path)
+    table = {}
+    pixels = []
+    for r, g, b, a in image.getdata():
+        if (r, g, b) not in table:
+            table[(r, g, b)] = recolour(r, g, b)
+        pixels.append(table[(r, g, b)] + (a,))
+    return image.size, pixels
+
+
+def run(command, arguments):
+    process = subprocess.Popen(command + arguments, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    errors = process.stderr.read().decode("utf-8", "replace").replace("\r", "")
+    _, status, usage = os.wait4(process.pid, 0)
+    process.stderr.close()
+    return os.waitstatus_to_exitcode(status), errors, usage.ru_maxrss // 1024
+
+
+def check(system, fixtures, work, command):
+    problems = []
+    for name, (linux, windows, runs) in sorted(CASES.items()):
+        want = linux if system == "linux" else windows
+        source = os.path.join(fixtures, name)
+        for attempt in range(runs if system == "linux" else 1):
+            out_dir = os.path.join(work, "out")
+            shutil.rmtree(out_dir, ignore_errors=True)
+            os.makedirs(out_dir)
+            output = os.path.join(out_dir, os.path.splitext(name)[0] + ".png")
+            status, errors, peak = run(command, ["--max-memory", f"{BUDGET_MB}M", source, output])
+            lines = [line for line in errors.split("\n") if line]
+            left = sorted(os.listdir(out_dir))
+            what = f"{name} (run {attempt + 1})"
+            if peak > BUDGET_MB + 64:
+                problems.append(f"{what}: peak memory {peak} MB, past the budget of {BUDGET_MB} MB + 64 MB")
+            if want == EXACT:
+                if status != 0:
+                    problems.append(f"{what}: exit {status}, expected success: {errors.strip()}")
+                    continue
+                if left != [os.path.basename(output)]:
+                    problems.append(f"{what}: the output folder holds {left}")
+                    continue
+                size, pixels = expected(source)
+                result = Image.open(output).convert("RGBA")
+                if result.size != size:
+                    problems.append(f"{what}: {result.size[0]} x {result.size[1]}, expected {size[0]} x {size[1]}")
+                    continue
+                wrong = [i for i, (got, exp) in enumerate(zip(result.getdata(), pixels)) if got != exp]
+                if wrong:
+                    i = wrong[0]
+                    problems.append(f"{what}: {len(wrong)} pixels differ; at ({i % size[0]}, {i // size[0]}) "
+                                    f"{result.getdata()[i]}, expected {pixels[i]}")
+            else:
+                failure = [line for line in lines if line.startswith(f"tarnvik: {source}: ") and want[1] in line]
+                if status != 1 or len(failure) != 1 or not lines[-1] in failure:
+                    problems.append(f"{what}: exit {status}, expected exit 1 and one line naming it with "
+                                    f"'{want[1]}': {errors.strip()}")
+                if left:
+                    problems.append(f"{what}: failed but left {left}")
+    return problems
+
+
+def main():
+    system, fixtures, work = sys.argv[1:4]
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    problems = check(system, fixtures, work, sys.argv[4:])
+    for problem in problems:
+        print("FAILED: " + problem, file=sys.stderr)
+    print(f"{len(CASES)} files, {len(problems)} problems")
+    sys.exit(1 if problems else 0)
+
+
+main()

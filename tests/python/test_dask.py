@@ -1,0 +1,194 @@
+"""tarnvik.dask against the command's own batch: a LocalCluster of two worker processes over
+fifty files, some damaged, gives the same files and the same reasons; a worker killed in the
+middle of a batch on a dask-scheduler with two dask-workers loses no file and leaves nothing
+half-written."""
+
+import os
+import signal
+import socket
+import subprocess
+import sys
+import threading
+import time
+
+import numpy as np
+import pytest
+from distributed import Client, LocalCluster
+from PIL import Image
+
+import tarnvik.dask
+
+
+def write_images(folder, count, size, seed=0, formats=("png", "jpg")):
+    os.makedirs(folder, exist_ok=True)
+    rng = np.random.default_rng(seed)
+    names = []
+    for i in range(count):
+        name = os.path.join(folder, f"f{i:02d}.{formats[i % len(formats)]}")
+        # Smooth colours with some noise: compresses like a photograph, and every pixel differs.
+        y, x = np.mgrid[0:size[1], 0:size[0]]
+        base = np.stack([x * 255 // size[0], y * 255 // size[1], (x + y) * 127 // sum(size)], -1)
+        pixels = np.clip(base + rng.integers(-20, 20, base.shape), 0, 255).astype(np.uint8)
+        Image.fromarray(pixels).save(name)
+        names.append(name)
+    return names
+
+
+def damage(folder, good):
+    """Five damaged files beside the good ones: three that fail, two no loader takes at all."""
+    with open(good[0], "rb") as png, open(good[1], "rb") as jpeg:
+        png_bytes, jpeg_bytes = png.read(), jpeg.read()
+    broken = {"cut.png": png_bytes[:len(png_bytes) // 3], "short.jpg": jpeg_bytes[:len(jpeg_bytes) // 2],
+              "noise.png": bytes(range(256)) * 8, "empty.jpg": b"",
+              "flipped.png": png_bytes[:100] + bytes(b ^ 0x5A for b in png_bytes[100:200]) + png_bytes[200:]}
+    for name, data in broken.items():
+        with open(os.path.join(folder, name), "wb") as file:
+            file.write(data)
+
+
+def tree(folder):
+    """Every file under `folder`, by relative name, with its bytes."""
+    files = {}
+    for root, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(root, name)
+            with open(path, "rb") as file:
+                files[os.path.relpath(path, folder)] = file.read()
+    return files
+
+
+def command_batch(command, inputs, out_dir, *options):
+    """The command's own batch, one thread a file as the tasks on one-thread Dask workers run it:
+    with more, libvips may or may not add the saver's line to a damaged file's reason."""
+    run = subprocess.run([command, "--threads", "1", *options, *inputs, "--out-dir", out_dir], capture_output=True,
+                         text=True)
+    lines = [line[len("tarnvik: "):] for line in run.stderr.splitlines() if not line.endswith("files failed")]
+    return run.returncode, sorted(lines)
+
+
+def test_a_local_cluster_gives_the_command_s_files_and_reasons(work_dir, command):
+    images = os.path.join(work_dir, "in")
+    good = write_images(images, 40, (160, 120))
+    good += write_images(os.path.join(images, "sub"), 4, (90, 70), seed=1)
+    damage(images, good)
+    named = write_images(os.path.join(work_dir, "other"), 1, (50, 40), seed=2)  # in/f00.png's output too
+    inputs = [images] + named
+    assert len(good) + 5 + 1 == 50
+    by_command = os.path.join(work_dir, "by-command")
+    status, command_lines = command_batch(command, inputs, by_command, "--recursive", "--format", "png")
+    skipped = "2 files in the folders skipped: no loader here reads them"
+    assert status == 1 and skipped in command_lines and len(command_lines) == 5
+    command_lines.remove(skipped)
+    by_dask = os.path.join(work_dir, "by-dask")
+    with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None) as cluster, \
+            Client(cluster) as client:
+        with pytest.warns(UserWarning) as caught:
+            results = tarnvik.dask.recolour_files(inputs, by_dask, client=client, format="png", recursive=True)
+    assert [str(warning.message) for warning in caught] == ["tarnvik: " + skipped.replace(" skipped", " would be skipped")]
+    assert tree(by_dask) == tree(by_command)
+    assert len(tree(by_dask)) == 44
+    assert len(results) == 48
+    failed = [result for result in results if not result.ok]
+    assert sorted(f"{result.input}: {result.error}".replace(by_dask, by_command) for result in failed) == command_lines
+    for result in results:
+        if result.ok:
+            assert os.path.isfile(result.output) and result.output.startswith(by_dask + "/")
+        else:
+            assert result.output is None
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def start(arguments):
+    return subprocess.Popen(arguments, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+
+
+def live_commands(out_dir):
+    """Processes whose command line names `out_dir`: commands a dead worker left running."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+                if out_dir.encode() in cmdline.read():
+                    found.append(pid)
+        except OSError:
+            pass
+    return found
+
+
+def start_cluster(workers):
+    """A dask-scheduler and `workers` dask-worker processes (no nanny, so that a killed one stays
+    dead) on 127.0.0.1: the scheduler's address and the processes, the scheduler last."""
+    address = f"tcp://127.0.0.1:{free_port()}"
+    scheduler = start(["dask-scheduler", "--host", "127.0.0.1", "--port", address.rsplit(":", 1)[1],
+                       "--dashboard-address", ":0"])
+    return address, [start(["dask-worker", address, "--nthreads", "1", "--no-nanny", "--host", "127.0.0.1",
+                            "--dashboard-address", ":0"]) for _ in range(workers)] + [scheduler]
+
+
+def stop_cluster(processes):
+    for process in processes:
+        if process.poll() is None:
+            process.terminate()
+    for process in processes:
+        process.wait(timeout=30)
+
+
+def test_the_shell_command_on_a_scheduler(work_dir, command):
+    images = write_images(os.path.join(work_dir, "in"), 3, (64, 48))
+    damage(os.path.join(work_dir, "in"), images)
+    inputs = images + [os.path.join(work_dir, "in", "cut.png")]
+    by_command = os.path.join(work_dir, "by-command")
+    status, command_lines = command_batch(command, inputs, by_command)
+    address, processes = start_cluster(1)
+    try:
+        by_dask = os.path.join(work_dir, "by-dask")
+        run = subprocess.run([sys.executable, "-m", "tarnvik.dask", "--scheduler", address, *inputs,
+                              "--out-dir", by_dask], capture_output=True, text=True, timeout=240)
+        assert (run.returncode, status) == (1, 1), run.stderr
+        lines = [line for line in run.stderr.splitlines() if line.startswith("tarnvik.dask: ")]
+        assert lines[-1] == "tarnvik.dask: 1 of 4 files failed"
+        assert [line[len("tarnvik.dask: "):].replace(by_dask, by_command) for line in lines[:-1]] == command_lines
+        assert tree(by_dask) == tree(by_command)
+        wrong = subprocess.run([sys.executable, "-m", "tarnvik.dask", "--scheduler", address, *inputs,
+                                "--out-dir", by_dask, "--format", "nope"], capture_output=True, text=True)
+        assert wrong.returncode == 2 and "--format nope" in wrong.stderr, wrong.stderr
+    finally:
+        stop_cluster(processes)
+
+
+def test_a_worker_killed_mid_batch_loses_no_file_and_leaves_no_temporary(work_dir, command):
+    images = write_images(os.path.join(work_dir, "in"), 24, (1400, 1000), formats=("png",))
+    by_command = os.path.join(work_dir, "by-command")
+    assert command_batch(command, images, by_command)[0] == 0
+    address, processes = start_cluster(2)
+    workers = processes[:2]
+    by_dask = os.path.join(work_dir, "by-dask")
+    try:
+        with Client(address, timeout=60) as client:
+            client.wait_for_workers(2, timeout=60)
+            outcome = {}
+            batch = threading.Thread(target=lambda: outcome.update(
+                results=tarnvik.dask.recolour_files(images, by_dask, client=client)))
+            batch.start()
+            # Killed once the workers are writing (a temporary of each is there), well before the end.
+            deadline = time.monotonic() + 120
+            while (not os.path.isdir(by_dask) or len(os.listdir(by_dask)) < 2) and time.monotonic() < deadline:
+                time.sleep(0.01)
+            os.kill(workers[0].pid, signal.SIGKILL)
+            batch.join(timeout=240)
+            assert not batch.is_alive()
+        killed_while = len(os.listdir(by_dask))
+        results = outcome["results"]
+        assert all(result.ok for result in results), [result.error for result in results if not result.ok]
+        assert sorted(os.listdir(by_dask)) == sorted(os.listdir(by_command))  # each once, no temporary
+        assert tree(by_dask) == tree(by_command)
+        assert killed_while == len(images)
+        # The dead worker's command ended with it, removing what it was writing.
+        assert live_commands(by_dask) == []
+    finally:
+        stop_cluster(processes)
