@@ -1,7 +1,8 @@
 // The npm package's speed in Node on a 4096 x 4096 RGBA image, one thread: the SIMD128 and the
 // table builds of tarnvik.wasm against the native module's Process on 4096 x 4096 BGR rows
 // (bench_process, run here in the same run) and against plain JavaScript doing the same exact
-// rule as a table lookup per pixel.
+// rule as a table lookup per pixel. The machine is shared: the contenders take turns, round after
+// round, and each keeps its best figure, so that a busy moment hits them alike.
 // Usage: node bench/wasm_vs_native.mjs BUILD/native/bench/bench_process
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
@@ -10,7 +11,7 @@ import { createRecolourer } from '../js/recolourer.js';
 import { modelGreenTable } from '../tests/js/exact_model.js';
 import { noise } from '../tests/js/helpers.js';
 
-const SIDE = 4096, RUNS = 15;
+const SIDE = 4096, ROUNDS = 6, RUNS = 5;
 const wasmDir = new URL('../build/wasm/', import.meta.url);
 
 // The best of RUNS runs of `run`, in megapixels per second.
@@ -53,17 +54,20 @@ const benchProcess = process.argv[2];
 if (!benchProcess) throw new Error('usage: node bench/wasm_vs_native.mjs PATH/TO/bench_process');
 const pixels = noise(SIDE * SIDE * 4, 1), out = new Uint8Array(pixels.length);
 const options = { width: SIDE, height: SIDE, channels: 4 };
-const figures = {};
+const contenders = {};
 for (const [name, file] of [['wasm SIMD128', 'tarnvik-simd.wasm'], ['wasm table', 'tarnvik.wasm']]) {
   const recolourer = await createRecolourer(readFileSync(new URL(file, wasmDir)));
-  figures[name] = rate(() => recolourer.run(pixels, out, options));
+  contenders[name] = () => rate(() => recolourer.run(pixels, out, options));
 }
 const jsTable = plainJavaScript(modelGreenTable());
-figures['plain JavaScript'] = rate(() => jsTable(pixels, out));
-figures['native Process'] = nativeRate(benchProcess, 'Process/4096x4096');
-figures['native AVX2 path'] = nativeRate(benchProcess, 'Path/Avx2/4096x4096');
+contenders['plain JavaScript'] = () => rate(() => jsTable(pixels, out));
+contenders['native Process'] = () => nativeRate(benchProcess, 'Process/4096x4096');
+contenders['native AVX2 path'] = () => nativeRate(benchProcess, 'Path/Avx2/4096x4096');
+const figures = {};
+for (let round = 0; round < ROUNDS; ++round)
+  for (const [name, measure] of Object.entries(contenders)) figures[name] = Math.max(figures[name] ?? 0, measure());
 
-console.log(`4096 x 4096, one thread, Mpx/s (best of ${RUNS}; wasm and JavaScript on RGBA, native on BGR rows):`);
+console.log(`4096 x 4096, one thread, Mpx/s (best of ${ROUNDS} rounds; wasm and JavaScript on RGBA, native on BGR rows):`);
 for (const [name, value] of Object.entries(figures)) console.log(`  ${name.padEnd(18)} ${value.toFixed(0).padStart(6)}`);
 const simd = figures['wasm SIMD128'];
 console.log(`wasm SIMD128 / native Process:    ${(simd / figures['native Process']).toFixed(2)}  (goal >= 0.4)`);

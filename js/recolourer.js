@@ -2,8 +2,9 @@
 // bands through the module's memory (packed into the filter's rows, recoloured, unpacked with
 // alpha kept), so that any size runs in a few megabytes and large images can report progress.
 
-// About this many bytes of pixels per band: small enough to stay in cache on the way through.
-const BAND_BYTES = 1 << 20;
+// About this many bytes of pixels per band: with its filter rows it stays in a core's own cache
+// on the way through (on 4096 x 4096 RGBA a few per cent faster than bands of 1 MB).
+const BAND_BYTES = 1 << 18;
 // One row of the widest image must fit the module's memory twice over (pixels and filter rows).
 const MAX_WIDTH = 1 << 26;
 const PATH_NAMES = ['scalar', 'table', 'avx2', 'simd128'];

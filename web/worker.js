@@ -4,21 +4,9 @@
 
 // Loaded while the first message may already be on its way: the handler below is set at once, so
 // that no message arrives before there is one (a static import would wait for the module).
-const tarnvik = import('./tarnvik/tarnvik.js').then((module) => {
-  warmUp(module.recolourInPlace);
-  return module;
-});
+const tarnvik = import('./tarnvik/tarnvik.js');
 
-// Engines run WebAssembly first through a quick baseline compiler and swap in optimized code for
-// what runs often. A small image recoloured at the start gets the optimized code in before the
-// user's image comes: measured in Chromium, the first 24-megapixel image then takes about half
-// the time.
-function warmUp(recolourInPlace) {
-  const side = 512;
-  recolourInPlace(new Uint8Array(side * side * 4), { width: side, height: side, channels: 4 });
-}
-
-// Progress messages at most this often: a 24-megapixel image has about a hundred bands.
+// Progress messages at most this often: a 24-megapixel image has hundreds of bands.
 const PROGRESS_INTERVAL_MS = 50;
 // Images are shown at most this many pixels on their long side (saved files are full size): a
 // browser without a GPU paints a 24-megapixel canvas on the main thread, for over 100 ms.
@@ -33,17 +21,22 @@ function shown(source, width, height) {
     resizeQuality: 'high',
   });
 }
+
 let result = null;  // the recoloured image, kept for saving: { canvas, name }
+let latest = 0;     // the last file opened: one opened while another decodes replaces it
 
 async function open(file) {
+  const opened = ++latest;
   const { pixelPath, recolourInPlace } = await tarnvik;
   const bitmap = await createImageBitmap(file, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+  if (opened !== latest) return bitmap.close();
   const { width, height } = bitmap;
   const canvas = new OffscreenCanvas(width, height);
   const context = canvas.getContext('2d', { willReadFrequently: true });
   context.drawImage(bitmap, 0, 0);
   const before = await shown(bitmap, width, height);
   bitmap.close();
+  if (opened !== latest) return before.close();
   postMessage({ type: 'before', bitmap: before, name: file.name, width, height }, [before]);
 
   const image = context.getImageData(0, 0, width, height);
@@ -62,6 +55,7 @@ async function open(file) {
   context.putImageData(image, 0, 0);
   result = { canvas, name: file.name.replace(/\.[^.]*$/, '') + '-blue' };
   const after = await shown(canvas, width, height);
+  if (opened !== latest) return after.close();
   postMessage({ type: 'after', bitmap: after, name: file.name, width, height, milliseconds, path: pixelPath }, [after]);
 }
 

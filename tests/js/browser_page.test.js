@@ -9,7 +9,7 @@ import path from 'node:path';
 import sharp from 'sharp';
 
 import { serveFolder, startBrowser } from './browser.js';
-import { artifacts, firstDifference, runCommand, testImage, webDir } from './helpers.js';
+import { artifacts, firstDifference, root, runCommand, testImage, webDir } from './helpers.js';
 
 let server, chromium;
 before(async () => {
@@ -33,9 +33,9 @@ async function openPage() {
   return { page, problems };
 }
 
-async function giveFile(page, file) {
+async function giveFile(page, file, timeout = 180_000) {
   await (await page.$('#file')).uploadFile(file);
-  await page.waitForFunction(() => ['done', 'error'].includes(document.body.dataset.state), { timeout: 180_000 });
+  await page.waitForFunction(() => ['done', 'error'].includes(document.body.dataset.state), { timeout });
   const state = await page.evaluate(() => [document.body.dataset.state, document.getElementById('status').value]);
   assert.equal(state[0], 'done', state[1]);
 }
@@ -112,6 +112,19 @@ test('a PNG through the file input: the command\'s pixels, drawn, and saved as P
     sizes[quality] = jpeg.bytes.length;
   }
   assert.ok(sizes[95] > sizes[30] * 1.5, `the quality setting changes nothing: ${JSON.stringify(sizes)}`);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a file given the moment the page has loaded is recoloured, load after load', async () => {
+  // The worker's first message can come before its module has loaded the package: with the
+  // handler set only after that, half of these were lost.
+  const { page, problems } = await openPage();
+  const fixture = path.join(root, 'tests/fixtures/odd-width-alpha.png');
+  for (let load = 0; load < 10; ++load) {
+    await page.goto(server.url, { waitUntil: 'load' });
+    await giveFile(page, fixture, 20_000);
+  }
   assert.deepEqual(problems, []);
   await page.close();
 });
