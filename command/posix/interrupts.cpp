@@ -1,6 +1,8 @@
 // On Linux: SIGINT, SIGTERM and SIGHUP remove the live temporaries (files, and the folders a
-// Deep Zoom save writes) and end the process with 128 plus the signal's number, as shells report it.
+// Deep Zoom save writes, the moment the process has gone) and end the process with 128 plus the
+// signal's number, as shells report it.
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "posix/remove_tree.h"
@@ -11,9 +13,25 @@ namespace {
 
 const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
+void RemoveFile(const char* path) { unlink(path); }
+
 void EndOnSignal(int signal)
 {
-    RemoveLiveTemporaries(platform::RemoveTree);
+    // A file goes at once: its writers keep the open file and notice nothing.
+    RemoveLiveTemporaries(RemoveFile, false);
+    // A folder (Deep Zoom's) goes once this process has ended: its writer threads, which run until
+    // then, would fail on a folder gone from under them, and libvips aborts on that. A child of
+    // this process waits for its end and removes it.
+    if (HasLiveFolders()) {
+        const pid_t parent = getpid();
+        if (_Fork() == 0) {
+            const timespec pause = {0, 1000000};
+            while (getppid() == parent)
+                nanosleep(&pause, nullptr);
+            RemoveLiveTemporaries(platform::RemoveTree, true);
+            _exit(0);
+        }
+    }
     _exit(128 + signal);
 }
 

@@ -45,7 +45,7 @@ bool SaveThroughFolder(const std::string& target, const std::function<bool(const
     const std::string& folder = place.folder;
     const std::string name = place.target.substr(place.target.find_last_of('/') + 1);
     const std::string temporary = rules::NewTemporaryName(place);
-    const rules::LiveTemporary live(temporary);
+    const rules::LiveTemporary live(temporary, true);
     if (g_mkdir(temporary.c_str(), 0700) != 0) {
         error = "cannot create a folder in " + folder + ": " + strerror(errno);
         return false;
