@@ -1,7 +1,8 @@
 // The npm package's speed in Node on a 4096 x 4096 RGBA image, one thread: the SIMD128 and the
 // table builds of tarnvik.wasm against the native module's Process on 4096 x 4096 BGR rows
 // (bench_process, run here in the same run) and against plain JavaScript doing the same exact
-// rule as a table lookup per pixel. The machine is shared: the contenders take turns, round after
+// rule as a table lookup per pixel; and, for the same work as the native figure, the SIMD128
+// module's Process alone on 4096 x 4096 BGR rows in its own memory. The machine is shared: the contenders take turns, round after
 // round, and each keeps its best figure, so that a busy moment hits them alike.
 // Usage: node bench/wasm_vs_native.mjs BUILD/native/bench/bench_process
 import { execFileSync } from 'node:child_process';
@@ -50,26 +51,40 @@ function plainJavaScript(green) {
   };
 }
 
+// Process on a 4096 x 4096 image of the filter's rows already in the module's memory.
+async function processOnFilterRows(wasmBytes) {
+  const { exports } = (await WebAssembly.instantiate(wasmBytes, {})).instance;
+  exports._initialize();
+  const filter = exports.tarnvik_create();
+  const bytes = exports.tarnvik_filter_stride(SIDE) * SIDE;
+  const source = exports.tarnvik_malloc(bytes) >>> 0, destination = exports.tarnvik_malloc(bytes) >>> 0;
+  new Uint8Array(exports.memory.buffer, source, bytes).set(noise(bytes, 2));
+  return () => rate(() => exports.tarnvik_process(filter, SIDE, SIDE, source, destination));
+}
+
 const benchProcess = process.argv[2];
 if (!benchProcess) throw new Error('usage: node bench/wasm_vs_native.mjs PATH/TO/bench_process');
 const pixels = noise(SIDE * SIDE * 4, 1), out = new Uint8Array(pixels.length);
 const options = { width: SIDE, height: SIDE, channels: 4 };
 const contenders = {};
-for (const [name, file] of [['wasm SIMD128', 'tarnvik-simd.wasm'], ['wasm table', 'tarnvik.wasm']]) {
+for (const [name, file] of [['wasm SIMD128 recolour', 'tarnvik-simd.wasm'], ['wasm table recolour', 'tarnvik.wasm']]) {
   const recolourer = await createRecolourer(readFileSync(new URL(file, wasmDir)));
   contenders[name] = () => rate(() => recolourer.run(pixels, out, options));
 }
+contenders['wasm SIMD128 Process'] = await processOnFilterRows(readFileSync(new URL('tarnvik-simd.wasm', wasmDir)));
 const jsTable = plainJavaScript(modelGreenTable());
-contenders['plain JavaScript'] = () => rate(() => jsTable(pixels, out));
+contenders['plain JavaScript table'] = () => rate(() => jsTable(pixels, out));
 contenders['native Process'] = () => nativeRate(benchProcess, 'Process/4096x4096');
 contenders['native AVX2 path'] = () => nativeRate(benchProcess, 'Path/Avx2/4096x4096');
 const figures = {};
 for (let round = 0; round < ROUNDS; ++round)
   for (const [name, measure] of Object.entries(contenders)) figures[name] = Math.max(figures[name] ?? 0, measure());
 
-console.log(`4096 x 4096, one thread, Mpx/s (best of ${ROUNDS} rounds; wasm and JavaScript on RGBA, native on BGR rows):`);
-for (const [name, value] of Object.entries(figures)) console.log(`  ${name.padEnd(18)} ${value.toFixed(0).padStart(6)}`);
-const simd = figures['wasm SIMD128'];
-console.log(`wasm SIMD128 / native Process:    ${(simd / figures['native Process']).toFixed(2)}  (goal >= 0.4)`);
-console.log(`wasm SIMD128 / native AVX2 path:  ${(simd / figures['native AVX2 path']).toFixed(2)}`);
-console.log(`wasm SIMD128 / plain JavaScript:  ${(simd / figures['plain JavaScript']).toFixed(1)}  (goal >= 8)`);
+console.log(`4096 x 4096, one thread, Mpx/s (best of ${ROUNDS} rounds; recolour on RGBA, Process on BGR rows):`);
+for (const [name, value] of Object.entries(figures)) console.log(`  ${name.padEnd(22)} ${value.toFixed(0).padStart(6)}`);
+const simd = figures['wasm SIMD128 recolour'];
+console.log(`wasm SIMD128 recolour / native Process:    ${(simd / figures['native Process']).toFixed(2)}  (goal >= 0.4)`);
+console.log(`wasm SIMD128 recolour / native AVX2 path:  ${(simd / figures['native AVX2 path']).toFixed(2)}`);
+console.log(`wasm SIMD128 Process / native Process (both on BGR rows):  ` +
+  `${(figures['wasm SIMD128 Process'] / figures['native Process']).toFixed(2)}`);
+console.log(`wasm SIMD128 recolour / plain JavaScript:  ${(simd / figures['plain JavaScript table']).toFixed(1)}  (goal >= 8)`);

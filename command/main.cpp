@@ -110,6 +110,8 @@ int RunOne(kit::FilterModule& module, const Options& options, const Settings& se
             Print(stderr, "tarnvik: %s exists: skipped (--no-clobber)\n", options.output.c_str());
         return 0;
     }
+    rules::FailOnLostInput("tarnvik: " + (input == kStandardStream ? std::string("standard input") : input) +
+                           ": the file was cut short while it was being read\n");
     ProgressLine line(options.quiet ? platform::LineRedraw::kNone : platform::StderrLineRedraw());
     const std::string label = BaseName(input);
     std::string reason;

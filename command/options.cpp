@@ -8,6 +8,7 @@
 
 #include "print.h"
 #include "rules/memory_budget.h"
+#include "rules/time_limit.h"
 
 namespace tarnvik::command {
 namespace {
@@ -59,6 +60,8 @@ const char kUsageText[] =
     "  --dry-run       show each input and its output, clashes included, and write nothing\n"
     "  -q, --quiet     no notes and no progress line; errors are still shown\n"
     "  --jobs N        files in flight at once in --out-dir (default: from the cores and files)\n"
+    "  --time-limit S  with --out-dir, give up a file after S seconds per megapixel, counting\n"
+    "                  at least 6 megapixels (default 10; 0: no limit)\n"
     "  --plan          with --out-dir, print each INPUT, its output and why it is refused if it is,\n"
     "                  each ending in a NUL, and write nothing\n"
     "  --results       with --out-dir, print the same for each INPUT once it is done: its output\n"
@@ -97,7 +100,7 @@ std::string Problem(int argc, char** argv, Options& options)
 {
     enum {
         kOutDir = 256, kFormat, kDemo, kInfo, kModule, kThreads, kVersion, kTrustInput, kListFormats, kJobs,
-        kRecursive, kMaxMemory, kDryRun, kPlan, kResults
+        kRecursive, kMaxMemory, kDryRun, kPlan, kResults, kTimeLimit
     };
     static const option longOptions[] = {
         {"out-dir", required_argument, nullptr, kOutDir}, {"format", required_argument, nullptr, kFormat},
@@ -110,6 +113,7 @@ std::string Problem(int argc, char** argv, Options& options)
         {"help", no_argument, nullptr, 'h'},              {"version", no_argument, nullptr, kVersion},
         {"trust-input", no_argument, nullptr, kTrustInput}, {"list-formats", no_argument, nullptr, kListFormats},
         {"plan", no_argument, nullptr, kPlan},            {"results", no_argument, nullptr, kResults},
+        {"time-limit", required_argument, nullptr, kTimeLimit},
         {nullptr, 0, nullptr, 0}};
     opterr = 0;  // its messages are not in this program's style
     optind = 0;  // from the start, however often it is called
@@ -142,6 +146,11 @@ std::string Problem(int argc, char** argv, Options& options)
                 return std::string("--max-memory takes a size of at least 1M, such as 512M or 2G, not '") +
                        optarg + "'";
             break;
+        case kTimeLimit:
+            if (!rules::ParseSecondsPerMegapixel(optarg, options.secondsPerMegapixel))
+                return std::string("--time-limit takes seconds per megapixel, such as 10 or 0.5 (0: none), not '") +
+                       optarg + "'";
+            break;
         case ':': return OffendingArgument(argv, argc) + " needs a value";
         default: return "unknown option '" + OffendingArgument(argv, argc) + "'";
         }
@@ -165,17 +174,23 @@ std::string Problem(int argc, char** argv, Options& options)
             return "give one INPUT and one OUTPUT, or several inputs with --out-dir";
         options.output = options.inputs.back();
         options.inputs.pop_back();
+        // Standard output by the name scripts also use: no temporary can be made beside it.
+        if (options.output == "/dev/stdout")
+            options.output = kStandardStream;
     }
     const bool toStandardOutput = options.output == kStandardStream;
     if (!options.format.empty() && options.outDir.empty() && !toStandardOutput)
         return "--format goes with --out-dir or - as the output";
     if (options.dryRun && (options.demo || options.info))
         return "--dry-run goes with input files";
-    if ((options.jobs > 0 || options.recursive || options.plan || options.results) && options.outDir.empty())
+    if ((options.jobs > 0 || options.recursive || options.plan || options.results ||
+         options.secondsPerMegapixel >= 0) &&
+        options.outDir.empty())
         return std::string(options.jobs > 0      ? "--jobs"
                            : options.recursive ? "--recursive"
                            : options.plan      ? "--plan"
-                                               : "--results") +
+                           : options.results   ? "--results"
+                                               : "--time-limit") +
                " goes with --out-dir";
     if (!options.outDir.empty()) {
         for (std::string& input : options.inputs) {
@@ -207,6 +222,8 @@ Settings SettingsFrom(const Options& options)
     if (options.maxMemory != 0)
         settings.maxMemory = options.maxMemory;
     settings.trustInput = options.trustInput;
+    if (options.secondsPerMegapixel >= 0)
+        settings.secondsPerMegapixel = options.secondsPerMegapixel;
     return settings;
 }
 

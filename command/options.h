@@ -30,6 +30,7 @@ struct Options {
     bool noClobber = false, quiet = false, dryRun = false;
     unsigned threads = 0, jobs = 0;  // 0: chosen from the cores and the files
     uint64_t maxMemory = 0;          // 0: the default budget
+    double secondsPerMegapixel = -1;  // --time-limit; below 0: the default
 };
 
 // Prints `message` as a usage error; returns kUsage.

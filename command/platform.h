@@ -41,17 +41,31 @@ std::string FolderOf(const std::string& path);
 // The file a chain of symbolic links at `path` ends at (which may not exist yet); `path` itself
 // when it is no link.
 std::string LinkTarget(const std::string& path);
-// Creates the empty file `temporary`, never through a link, with the mode and owner of `model`
-// when that exists (the owner as far as this process may give it); false when it cannot.
-bool CreateLike(const std::string& temporary, const std::string& model);
+// Creates the empty file `temporary`, exclusively (never through a link, never over a file of
+// that name, which another process may be writing), with the mode and owner of `model` when that
+// exists (the owner as far as this process may give it).
+enum class Created { kDone, kNameTaken, kFailed };
+Created CreateLike(const std::string& temporary, const std::string& model);
+
+// What is at `path` (links followed) when a new file may not replace it, in words ("a character
+// device", "a FIFO", "a folder"); empty for a regular file or nothing at all.
+std::string NotReplaceable(const std::string& path);
+// True when `path` (links followed) is a regular file this process may open for reading; else
+// false with the reason ("Permission denied", "a FIFO, not a regular file"). Never blocks, not
+// even on a FIFO or a device.
+bool IsReadableFile(const std::string& path, std::string& reason);
 
 // Batches walking folders and telling files apart.
 struct FolderEntry {
     std::string name;
-    bool folder;
+    bool folder;  // a folder, or a link to one
+    bool linked;  // a symbolic link (or another kind of redirection the system has)
 };
 // The entries of folder `path` (not "." and ".."), in no set order; false when it cannot be read.
 bool ListFolder(const std::string& path, std::vector<FolderEntry>& entries);
+// One value per folder however it is reached (device and inode), so that a walk sees each once;
+// empty when it cannot be told.
+std::string FolderIdentity(const std::string& path);
 // One spelling per file, for telling whether two names are the same file: absolute, with links
 // and ".." resolved (for a name that does not exist yet, its folder's).
 std::string CanonicalPath(const std::string& path);

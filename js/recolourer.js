@@ -7,7 +7,7 @@
 const BAND_BYTES = 1 << 18;
 // One row of the widest image must fit the module's memory twice over (pixels and filter rows).
 const MAX_WIDTH = 1 << 26;
-const PATH_NAMES = ['scalar', 'table', 'avx2', 'simd128'];
+const PATH_NAMES = ['scalar', 'table', 'avx2', 'simd128', 'neon'];
 
 function checkDimension(name, value, max) {
   if (typeof value !== 'number' || !Number.isInteger(value))

@@ -111,6 +111,9 @@ int RunBatch(kit::FilterModule& module, const Options& options, const Settings& 
     if (!plan.kept.empty() && !options.quiet)
         Print(stderr, "tarnvik: %s skipped: %s (--no-clobber)\n", Files(plan.kept.size()).c_str(),
               plan.kept.size() == 1 ? "its output exists" : "their outputs exist");
+    if (plan.linkedFolders > 0 && !options.quiet)
+        Print(stderr, "tarnvik: %s to folders not followed\n",
+              (std::to_string(plan.linkedFolders) + (plan.linkedFolders == 1 ? " link" : " links")).c_str());
     const size_t count = plan.files.size() + plan.refused.size();
     if (failed > 0) {
         Print(stderr, "tarnvik: %s of %s files failed\n", std::to_string(failed).c_str(), std::to_string(count).c_str());

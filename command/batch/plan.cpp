@@ -28,11 +28,21 @@ struct Candidate {
     bool inFolder;                // found in a folder input, not named on the command line
 };
 
+// True the first time a folder is reached, however it is reached.
+bool FirstVisit(const std::string& folder, std::set<std::string>& walked)
+{
+    const std::string identity = platform::FolderIdentity(folder);
+    return identity.empty() || walked.insert(identity).second;
+}
+
 // The files of `folder` into `files` (relative names under the output folder), and with
-// `recursive` those of its subfolders, except the output folder itself. Returns whether it holds
-// any subfolder.
+// `recursive` those of its subfolders, except the output folder itself. Links to folders are not
+// followed, and a folder reached again (a bind mount of its parent, say) is not walked again: a
+// loop would otherwise never end. Entries that are no regular file, or cannot be read, fail with
+// their reason. Returns whether it holds any subfolder.
 bool WalkFolder(const std::string& folder, const std::string& relative, const Options& options,
-                const std::string& outDir, std::vector<Candidate>& files, BatchPlan& plan)
+                const std::string& outDir, std::set<std::string>& walked, std::vector<Candidate>& files,
+                BatchPlan& plan)
 {
     std::vector<platform::FolderEntry> entries;
     if (!platform::ListFolder(folder, entries)) {
@@ -45,12 +55,18 @@ bool WalkFolder(const std::string& folder, const std::string& relative, const Op
     bool subfolders = false;
     for (const platform::FolderEntry& entry : entries) {
         const std::string path = folder + "/" + entry.name, name = relative + entry.name;
+        std::string reason;
         subfolders = subfolders || entry.folder;
         if (!entry.folder) {
-            files.push_back({path, name, true});
-        } else if (options.recursive && platform::CanonicalPath(path) != outDir) {
+            if (platform::IsReadableFile(path, reason))
+                files.push_back({path, name, true});
+            else
+                plan.refused.push_back({path, reason});
+        } else if (options.recursive && entry.linked) {
+            ++plan.linkedFolders;
+        } else if (options.recursive && platform::CanonicalPath(path) != outDir && FirstVisit(path, walked)) {
             plan.folders.push_back(options.outDir + "/" + name);
-            WalkFolder(path, name + "/", options, outDir, files, plan);
+            WalkFolder(path, name + "/", options, outDir, walked, files, plan);
         }
     }
     return subfolders;
@@ -106,13 +122,16 @@ BatchPlan PlanBatch(const Options& options)
     BatchPlan plan;
     const std::string outDir = platform::CanonicalPath(options.outDir);
     std::vector<Candidate> found, candidates;
+    std::set<std::string> walked;
     for (const std::string& input : options.inputs) {
-        if (platform::IsFolder(input)) {
-            const size_t before = found.size();
-            if (WalkFolder(input, "", options, outDir, found, plan) && found.size() == before && !options.recursive)
-                plan.refused.push_back({input, "holds only subfolders, whose files --recursive takes"});
-        } else
+        if (!platform::IsFolder(input)) {
             found.push_back({input, BaseName(WithoutLoaderOptions(input)), false});
+        } else if (FirstVisit(input, walked)) {  // a folder named twice is walked once
+            const size_t before = found.size();
+            if (WalkFolder(input, "", options, outDir, walked, found, plan) && found.size() == before &&
+                !options.recursive)
+                plan.refused.push_back({input, "holds only subfolders, whose files --recursive takes"});
+        }
     }
     // Files in folders that no loader reads are skipped; named files go on to fail with a reason.
     const std::vector<char> readable = Readable(found);

@@ -28,6 +28,7 @@ struct BatchPlan {
     std::vector<PlannedFile> kept;     // --no-clobber: inputs whose output exists, left as it is
     std::vector<std::string> folders;  // output subfolders that mirror input subfolders
     size_t skipped = 0;                // files inside folders that no loader here reads
+    size_t linkedFolders = 0;          // links to folders inside folders, not followed
 };
 
 // The file name without its folder.

@@ -1,9 +1,11 @@
 // On Linux: SIGINT, SIGTERM and SIGHUP remove the live temporaries (files, and the folders a
 // Deep Zoom save writes, the moment the process has gone) and end the process with 128 plus the
-// signal's number, as shells report it.
+// signal's number, as shells report it; SIGBUS, in the single-file path, with 1.
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <string>
 
 #include "posix/remove_tree.h"
 #include "rules/live_temporaries.h"
@@ -15,13 +17,13 @@ const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 void RemoveFile(const char* path) { unlink(path); }
 
-void EndOnSignal(int signal)
+// Removes the live temporaries. A file goes at once: its writers keep the open file and notice
+// nothing. A folder (Deep Zoom's) goes once this process has ended: its writer threads, which run
+// until then, would fail on a folder gone from under them, and libvips aborts on that. A child of
+// this process waits for its end and removes it.
+void RemoveTemporaries()
 {
-    // A file goes at once: its writers keep the open file and notice nothing.
     RemoveLiveTemporaries(RemoveFile, false);
-    // A folder (Deep Zoom's) goes once this process has ended: its writer threads, which run until
-    // then, would fail on a folder gone from under them, and libvips aborts on that. A child of
-    // this process waits for its end and removes it.
     if (HasLiveFolders()) {
         const pid_t parent = getpid();
         if (_Fork() == 0) {
@@ -32,10 +34,36 @@ void EndOnSignal(int signal)
             _exit(0);
         }
     }
+}
+
+void EndOnSignal(int signal)
+{
+    RemoveTemporaries();
     _exit(128 + signal);
 }
 
+// Made before it is needed: the handler may not allocate.
+std::string lostInputLine;
+
+void EndOnLostInput(int)
+{
+    RemoveTemporaries();
+    if (write(STDERR_FILENO, lostInputLine.data(), lostInputLine.size()) < 0) {
+        // Nothing more to be done: the status still says the file failed.
+    }
+    _exit(1);
+}
+
 } // namespace
+
+void FailOnLostInput(const std::string& line)
+{
+    lostInputLine = line;
+    struct sigaction action = {};
+    action.sa_handler = EndOnLostInput;
+    sigfillset(&action.sa_mask);
+    sigaction(SIGBUS, &action, nullptr);
+}
 
 void InstallInterruptHandlers()
 {

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform.h"
+#include "rules/temporary.h"
 
 namespace tarnvik::platform {
 
@@ -38,10 +39,13 @@ unsigned ProcessorCount()
 
 std::string TemporaryPrefixBeside(const std::string& path, unsigned long process)
 {
-    // A hidden name, so that a glob such as *.png does not pick up a file still being written.
+    // A hidden name, so that a glob such as *.png does not pick up a file still being written;
+    // cut short, if need be, so that it fits wherever the target's own name does.
     const size_t slash = path.find_last_of('/');
     const size_t base = slash == std::string::npos ? 0 : slash + 1;
-    return path.substr(0, base) + "." + path.substr(base) + ".tmp-" + std::to_string(process) + "-";
+    const std::string tail = ".tmp-" + std::to_string(process) + "-";
+    return path.substr(0, base) + "." +
+           rules::FitName(path.substr(base), 1 + tail.size() + rules::kTemporaryTailBytes) + tail;
 }
 
 unsigned long ProcessId() { return (unsigned long)getpid(); }
@@ -87,21 +91,60 @@ std::string LinkTarget(const std::string& path)
     return target;  // a loop: writing then fails with the system's own reason
 }
 
-bool CreateLike(const std::string& temporary, const std::string& model)
+Created CreateLike(const std::string& temporary, const std::string& model)
 {
     struct stat info;
     const bool exists = stat(model.c_str(), &info) == 0;
     // O_EXCL with O_CREAT also refuses a link planted at the temporary's name.
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? info.st_mode & 07777 : 0666);
     if (fd < 0)
-        return false;
+        return errno == EEXIST ? Created::kNameTaken : Created::kFailed;
     if (exists) {
         if (fchown(fd, info.st_uid, info.st_gid) != 0 && fchown(fd, uid_t(-1), info.st_gid) != 0) {
             // Not ours to give: the new file keeps this process's owner, as any editor's would.
         }
         fchmod(fd, info.st_mode & 07777);  // the bits the umask took off at open
     }
-    return close(fd) == 0;
+    return close(fd) == 0 ? Created::kDone : Created::kFailed;
+}
+
+namespace {
+
+// "a FIFO": what a file of `mode` is, for a line that says why it is refused.
+std::string KindOf(mode_t mode)
+{
+    return S_ISDIR(mode)    ? "a folder"
+           : S_ISCHR(mode)  ? "a character device"
+           : S_ISBLK(mode)  ? "a block device"
+           : S_ISFIFO(mode) ? "a FIFO"
+           : S_ISSOCK(mode) ? "a socket"
+                            : "an unknown kind of file";
+}
+
+} // namespace
+
+std::string NotReplaceable(const std::string& path)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode))
+        return "";
+    return KindOf(info.st_mode);
+}
+
+bool IsReadableFile(const std::string& path, std::string& reason)
+{
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        reason = strerror(errno);
+        return false;
+    }
+    struct stat info = {};
+    const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (!regular)
+        reason = "is " + KindOf(info.st_mode) + ", not a regular file";
+    close(fd);
+    return regular;
 }
 
 bool ListFolder(const std::string& path, std::vector<FolderEntry>& entries)
@@ -111,11 +154,22 @@ bool ListFolder(const std::string& path, std::vector<FolderEntry>& entries)
         return false;
     for (const dirent* entry = readdir(folder); entry != nullptr; entry = readdir(folder)) {
         const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            entries.push_back({name, IsFolder(path + "/" + name)});
+        if (name == "." || name == "..")
+            continue;
+        struct stat info;
+        const bool linked = lstat((path + "/" + name).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+        entries.push_back({name, IsFolder(path + "/" + name), linked});
     }
     closedir(folder);
     return true;
+}
+
+std::string FolderIdentity(const std::string& path)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        return "";
+    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
 }
 
 std::string CanonicalPath(const std::string& path)

@@ -48,13 +48,23 @@ bool WriteThroughTemporary(const std::string& output, const std::string& extensi
         error = "cannot write " + output + ": the folder " + place.folder + " does not exist";
         return false;
     }
-    const std::string temporary = NewTemporaryName(place) + extension;
-    // Registered before it exists and until it is gone or moved, so that an interrupt removes it.
-    const LiveTemporary live(temporary);
-    if (!platform::CreateLike(temporary, place.target)) {
+    // A device, a FIFO or a folder (perhaps behind a link) is never replaced by a file.
+    const std::string kind = platform::NotReplaceable(place.target);
+    if (!kind.empty()) {
+        error = "cannot write " + output + ": " + (place.target == output ? "it" : place.target) + " is " + kind +
+                ", not a regular file";
+        return false;
+    }
+    // Registered once it is ours and until it is gone or moved, so that an interrupt removes it,
+    // never before: a name another process holds must not be removed.
+    std::string temporary;
+    if (!CreateNewTemporary(place, extension,
+                            [&](const std::string& name) { return platform::CreateLike(name, place.target); },
+                            temporary)) {
         error = "cannot create a file in " + place.folder + ": " + platform::LastErrorText();
         return false;
     }
+    const LiveTemporary live(temporary);
     if (!write(temporary, error)) {
         platform::RemoveFile(temporary);
         return false;

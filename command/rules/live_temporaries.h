@@ -33,6 +33,12 @@ bool HasLiveFolders() noexcept;
 // to end, 129 when the terminal goes away (posix/ and windows/interrupts.cpp).
 void InstallInterruptHandlers();
 
+// For the single-file path: when the input's pages vanish while it is read (a mapped file cut
+// short by another process, which the system reports as a bus error), `line` is written to
+// stderr, the live temporaries are removed and the process ends with status 1, as a failed file
+// does. A batch's workers need none of this: their parent names the file of a worker that died.
+void FailOnLostInput(const std::string& line);
+
 } // namespace tarnvik::rules
 
 #endif

@@ -4,6 +4,7 @@
 namespace tarnvik::rules {
 
 const char kPaletteNote[] = "palette image recoloured as 8-bit RGB";
+const char kDamagedProfileNote[] = "damaged colour profile dropped: not an ICC profile";
 
 std::string ConversionNote(const std::string& kind, bool grey)
 {

@@ -14,6 +14,9 @@ std::string ConversionNote(const std::string& kind, bool grey);
 // A palette image: its colours are recoloured as they are.
 extern const char kPaletteNote[];
 
+// A colour profile that is no ICC profile, dropped so that the pixels are written without it.
+extern const char kDamagedProfileNote[];
+
 // "alpha flattened onto black, as JPEG has none": alpha written in a format that holds none
 // (`format` as a format's name, such as "JPEG"); both commands flatten as libvips does.
 std::string AlphaFlattenedNote(const std::string& format);

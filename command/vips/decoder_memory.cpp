@@ -7,8 +7,16 @@
 namespace tarnvik::pipeline {
 namespace {
 
-// Loaders whose libraries decode the whole image into a buffer of their own.
-const char* const kWholeImageLoaders[] = {"webpload", "heifload", "jxlload", "jp2kload"};
+// Loaders whose libraries decode the whole page into buffers of their own, and how many times
+// the decoded page they hold at once (in halves; with alpha, for libheif), measured on 4- and
+// 9-megapixel images with four threads as peak resident memory less that of the same pixels
+// streamed: libheif keeps its planes and the converted image (2.3 times an RGB page, 3.1 times
+// an RGBA one), libwebp and libjxl their own pixels and the copy handed over (up to 2.3 times),
+// OpenJPEG its samples (1.9 times).
+const struct {
+    const char* loader;
+    uint64_t halves, halvesWithAlpha;
+} kWholeImageLoaders[] = {{"heifload", 6, 7}, {"webpload", 6, 6}, {"jxlload", 6, 6}, {"jp2kload", 5, 5}};
 
 bool StartsWith(const char* text, const char* start) { return strncmp(text, start, strlen(start)) == 0; }
 
@@ -37,9 +45,10 @@ uint64_t DecoderHolds(VipsImage* header)
         // libjpeg keeps 64 two-byte coefficients per block of each component for a progressive
         // file; a subsampled chroma component has at most half the blocks of the first.
         const char* subsampling = nullptr;
+        // "4:4:4" and CMYK's "4:4:4:4" are not subsampled.
         const bool subsampled = vips_image_get_typeof(header, "jpeg-chroma-subsample") &&
                                 vips_image_get_string(header, "jpeg-chroma-subsample", &subsampling) == 0 &&
-                                strcmp(subsampling, "4:4:4") != 0;
+                                !StartsWith(subsampling, "4:4:4");
         const uint64_t fullComponent = Blocks(width) * Blocks(height) * 64 * 2;
         const uint64_t others = uint64_t(header->Bands > 1 ? header->Bands - 1 : 0);
         return fullComponent + others * (subsampled ? fullComponent / 2 : fullComponent);
@@ -47,10 +56,10 @@ uint64_t DecoderHolds(VipsImage* header)
     if (StartsWith(loader, "pngload"))
         return Flag(header, "interlaced") ? wholeImage : 0;
     if (StartsWith(loader, "gifload"))
-        return width * height * 4;  // the frame, composited as RGBA
-    for (const char* whole : kWholeImageLoaders)
-        if (StartsWith(loader, whole))
-            return wholeImage;
+        return width * height * 5;  // the frame composited as RGBA, and its indices
+    for (const auto& whole : kWholeImageLoaders)
+        if (StartsWith(loader, whole.loader))
+            return wholeImage * (vips_image_hasalpha(header) ? whole.halvesWithAlpha : whole.halves) / 2;
     return 0;
 }
 

@@ -44,12 +44,19 @@ bool SaveThroughFolder(const std::string& target, const std::function<bool(const
     const rules::Temporary place = rules::TemporaryFor(target);
     const std::string& folder = place.folder;
     const std::string name = place.target.substr(place.target.find_last_of('/') + 1);
-    const std::string temporary = rules::NewTemporaryName(place);
-    const rules::LiveTemporary live(temporary, true);
-    if (g_mkdir(temporary.c_str(), 0700) != 0) {
-        error = "cannot create a folder in " + folder + ": " + strerror(errno);
+    // mkdir is exclusive: a name another process holds is passed over for the next, and only a
+    // folder made here is registered (and so removed on an interrupt).
+    std::string temporary;
+    const auto makeFolder = [](const std::string& path) {
+        return g_mkdir(path.c_str(), 0700) == 0 ? platform::Created::kDone
+               : errno == EEXIST                ? platform::Created::kNameTaken
+                                                : platform::Created::kFailed;
+    };
+    if (!rules::CreateNewTemporary(place, "", makeFolder, temporary)) {
+        error = "cannot create a folder in " + folder + ": " + platform::LastErrorText();
         return false;
     }
+    const rules::LiveTemporary live(temporary, true);
     bool done = write(temporary + "/" + name, error);
     std::vector<std::string> pieces = Entries(temporary);
     // With [container=fs] libvips also leaves an empty file under the name itself: not a piece.

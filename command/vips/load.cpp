@@ -1,6 +1,7 @@
 // Loading through libvips' trusted loaders, and the conversions the filter needs.
 #include "load.h"
 
+#include <string.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include "formats.h"
 #include "image_pipeline.h"
 #include "platform.h"
+#include "pnm_length.h"
 #include "rules/file_rules.h"
 #include "rules/gif_structure.h"
 #include "rules/memory_budget.h"
@@ -54,6 +56,8 @@ bool Open(const char* loader, const std::string& path, VipsSource* source, bool 
     return vips_call(loader, path.c_str(), image.out(), "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
                      VIPS_FAIL_ON_ERROR, pages, -1, nullptr) == 0;
 }
+
+std::function<void(uint64_t, uint64_t)> imageSizeListener;
 
 // Opens `file` with `loader` and the user's option string ("[page=1]") over this program's
 // defaults, as libvips' own loading by name does.
@@ -128,6 +132,11 @@ bool SoundStructure(const std::string& path, uint64_t budgetBytes, std::string& 
 }
 
 } // namespace
+
+void SetImageSizeListener(const std::function<void(uint64_t pixels, uint64_t heldBytes)>& listener)
+{
+    imageSizeListener = listener;
+}
 
 bool ForFilter(VipsImage* loaded, Ref& result, std::string& note, std::string& error)
 {
@@ -253,13 +262,13 @@ bool Load(const std::string& path, uint64_t budgetBytes, Ref& image, int& uneven
     // that very name is opened as itself, through a source that takes the name as it is.
     struct stat info;
     const bool literal = !path.empty() && path.back() == ']' && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-    if (path != "-") {
-        char* file = literal ? g_strdup(path.c_str()) : vips_filename_get_filename(path.c_str());
-        const bool sound = SoundStructure(file, budgetBytes, error);
-        g_free(file);
-        if (!sound)
-            return false;
-    }
+    // Only a regular file is read: a FIFO would block the loader's first look, a device such as
+    // /dev/zero never end; and an unreadable file says so rather than which loader failed on it.
+    char* named = literal ? g_strdup(path.c_str()) : vips_filename_get_filename(path.c_str());
+    const std::string name = named;
+    g_free(named);
+    if (path != "-" && (!platform::IsReadableFile(name, error) || !SoundStructure(name, budgetBytes, error)))
+        return false;
     VipsSource* source = path == "-" ? vips_source_new_from_descriptor(0)
                          : literal   ? vips_source_new_from_file(path.c_str())
                                      : nullptr;
@@ -290,7 +299,13 @@ bool Load(const std::string& path, uint64_t budgetBytes, Ref& image, int& uneven
         error = TakeVipsError();
     if (source != nullptr)
         g_object_unref(source);
-    return opened && WithinLimits(image.get(), kit::kMaxPixels, budgetBytes, error) && StartDecoding(image.get(), error);
+    // The header's size first, which says more of a file that claims too much.
+    const bool pnm = loader != nullptr && strcmp(loader, "VipsForeignLoadPpmFile") == 0;
+    if (!opened || !WithinLimits(image.get(), kit::kMaxPixels, budgetBytes, error))
+        return false;
+    if (imageSizeListener)
+        imageSizeListener(uint64_t(image.get()->Xsize) * uint64_t(image.get()->Ysize), DecoderHolds(image.get()));
+    return (!pnm || PnmHoldsItsSamples(name, error)) && StartDecoding(image.get(), error);
 }
 
 } // namespace tarnvik::pipeline

@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <string>
 
 #include "vips_support.h"
@@ -20,6 +21,12 @@ namespace tarnvik::pipeline {
 // error fails the file. Images over the size limit, or whose loader would hold more than
 // `budgetBytes`, are refused from the header.
 bool Load(const std::string& path, uint64_t budgetBytes, Ref& image, int& unevenPages, std::string& error);
+
+// Called by Load with the pixels of every image whose header it has read and accepted, and the
+// bytes its loader will hold at once (a batch's worker tells its parent, whose time limit for the
+// file follows the size, and which holds the budget for all files in flight; it may wait for the
+// parent's leave to go on). None by default.
+void SetImageSizeListener(const std::function<void(uint64_t pixels, uint64_t heldBytes)>& listener);
 
 // The header checks of Load, for images loaded another way: false, with the size-limit line,
 // for an image of more than `maxPixels`, a side libvips dropped, or a loader past the budget.

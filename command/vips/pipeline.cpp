@@ -8,11 +8,13 @@
 #include "exif_thumbnail.h"
 #include "filter_step.h"
 #include "formats.h"
+#include "icc_profile.h"
 #include "image_pipeline.h"
 #include "load.h"
 #include "output_fit.h"
 #include "rules/file_rules.h"
 #include "rules/memory_budget.h"
+#include "rules/notes.h"
 #include "save.h"
 #include "vips_support.h"
 
@@ -117,6 +119,8 @@ bool RecolourFile(kit::FilterModule& module, const Settings& settings, const std
         note(conversion);
     for (const std::string& line : notes)
         note(line);
+    if (prepared && DropDamagedProfile(fitted.get()))
+        note(rules::kDamagedProfileNote);
     if (prepared)
         DropExifThumbnail(fitted.get());
     // A decoding error shows while saving, since the pixels stream through: the reason is the

@@ -2,11 +2,14 @@
 // standard output.
 #include "save.h"
 
+#include <poll.h>
+#include <signal.h>
 #include <string.h>
 
 #include <exception>
 
 #include "folder_save.h"
+#include "remembering_target.h"
 #include "rules/file_rules.h"
 
 namespace tarnvik::pipeline {
@@ -43,6 +46,66 @@ bool Write(VipsImage* image, const ProgressFunction& progress, const std::functi
     return saved;
 }
 
+// libvips 8.14's JPEG 2000 saver and Deep Zoom's zip writer never end when a write fails (see
+// remembering_target.h): they write through a target that never fails them. Deep Zoom's folders
+// ([container=fs]) are written file by file by libvips itself.
+bool ThroughRememberingTarget(const SaverTraits& saver, const std::string& options)
+{
+    std::string lower = options;
+    for (char& c : lower)
+        c = char(tolower(static_cast<unsigned char>(c)));
+    return saver.name == "jp2ksave" ||
+           (saver.name == "dzsave" && lower.find("container=fs") == std::string::npos);
+}
+
+// Writes `path` through a RememberingTarget with the target form of `saver`, and the options a
+// file name would have given it (a Deep Zoom zip names its insides after the file).
+bool WriteThroughTarget(VipsImage* image, const SaverTraits& saver, const std::string& path,
+                        const std::string& options, const ProgressFunction& progress, std::string& error)
+{
+    RememberingTarget out(path);
+    std::string reason;
+    if (out.get() == nullptr) {
+        out.Close(reason);
+        error = "cannot write " + path + ": " + reason;
+        return false;
+    }
+    const std::string base = path.substr(path.find_last_of('/') + 1);
+    const size_t dot = base.find_last_of('.');
+    const bool szi = dot != std::string::npos && g_ascii_strcasecmp(base.c_str() + dot, ".szi") == 0;
+    const bool written = Write(image, progress, [&] {
+        VipsOperation* operation = vips_operation_new((saver.name + "_target").c_str());
+        if (operation == nullptr)
+            return -1;
+        g_object_set(operation, "in", image, "target", out.get(), nullptr);
+        if (saver.name == "dzsave")
+            g_object_set(operation, "basename", base.substr(0, dot).c_str(), "container",
+                         szi ? VIPS_FOREIGN_DZ_CONTAINER_SZI : VIPS_FOREIGN_DZ_CONTAINER_ZIP, nullptr);
+        const std::string optionText = options.size() >= 2 ? options.substr(1, options.size() - 2) : "";
+        if (vips_object_set_from_string(VIPS_OBJECT(operation), optionText.c_str()) != 0 ||
+            vips_cache_operation_buildp(&operation) != 0) {
+            vips_object_unref_outputs(VIPS_OBJECT(operation));
+            g_object_unref(operation);
+            return -1;
+        }
+        vips_object_unref_outputs(VIPS_OBJECT(operation));
+        g_object_unref(operation);
+        return 0;
+    }, error);
+    if (!out.Close(reason)) {
+        error = "cannot write " + path + ": " + reason;
+        return false;
+    }
+    return written;
+}
+
+// True when `fd` is a pipe whose reading end has been closed.
+bool ReaderHasGone(int fd)
+{
+    pollfd out = {fd, POLLOUT, 0};
+    return poll(&out, 1, 0) == 1 && (out.revents & POLLERR) != 0;
+}
+
 } // namespace
 
 bool Save(VipsImage* image, const SaverTraits& saver, const std::string& output, const ProgressFunction& progress,
@@ -55,13 +118,21 @@ bool Save(VipsImage* image, const SaverTraits& saver, const std::string& output,
     const std::string extension = strrchr(file, '.') ? strrchr(file, '.') : "";
     g_free(file);
     g_free(options);
+    const bool remembering = ThroughRememberingTarget(saver, saverOptions);
     const auto write = [&](const std::string& temporary, std::string& failure) {
         const std::string name = temporary + saverOptions;
-        if (Write(image, progress, [&] { return vips_image_write_to_file(image, name.c_str(), nullptr); }, failure))
+        const bool written =
+            remembering ? WriteThroughTarget(image, saver, temporary, saverOptions, progress, failure)
+                        : Write(image, progress, [&] { return vips_image_write_to_file(image, name.c_str(), nullptr); },
+                                failure);
+        if (written)
             return true;
-        // The temporary name means nothing to the user: say which file it stands for.
+        // The temporary name means nothing to the user: say which file it stands for, and name it
+        // where libvips' reason does not.
         for (size_t at = failure.find(temporary); at != std::string::npos; at = failure.find(temporary, at))
             failure.replace(at, temporary.size(), target);
+        if (failure.find(target) == std::string::npos)
+            failure = "cannot write " + target + ": " + failure;
         return false;
     };
     if (saver.namesPieces)
@@ -72,6 +143,9 @@ bool Save(VipsImage* image, const SaverTraits& saver, const std::string& output,
 bool SaveToStandardOutput(VipsImage* image, const std::string& format, const ProgressFunction& progress,
                           std::string& error)
 {
+    // A reader that stops early (`| head -c 100`) would end the process by SIGPIPE without a word:
+    // the write fails instead, and the line says why.
+    signal(SIGPIPE, SIG_IGN);
     VipsTarget* target = vips_target_new_to_descriptor(1);
     if (target == nullptr) {
         error = TakeVipsError();
@@ -80,6 +154,8 @@ bool SaveToStandardOutput(VipsImage* image, const std::string& format, const Pro
     const bool saved =
         Write(image, progress, [&] { return vips_image_write_to_target(image, format.c_str(), target, nullptr); }, error);
     g_object_unref(target);
+    if (!saved && ReaderHasGone(1))
+        error = "standard output was closed before the whole image was written";
     return saved;
 }
 

@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include <vips/vips.h>
@@ -20,6 +22,7 @@
 #include "posix/remove_tree.h"
 #include "rules/files_in_flight.h"
 #include "rules/temporary.h"
+#include "rules/time_limit.h"
 #include "worker_protocol.h"
 
 extern char** environ;
@@ -32,7 +35,61 @@ struct Worker {
     int socket = -1;
     long file = -1;  // the file in flight, or -1
     std::string pending;
+    std::chrono::steady_clock::time_point started;
+    uint64_t pixels = 0;  // of the file in flight, once its header is read
+    uint64_t held = 0;    // what its loader holds, once known
+    bool waiting = false;  // for leave to go on: the budget is taken by the files in flight
 };
+
+// The budget holds for all the files in flight together: a file whose loader holds much goes on
+// once the others' loaders leave room for it (or none holds anything).
+class SharedBudget {
+public:
+    explicit SharedBudget(uint64_t bytes) : bytes_(bytes) {}
+
+    // `worker` has told what it will hold: it goes on now or waits its turn.
+    void Ask(Worker& worker)
+    {
+        worker.waiting = worker.held > 0;
+        if (worker.waiting)
+            GrantWhatFits(worker);
+    }
+    // `worker`'s file has ended: its share is free again, for those waiting among `workers`.
+    void Release(Worker& worker, std::vector<Worker>& workers)
+    {
+        if (!worker.waiting)
+            taken_ -= worker.held;
+        worker.held = 0;
+        worker.waiting = false;
+        for (Worker& other : workers)
+            if (other.waiting && other.file >= 0)
+                GrantWhatFits(other);
+    }
+
+private:
+    void GrantWhatFits(Worker& worker)
+    {
+        if (taken_ != 0 && taken_ + worker.held > bytes_)
+            return;
+        taken_ += worker.held;
+        worker.waiting = false;
+        worker.started = std::chrono::steady_clock::now();  // its time starts now
+        worker::Send(worker.socket, worker::kGo, "");
+    }
+
+    uint64_t bytes_, taken_ = 0;
+};
+
+// Seconds the file in flight of `worker` may take in all; 0 for no limit.
+double Limit(const Worker& worker, const Settings& settings)
+{
+    return rules::TimeLimitSeconds(worker.pixels, settings.secondsPerMegapixel);
+}
+
+double Elapsed(const Worker& worker)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - worker.started).count();
+}
 
 bool StartWorker(const Settings& settings, Worker& worker, std::string& error)
 {
@@ -110,8 +167,10 @@ void RecolourFiles(kit::FilterModule&, const Settings& settings, const std::vect
     const unsigned inFlight = rules::FilesInFlight(settings.jobs, files.size());
     std::vector<Worker> workers(inFlight);
     size_t next = 0, finished = 0;
+    SharedBudget budget(settings.maxMemory);
     const auto finish = [&](Worker& worker, bool done, const std::string& error) {
         const size_t file = size_t(worker.file);
+        budget.Release(worker, workers);
         worker.file = -1;
         ++finished;
         events.finished(file, done, error);
@@ -128,23 +187,43 @@ void RecolourFiles(kit::FilterModule&, const Settings& settings, const std::vect
                 }
                 const unsigned threads = rules::ThreadsForFile(settings.threads, inFlight, files.size() - next);
                 worker.file = long(next++);
+                worker.started = std::chrono::steady_clock::now();
+                worker.pixels = 0;
                 // A worker that is gone shows as the end of its stream below.
                 worker::Send(worker.socket, worker::kThreads, std::to_string(threads)) &&
                     worker::Send(worker.socket, worker::kInput, file.input) &&
                     worker::Send(worker.socket, worker::kOutput, file.output);
             }
         }
+        // A worker past its file's time limit is stopped: its decoder may be caught in a loop.
         std::vector<pollfd> waiting;
         std::vector<Worker*> owners;
+        double wait = -1;  // seconds until the nearest limit
         for (Worker& worker : workers) {
-            if (worker.file >= 0) {
+            if (worker.file < 0)
+                continue;
+            if (worker.waiting) {  // not yet started: no time limit
                 waiting.push_back({worker.socket, POLLIN, 0});
                 owners.push_back(&worker);
+                continue;
             }
+            const double limit = Limit(worker, settings), left = limit - Elapsed(worker);
+            if (limit > 0 && left <= 0) {
+                kill(worker.pid, SIGKILL);
+                StopWorker(worker);
+                Ending(worker.pid);
+                RemoveTemporaries(files[size_t(worker.file)].output, worker.pid);
+                finish(worker, false, rules::TimeLimitText(limit, worker.pixels));
+                continue;
+            }
+            if (limit > 0)
+                wait = wait < 0 ? left : std::min(wait, left);
+            waiting.push_back({worker.socket, POLLIN, 0});
+            owners.push_back(&worker);
         }
         if (waiting.empty())
             continue;
-        if (poll(waiting.data(), waiting.size(), -1) < 0)
+        if (poll(waiting.data(), waiting.size(), wait < 0 ? -1 : int(wait * 1000) + 1) < 0)
             continue;  // EINTR: look again
         for (size_t i = 0; i < waiting.size(); ++i) {
             Worker& worker = *owners[i];
@@ -164,6 +243,12 @@ void RecolourFiles(kit::FilterModule&, const Settings& settings, const std::vect
                     events.note(size_t(worker.file), text);
                 else if (kind == worker::kPercent)
                     events.progress(size_t(worker.file), atoi(text.c_str()));
+                else if (kind == worker::kHeader) {
+                    char* end = nullptr;
+                    worker.pixels = strtoull(text.c_str(), &end, 10);
+                    worker.held = strtoull(end, nullptr, 10);
+                    budget.Ask(worker);
+                }
                 else if (kind == worker::kDone || kind == worker::kFailed)
                     finish(worker, kind == worker::kDone, text);
             }

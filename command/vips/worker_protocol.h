@@ -18,9 +18,12 @@ std::vector<std::string> CommandLine(const Settings& settings);
 bool ReadCommandLine(const std::vector<std::string>& arguments, Settings& settings);
 
 // Parent to worker: kThreads, kInput, then kOutput, which starts the file. Worker to parent: any
-// kNote and kPercent records, then kDone or kFailed (its text the reason).
-const char kThreads = 'T', kInput = 'I', kOutput = 'O';
-const char kNote = 'N', kPercent = 'P', kDone = 'D', kFailed = 'F';
+// kNote, kPercent and kHeader records, then kDone or kFailed (its text the reason). kHeader ("PIXELS
+// HELD"): the image's size and the bytes its loader will hold, once its header is read; when HELD
+// is not 0 the worker waits for kGo, which the parent sends once the files in flight hold no more
+// than the budget with it.
+const char kThreads = 'T', kInput = 'I', kOutput = 'O', kGo = 'G';
+const char kNote = 'N', kPercent = 'P', kHeader = 'S', kDone = 'D', kFailed = 'F';
 
 // The descriptor a worker finds its socket on.
 const int kSocket = 3;

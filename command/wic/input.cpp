@@ -164,6 +164,9 @@ bool OpenInput(IWICImagingFactory* factory, const std::string& input, uint64_t b
         error = rules::kFolderText;
         return false;
     }
+    // Only a file on a disk is read: a device (NUL, CON) or a pipe could block or never end.
+    if (!platform::IsReadableFile(input, error))
+        return false;
     const std::wstring path = kit::Widen(input);
     // Wine's PNG and JPEG decoders decode the whole frame as they open the file: their headers
     // are checked first, as the frame's own check below would see them.

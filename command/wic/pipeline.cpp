@@ -79,7 +79,9 @@ bool WriteStrips(kit::FilterModule* module, unsigned threads, IWICBitmapSource* 
         error = "not enough memory for a strip of " + std::to_string(rows) + " rows";
         return false;
     }
+    bool writing = false;  // the failure, if any, is the encoder's or the file's
     const auto writeFailed = [&](HRESULT failure) {
+        writing = true;
         error = "cannot write " + name.file + ": " + DescribeWicError(failure);
     };
     StripEncoder encoder(factory.Get());
@@ -113,9 +115,11 @@ bool WriteStrips(kit::FilterModule* module, unsigned threads, IWICBitmapSource* 
             writeFailed(hr);
     }
     // The file is closed before it is removed or moved. A write the encoder let pass (Wine's
-    // TIFF encoder commits a file cut short by a full disk) fails the file here.
+    // TIFF encoder commits a file cut short by a full disk) fails the file here; and the file's
+    // own first failure (a full disk) says more than what an encoder made of it (Wine's PNG and
+    // JPEG encoders: "Call failed").
     const HRESULT closed = encoder.Close();
-    if (SUCCEEDED(hr) && FAILED(closed)) {
+    if (FAILED(closed) && (SUCCEEDED(hr) || writing)) {
         hr = closed;
         writeFailed(hr);
     }

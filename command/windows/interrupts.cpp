@@ -28,4 +28,7 @@ BOOL WINAPI EndOnControlEvent(DWORD event)
 
 void InstallInterruptHandlers() { SetConsoleCtrlHandler(EndOnControlEvent, TRUE); }
 
+// WIC reads files through streams, not mapped pages: a file cut short fails its reads instead.
+void FailOnLostInput(const std::string&) {}
+
 } // namespace tarnvik::rules

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform.h"
+#include "rules/temporary.h"
 #include "utf16.h"
 
 namespace tarnvik::platform {
@@ -56,7 +57,20 @@ bool MoveIntoPlace(const std::string& from, const std::string& to)
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
-std::string LastErrorText() { return "Windows error " + std::to_string(GetLastError()); }
+std::string LastErrorText()
+{
+    // The system's own words where it has them ("There is not enough space on the disk."), and the
+    // number, which searches find.
+    const DWORD code = GetLastError();
+    wchar_t text[512];
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                                  DWORD(sizeof text / sizeof text[0]), nullptr);
+    while (length > 0 && (text[length - 1] == L'\r' || text[length - 1] == L'\n' || text[length - 1] == L' ' ||
+                          text[length - 1] == L'.'))
+        --length;
+    const std::string number = "Windows error " + std::to_string(code);
+    return length == 0 ? number : kit::Narrow(std::wstring(text, length)) + " (" + number + ")";
+}
 
 unsigned ProcessorCount()
 {
@@ -67,7 +81,11 @@ unsigned ProcessorCount()
 
 std::string TemporaryPrefixBeside(const std::string& path, unsigned long process)
 {
-    return path + ".tmp-" + std::to_string(process) + "-";
+    // Cut short, if need be, so that it fits wherever the target's own name does.
+    const size_t slash = path.find_last_of("\\/");
+    const size_t base = slash == std::string::npos ? 0 : slash + 1;
+    const std::string tail = ".tmp-" + std::to_string(process) + "-";
+    return path.substr(0, base) + rules::FitName(path.substr(base), tail.size() + rules::kTemporaryTailBytes) + tail;
 }
 
 unsigned long ProcessId() { return GetCurrentProcessId(); }
@@ -101,8 +119,66 @@ std::string FolderOf(const std::string& path)
 // Windows links are rare in image folders; the file at the path is replaced as it is.
 std::string LinkTarget(const std::string& path) { return path; }
 
-// WIC's encoders create the file themselves: nothing to prepare, and Windows has no mode bits.
-bool CreateLike(const std::string&, const std::string&) { return true; }
+// Created exclusively, so that two processes (two machines sharing a folder, whose process ids
+// may well be the same) never write one temporary; Windows has no mode bits to copy.
+Created CreateLike(const std::string& temporary, const std::string&)
+{
+    HANDLE file = CreateFileW(kit::Widen(temporary).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS ? Created::kNameTaken
+                                                                                              : Created::kFailed;
+    return CloseHandle(file) ? Created::kDone : Created::kFailed;
+}
+
+namespace {
+
+// "a device": what an open handle is when it is no file on a disk.
+std::string KindOf(HANDLE handle)
+{
+    switch (GetFileType(handle)) {
+    case FILE_TYPE_DISK: return "";
+    case FILE_TYPE_CHAR: return "a character device";
+    case FILE_TYPE_PIPE: return "a pipe";
+    default: return "an unknown kind of file";
+    }
+}
+
+} // namespace
+
+std::string NotReplaceable(const std::string& path)
+{
+    if (IsFolder(path))
+        return "a folder";
+    // Asking for no access opens devices (NUL, CON) and pipes without touching them.
+    HANDLE handle = CreateFileW(kit::Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return "";
+    const std::string kind = KindOf(handle);
+    CloseHandle(handle);
+    return kind;
+}
+
+bool IsReadableFile(const std::string& path, std::string& reason)
+{
+    if (IsFolder(path)) {
+        reason = "is a folder, not a regular file";
+        return false;
+    }
+    HANDLE handle = CreateFileW(kit::Widen(path).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        reason = LastErrorText();
+        return false;
+    }
+    const std::string kind = KindOf(handle);
+    CloseHandle(handle);
+    if (!kind.empty())
+        reason = "is " + kind + ", not a regular file";
+    return kind.empty();
+}
 
 bool ListFolder(const std::string& path, std::vector<FolderEntry>& entries)
 {
@@ -113,10 +189,26 @@ bool ListFolder(const std::string& path, std::vector<FolderEntry>& entries)
     do {
         const std::string name = kit::Narrow(found.cFileName);
         if (name != "." && name != "..")
-            entries.push_back({name, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+            entries.push_back({name, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                               (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
     } while (FindNextFileW(search, &found));
     FindClose(search);
     return true;
+}
+
+std::string FolderIdentity(const std::string& path)
+{
+    HANDLE handle = CreateFileW(kit::Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return "";
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool known = GetFileInformationByHandle(handle, &info) != 0;
+    CloseHandle(handle);
+    if (!known)
+        return "";
+    return std::to_string(info.dwVolumeSerialNumber) + ":" +
+           std::to_string((uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
 }
 
 std::string CanonicalPath(const std::string& path)

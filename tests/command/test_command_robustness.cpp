@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <time.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,22 @@ extern char** environ;
 namespace {
 
 // A suite of its own: each file's fixture is its own class to GoogleTest.
-class TarnvikTrouble : public TarnvikHost {};
+class TarnvikTrouble : public TarnvikHost {
+protected:
+    // Waits (some 10 s at most) for a file of the test's folder whose name begins with `prefix`
+    // (a temporary, hidden from globs); false when none appeared.
+    bool WaitForFile(const std::string& prefix) const
+    {
+        for (int i = 0; i < 1500; ++i) {
+            for (const std::string& name : Files())
+                if (name.rfind(prefix, 0) == 0)
+                    return true;
+            const timespec pause = {0, 2000000};
+            nanosleep(&pause, nullptr);
+        }
+        return false;
+    }
+};
 
 // Starts the command with `arguments` with SIGINT and SIGHUP at their defaults (a test runner
 // may have them ignored, which the command respects); its process id.
@@ -53,15 +69,7 @@ TEST_F(TarnvikTrouble, InterruptedWhileWritingRemovesItsTemporaryAndKeepsTheOldO
         WriteFile(Path("old.png"), "old contents");
         const pid_t pid = Start({"--threads", "1", input, Path("old.png")});
         ASSERT_GT(pid, 0);
-        // Wait (some 10 s at most) for the temporary, hidden from globs, to appear; then interrupt.
-        bool writing = false;
-        for (int i = 0; i < 1500 && !writing; ++i) {
-            for (const std::string& name : Files())
-                writing = writing || name.rfind(".old.png.tmp-", 0) == 0;
-            const timespec pause = {0, 2000000};
-            nanosleep(&pause, nullptr);
-        }
-        EXPECT_TRUE(writing) << "no hidden temporary appeared";
+        EXPECT_TRUE(WaitForFile(".old.png.tmp-")) << "no hidden temporary appeared";  // then interrupt
         kill(pid, c.signal);
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -72,23 +80,35 @@ TEST_F(TarnvikTrouble, InterruptedWhileWritingRemovesItsTemporaryAndKeepsTheOldO
     }
 }
 
+TEST_F(TarnvikTrouble, AMappedInputCutShortWhileReadFailsWithALineAndLeavesNoTemporary)
+{
+    // libvips maps binary PPM and its own .v files (read only with --trust-input): pages cut off
+    // behind it raise a bus error.
+    for (const char* name : {"big.ppm", "big.v"}) {
+        SCOPED_TRACE(name);
+        Save(RandomImage(3000, 3000, 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, 41), Path(name));
+        const pid_t pid = Start({"--trust-input", "--threads", "1", Path(name), Path("one.png[compression=9]")});
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(WaitForFile(".one.png.tmp-")) << "no hidden temporary appeared";
+        ASSERT_EQ(truncate(Path(name).c_str(), 100), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+        EXPECT_EQ(Files(), std::vector<std::string>{name});
+        remove(Path(name).c_str());
+    }
+}
+
 // Deep Zoom writes a folder of tiles through a temporary folder: an interrupt removes that too,
 // and the command still ends with the interrupt's status.
 TEST_F(TarnvikTrouble, AnInterruptedDeepZoomSaveRemovesItsTemporaryFolder)
 {
     const std::string input = WriteRgb("big.png", 2500, 2500, 3, 23);
-    for (const char* output : {"tiles.dz", "fs.dz[container=fs]"}) {
+    for (const char* output : {"tiles.dz", "tiles.szi", "fs.dz[container=fs]"}) {
         const std::string name = std::string(output).substr(0, std::string(output).find('['));
         const pid_t pid = Start({"--threads", "1", input, Path(output)});
         ASSERT_GT(pid, 0);
-        bool writing = false;
-        for (int i = 0; i < 1500 && !writing; ++i) {
-            for (const std::string& file : Files())
-                writing = writing || file.rfind("." + name + ".tmp-", 0) == 0;
-            const timespec pause = {0, 2000000};
-            nanosleep(&pause, nullptr);
-        }
-        EXPECT_TRUE(writing) << output << ": no hidden temporary folder appeared";
+        EXPECT_TRUE(WaitForFile("." + name + ".tmp-")) << output << ": no hidden temporary folder appeared";
         kill(pid, SIGINT);
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -137,15 +157,26 @@ TEST_F(TarnvikTrouble, FullDiskFailsTheFileAndKeepsTheOldOutput)
     ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
     if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=2m") != 0)
         GTEST_SKIP() << "cannot mount a small tmpfs here: " << strerror(errno);
-    for (const char* name : {"old.tif", "old.png", "old.jpg"}) {
-        const std::string old = disk + "/" + name;
+    // Every kind of saver: some of libvips' hang on a failed write unless written through a target
+    // that never fails them (JPEG 2000, Deep Zoom's zip and szi). Each run is under `timeout`.
+    const struct {
+        const char* name;
+        const char* options;
+    } savers[] = {{"old.tif", ""},  {"old.png", ""},           {"old.jpg", "[Q=100]"},
+                  {"old.gif", ""},  {"old.webp", "[lossless]"}, {"old.jp2", "[lossless]"},
+                  {"old.dz", "[suffix=.png]"}, {"old.szi", "[suffix=.png]"}, {"old.dz", "[container=fs,suffix=.png]"}};
+    for (const auto& saver : savers) {
+        SCOPED_TRACE(std::string(saver.name) + saver.options);
+        const std::string old = disk + "/" + saver.name;
         WriteFile(old, "old contents");
-        const Result result = Run("'" + input + "' '" + old + (name[4] == 'j' ? "[Q=100]'" : "'"));
-        EXPECT_EQ(result.status, 1) << name << ": " << result.output;
+        const Result result =
+            RunLine("timeout 60 " + Command() + " '" + input + "' '" + old + saver.options + "' </dev/null");
+        EXPECT_EQ(result.status, 1) << result.output;
         EXPECT_NE(result.output.find(old), std::string::npos) << result.output;
-        EXPECT_EQ(ReadFile(old), "old contents") << name;
+        EXPECT_TRUE(ReadFile(old) == "old contents") << "the old file was replaced";
         remove(old.c_str());
-        EXPECT_EQ(system(("test -z \"$(ls -A '" + disk + "')\"").c_str()), 0) << name << ": a temporary was left";
+        EXPECT_EQ(system(("test -z \"$(ls -A '" + disk + "')\"").c_str()), 0) << "a temporary was left";
+        ASSERT_EQ(system(("rm -rf '" + disk + "'/* '" + disk + "'/.[!.]*").c_str()), 0);
     }
     EXPECT_EQ(umount(disk.c_str()), 0);
 }
@@ -163,6 +194,100 @@ TEST_F(TarnvikTrouble, MaxMemorySetsTheBudgetForWholeImageDecoders)
     const Result taken = Run("--max-memory 8M" + arguments);
     EXPECT_EQ(taken.status, 0) << taken.output;
     EXPECT_TRUE(Exists(Path("out.png")));
+}
+
+// A smooth `width` x `height` image of `bands` bands (4 with `cmyk`: CMYK), quick to encode in
+// any format; the caller unrefs it.
+VipsImage* SmoothImage(int width, int height, int bands, bool cmyk = false)
+{
+    VipsImage *xy = nullptr, *scaled = nullptr, *two = nullptr, *first = nullptr, *three = nullptr, *out = nullptr;
+    EXPECT_EQ(vips_xyz(&xy, width, height, nullptr), 0);
+    EXPECT_EQ(vips_linear1(xy, &scaled, 0.1, 0.0, nullptr), 0);
+    EXPECT_EQ(vips_cast_uchar(scaled, &two, nullptr), 0);
+    EXPECT_EQ(vips_extract_band(two, &first, 0, nullptr), 0);
+    EXPECT_EQ(vips_bandjoin2(two, first, &three, nullptr), 0);
+    if (bands == 4)
+        EXPECT_EQ(vips_bandjoin_const1(three, &out, 200.0, nullptr), 0);
+    else
+        out = three, g_object_ref(three);
+    for (VipsImage* image : {xy, scaled, two, first, three})
+        g_object_unref(image);
+    out->Type = cmyk ? VIPS_INTERPRETATION_CMYK : VIPS_INTERPRETATION_sRGB;
+    return out;
+}
+
+// Peak resident memory of the command run with `arguments`, in bytes; its status in `status`.
+// Read from its high-water mark while it runs: the rusage of a child spawned from this large
+// process counts this process's memory too.
+uint64_t PeakMemory(const std::vector<std::string>& arguments, int& status)
+{
+    const pid_t pid = Start(arguments);
+    uint64_t peak = 0;
+    for (;;) {
+        std::ifstream file("/proc/" + std::to_string(pid) + "/status");
+        for (std::string line; std::getline(file, line);)
+            if (line.rfind("VmHWM:", 0) == 0)
+                peak = std::max<uint64_t>(peak, strtoull(line.c_str() + 6, nullptr, 10) * 1024);
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return peak;
+        const timespec pause = {0, 1000000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+TEST_F(TarnvikTrouble, TheBudgetsEstimatesCoverWhatTheDecodersHold)
+{
+    // What a decoder holding the whole image holds (peak memory less that of the same pixels from
+    // a streaming PNG) stays within the estimate the budget refuses by; each image is refused from
+    // its header under a budget just below it. 4 megapixels, four threads.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's own memory hides what the decoders hold";
+#endif
+    const int side = 2000;
+    // The same pixels streamed: a PNG, or for CMYK a sequential JPEG, which is converted the same way.
+    const struct {
+        const char* name;
+        int bands;
+        bool cmyk;
+        const char* stream;
+    } cases[] = {{"rgb.avif", 3, false, "stream.png"},       {"rgba.avif", 4, false, "stream.png"},
+                 {"lossless.webp[lossless]", 4, false, "stream.png"}, {"lossy.webp", 3, false, "stream.png"},
+                 {"cmyk.jpg[interlace]", 4, true, "stream.jpg"}, {"rgb.jpg[interlace]", 3, false, "stream.png"},
+                 {"frame.gif", 3, false, "stream.png"},      {"rgba.png[interlace]", 4, false, "stream.png"},
+                 {"rgb.jxl", 3, false, "stream.png"},        {"rgb.jp2", 3, false, "stream.png"}};
+    for (const auto& c : cases) {
+        const std::string file = Path(std::string(c.name).substr(0, std::string(c.name).find('[')));
+        SCOPED_TRACE(file);
+        Save(SmoothImage(side, side, c.bands, c.cmyk), Path(c.name));
+        Save(SmoothImage(side, side, c.bands, c.cmyk), Path(c.stream));
+        const Result refused = Run("--trust-input --max-memory 1M '" + file + "' '" + Path("out.v") + "'");
+        const size_t at = refused.output.find("would hold about ");
+        if (refused.status == 0 && at == std::string::npos) {
+            printf("skipped %s: this libvips streams it\n", c.name);
+            continue;
+        }
+        ASSERT_NE(at, std::string::npos) << refused.output;
+        const uint64_t estimate = strtoull(refused.output.c_str() + at + 17, nullptr, 10) << 20;
+        const std::string below = std::to_string((estimate >> 20) - 1) + "M";
+        const Result under = Run("--trust-input --max-memory " + below + " '" + file + "' '" + Path("out.v") + "'");
+        EXPECT_EQ(under.status, 1) << under.output;
+        EXPECT_NE(under.output.find("past the memory budget of " + std::to_string((estimate >> 20) - 1) + " MB"),
+                  std::string::npos)
+            << under.output;
+        int status = 0;
+        const std::vector<std::string> common = {"--trust-input", "--threads", "4",
+                                                 "--max-memory", std::to_string(estimate >> 20) + "M"};
+        std::vector<std::string> decoding = common, streaming = common;
+        decoding.insert(decoding.end(), {file, Path("out.v")});
+        streaming.insert(streaming.end(), {Path(c.stream), Path("out.v")});
+        const uint64_t peak = PeakMemory(decoding, status);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        const uint64_t base = PeakMemory(streaming, status);
+        // 4 MB for what varies from run to run (the allocator's arenas, the threads' buffers).
+        EXPECT_LE(peak, base + estimate + (4 << 20))
+            << "held " << ((peak - base) >> 20) << " MB, estimated " << (estimate >> 20);
+        remove(file.c_str());
+    }
 }
 
 TEST_F(TarnvikTrouble, AnInputNamedLikeLoaderOptionsIsTheFileOfThatName)

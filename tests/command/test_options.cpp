@@ -59,6 +59,7 @@ TEST(Options, UsageErrorsNameWhatIsWrong)
         {{"--dry-run", "--demo"}, "--dry-run goes with input files"},
         {{"--plan", "in.png", "x.png"}, "--plan goes with --out-dir"},
         {{"--results", "in.png", "x.png"}, "--results goes with --out-dir"},
+        {{"--time-limit", "5", "in.png", "x.png"}, "--time-limit goes with --out-dir"},
         {{"--dry-run", "--info"}, "--dry-run goes with input files"},
         {{"-", "in.png", "--out-dir", "many"}, "- (standard input) takes one OUTPUT, not --out-dir"},
         {{"in.png", ".png"}, "'.png' is only an extension, not a file name (for standard output, give - and --format)"},

@@ -25,6 +25,7 @@ TEST_F(TarnvikScripting, StandardInputAndOutputWorkThroughPipes)
         {"cat " + Quoted(png) + " | " + Command() + " - " + Quoted(Path("out.png")) + " && mv " +
              Quoted(Path("out.png")) + " " + out, png, "\x89PNG"},
         {Command() + " " + Quoted(png) + " - > " + out, png, "\x89PNG"},  // the input's format
+        {Command() + " " + Quoted(png) + " /dev/stdout > " + out, png, "\x89PNG"},
         {"cat " + Quoted(png) + " | " + Command() + " - - --format .tif > " + out, png, "II*"},
         {"cat " + Quoted(png) + " | " + Command() + " - - --format 'jpg[Q=100]' > " + out, "", "\xFF\xD8\xFF"},
         {"cat " + Quoted(tif) + " | " + Command() + " - - > " + out, tif, "II*"},  // TIFF seeks: read ahead
@@ -46,6 +47,16 @@ TEST_F(TarnvikScripting, StandardInputAndOutputWorkThroughPipes)
     const Result notStreamed = RunLine(Command() + " --trust-input " + Quoted(Path("in.svg")) + " - > " + out);
     EXPECT_EQ(notStreamed.status, 1) << notStreamed.output;
     EXPECT_NE(notStreamed.output.find("standard output"), std::string::npos) << notStreamed.output;
+}
+
+TEST_F(TarnvikScripting, StandardOutputClosedEarlySaysSoInOneLine)
+{
+    // Far more than a pipe holds, so that the reader is gone while the command still writes.
+    const std::string png = WriteRgb("in.png", 1000, 1000, 3, 14);
+    const Result result = RunLine("{ " + Command() + " " + Quoted(png) + " - --format png; echo $? > " +
+                                  Quoted(Path("status")) + "; } | head -c 100 > /dev/null");
+    EXPECT_EQ(ReadFile(Path("status")), "1\n") << result.output;
+    EXPECT_EQ(result.output, "tarnvik: " + png + ": standard output was closed before the whole image was written\n");
 }
 
 TEST_F(TarnvikScripting, MessagesNameWhatIsWrong)

@@ -131,11 +131,16 @@ def start_cluster(workers):
 
 
 def stop_cluster(processes):
+    """The workers, then the scheduler: asked to stop, and killed when a worker's goodbye to a
+    scheduler that is going too hangs."""
     for process in processes:
         if process.poll() is None:
             process.terminate()
-    for process in processes:
-        process.wait(timeout=30)
+        try:
+            process.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait(timeout=15)
 
 
 def test_the_shell_command_on_a_scheduler(work_dir, command):

@@ -25,8 +25,8 @@ only_old() {  # FOLDER: holds old.* with its old contents and nothing else
   [ "$(ls -A "$1")" = "$(basename "$2")" ] && [ "$(cat "$2")" = "old contents" ]
 }
 
-# A full disk: every format fails the file and keeps the old one (Wine's TIFF encoder commits a
-# file its writes did not fit in). The noise takes over 1 MB in each format.
+# A full disk: every format fails the file, says so, and keeps the old one (Wine's TIFF encoder
+# commits a file its writes did not fit in). The noise takes over 1 MB in each format.
 noise "$work/in/noise.png" 2000 2000
 mkdir "$work/disk"
 if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=1m tmpfs "$work/disk"; then
@@ -34,7 +34,9 @@ if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=1m tmpfs "$work/disk"; then
     echo "old contents" > "$work/disk/old.$ext"
     status=0
     windows "$work/in/noise.png" "$work/disk/old.$ext" 2> "$work/full-$ext.err" || status=$?
-    [ "$status" -eq 1 ] && grep -q "old.$ext" "$work/full-$ext.err" && only_old "$work/disk" "$work/disk/old.$ext"
+    # The reason named, not what an encoder made of the failed write ("Call failed").
+    [ "$status" -eq 1 ] && grep -q "old.$ext: no space left on the disk" "$work/full-$ext.err" &&
+      only_old "$work/disk" "$work/disk/old.$ext"
     check "full disk, .$ext output" $?
     rm -f "$work/disk"/*
   done
@@ -82,6 +84,40 @@ status=0
 windows "$work/in/claims.jpg" "$work/claims.png" 2> "$work/claims.err" || status=$?
 [ "$status" -eq 1 ] && grep -q "8192 x 8192 pixel header claims" "$work/claims.err" && [ ! -e "$work/claims.png" ]
 check "a JPEG whose data is far too short for its header" $?
+
+# A device as the input or the output: NUL, which Windows also finds behind "nul.png" in any
+# folder. A line saying it is no regular file, at once, and nothing written.
+status=0
+windows NUL "$work/from-nul.png" 2> "$work/nul.err" || status=$?
+[ "$status" -eq 1 ] && grep -q "NUL: is a character device, not a regular file" "$work/nul.err" &&
+  [ ! -e "$work/from-nul.png" ]
+check "NUL as the input (status $status: $(cat "$work/nul.err"))" $?
+status=0
+windows "$work/in/small.png" "$work/nul.png" 2> "$work/nul-out.err" || status=$?
+[ "$status" -eq 1 ] && grep -q "nul.png: it is a character device, not a regular file" "$work/nul-out.err"
+check "NUL as the output (status $status: $(cat "$work/nul-out.err"))" $?
+
+# Two machines writing one output in a shared folder: two Wine prefixes, whose processes get the
+# same ids, so both would pick the same temporary name. Each must write a temporary of its own
+# (created exclusively, another name on a clash): both succeed, and the output is one whole PNG.
+second="$work/second-prefix"
+if "$runner" "$second" >/dev/null 2>&1; then
+  mkdir "$work/shared"
+  windows "$work/in/noise.png" "$work/shared/alone.png" 2>/dev/null
+  "$runner" "$prefix" "$exe" "$work/in/noise.png" "$work/shared/o.png" 2> "$work/first.err" &
+  first=$!
+  "$runner" "$second" "$exe" "$work/in/noise.png" "$work/shared/o.png" 2> "$work/second.err" &
+  other=$!
+  status1=0 status2=0
+  wait "$first" || status1=$?
+  wait "$other" || status2=$?
+  [ "$status1" -eq 0 ] && [ "$status2" -eq 0 ] && cmp -s "$work/shared/o.png" "$work/shared/alone.png" &&
+    [ "$(ls -A "$work/shared")" = "$(printf 'alone.png\no.png')" ]
+  check "two prefixes writing one output (statuses $status1 and $status2: $(cat "$work/first.err" "$work/second.err"))" $?
+  WINEPREFIX="$second" wineserver -k 2>/dev/null || true
+else
+  echo "skipped: cannot make a second Wine prefix"
+fi
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -8,9 +8,12 @@ from .command import FileResult, plan, recolour_group
 
 __all__ = ["recolour_files", "FileResult"]
 
-# Tasks per worker thread the files are cut into: enough for a fast worker to take more, few
-# enough that each task's command start (tens of milliseconds) is shared by several files.
-_TASKS_PER_THREAD = 3
+# The files are cut into one task per worker thread, of at most _MAX_GROUP files, so that each
+# task's command start (two processes, tens of milliseconds) is shared by many small files; a
+# large batch still makes many tasks, which Dask spreads and steals between workers. (Measured:
+# 200 small JPEGs on 15 workers took 1.0-1.2 times the command's batch so, 1.15-1.5 times with
+# two tasks per thread.)
+_TASKS_PER_THREAD = 1
 _MAX_GROUP = 16
 
 

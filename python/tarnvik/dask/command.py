@@ -82,7 +82,9 @@ def _worker_threads():
     try:
         from distributed import get_worker
 
-        return max(1, get_worker().nthreads)
+        worker = get_worker()
+        state = getattr(worker, "state", worker)  # where distributed 2022.12 and later keep it
+        return max(1, state.nthreads)
     except (ImportError, ValueError):
         return 1
 

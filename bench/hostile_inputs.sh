@@ -1,0 +1,39 @@
+#!/bin/bash
+# How the slow hostile inputs scale, for figures rather than timed tests: a multipage TIFF of many
+# small pages into PNG (one page written), ASCII PPM of growing sides, and a few bytes of ASCII PPM
+# claiming 30000 x 30000; with tarnvik.exe, a TIFF in 4096 x 4096 tiles under Wine.
+# Usage: hostile_inputs.sh TARNVIK [TARNVIK_EXE WINE_RUNNER WINE_PREFIX]
+set -euo pipefail
+tarnvik=$1 exe=${2:-} runner=${3:-} prefix=${4:-}
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d /tmp/tarnvik-hostile-bench-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+runs=1
+. "$here/measure.sh"
+
+echo "multipage TIFF of 64 x 64 pages into PNG: seconds, peak KB"
+vips gaussnoise page.v 64 64 && vips cast page.v page8.v uchar
+for pages in 250 500 1000 2000; do
+  vips replicate page8.v tall.v 1 "$pages"
+  vips copy tall.v pages.tif[page-height=64]
+  echo "  $pages pages: $(measure timeout 600 "$tarnvik" pages.tif one.png)"
+done
+
+echo "ASCII PPM into PNG: seconds, peak KB"
+for side in 500 1000 2000; do
+  vips gaussnoise n.v "$side" "$side" && vips cast n.v n8.v uchar && vips bandjoin "n8.v n8.v n8.v" rgb.v
+  vips copy rgb.v ascii.ppm[ascii]
+  echo "  $side x $side ($(stat -c %s ascii.ppm) bytes): $(measure timeout 600 "$tarnvik" ascii.ppm out.png)"
+done
+{ printf 'P3\n30000 30000\n255\n'; head -c 6000 /dev/zero | tr '\0' '7' | sed 's/7/7 /g'; } > claims.ppm
+echo "  6 KB claiming 30000 x 30000 (fails): $(measure timeout 600 "$tarnvik" claims.ppm out.png)"
+
+if [ -n "$exe" ]; then
+  echo "tarnvik.exe under Wine, TIFF in 4096 x 4096 tiles into PNG: seconds, peak KB"
+  for side in 4096 8192; do
+    vips black black.v "$side" "$side" --bands 3
+    vips copy black.v tiled.tif[tile,tile-width=4096,tile-height=4096]
+    echo "  $side x $side: $(measure timeout 600 "$runner" "$prefix" "$exe" tiled.tif out.png)"
+  done
+fi
