@@ -6,6 +6,8 @@ const $ = (id) => document.getElementById(id);
 const before = $('before'), after = $('after'), progress = $('progress'), status = $('status');
 const savePng = $('save-png'), saveJpeg = $('save-jpeg'), quality = $('quality'), view = $('view');
 
+let doneText = '';  // the status once the image is recoloured, shown again after a save
+
 function setState(state, text) {
   document.body.dataset.state = state;
   status.value = text;
@@ -39,9 +41,11 @@ const handlers = {
     savePng.disabled = saveJpeg.disabled = false;
     document.body.dataset.milliseconds = String(milliseconds);
     const scaled = after.width < width ? ` Shown at ${after.width} × ${after.height}; saved files are full size.` : '';
-    setState('done', `${name}: ${width} × ${height} recoloured in ${Math.round(milliseconds)} ms (${path}).${scaled}`);
+    doneText = `${name}: ${width} × ${height} recoloured in ${Math.round(milliseconds)} ms (${path}).${scaled}`;
+    setState('done', doneText);
   },
   saved({ blob, name }) {
+    if (document.body.dataset.state === 'done') status.value = doneText;
     const link = document.createElement('a');
     link.href = URL.createObjectURL(blob);
     link.download = name;
@@ -72,8 +76,10 @@ $('split').addEventListener('input', (event) => {
   $('divider').style.left = `${event.target.value}%`;
 });
 
-savePng.addEventListener('click', () => worker.postMessage({ type: 'save', format: 'image/png' }));
-saveJpeg.addEventListener('click', () => {
-  const q = Math.min(100, Math.max(1, Number(quality.value) || 92));
-  worker.postMessage({ type: 'save', format: 'image/jpeg', quality: q / 100 });
-});
+// Writing a large PNG takes seconds: the status says so until the file is offered.
+function save(format, quality) {
+  status.value = `Writing the ${format === 'image/png' ? 'PNG' : 'JPEG'}…`;
+  worker.postMessage({ type: 'save', format, quality });
+}
+savePng.addEventListener('click', () => save('image/png'));
+saveJpeg.addEventListener('click', () => save('image/jpeg', Math.min(100, Math.max(1, Number(quality.value) || 92)) / 100));

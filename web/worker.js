@@ -3,8 +3,10 @@
 // result when asked, all off the page's main thread.
 
 // Loaded while the first message may already be on its way: the handler below is set at once, so
-// that no message arrives before there is one (a static import would wait for the module).
+// that no message arrives before there is one (a static import would wait for the modules).
 const tarnvik = import('./tarnvik/tarnvik.js');
+const decoding = import('./decode_image.js');
+const png = import('./png_file.js');
 
 // Progress messages at most this often: a 24-megapixel image has hundreds of bands.
 const PROGRESS_INTERVAL_MS = 50;
@@ -12,34 +14,31 @@ const PROGRESS_INTERVAL_MS = 50;
 // browser without a GPU paints a 24-megapixel canvas on the main thread, for over 100 ms.
 const SHOWN_SIDE = 2560;
 
-// A bitmap of `source` to show: the same pixels, or scaled down to SHOWN_SIDE.
-function shown(source, width, height) {
+// A bitmap of the image to show: the same pixels, or scaled down to SHOWN_SIDE. Shown pixels may
+// be premultiplied; saved files are made from the image itself.
+function shown(image) {
+  const { width, height } = image;
   const scale = SHOWN_SIDE / Math.max(width, height);
-  if (scale >= 1) return createImageBitmap(source);
-  return createImageBitmap(source, {
+  if (scale >= 1) return createImageBitmap(image);
+  return createImageBitmap(image, {
     resizeWidth: Math.max(1, Math.round(width * scale)), resizeHeight: Math.max(1, Math.round(height * scale)),
     resizeQuality: 'high',
   });
 }
 
-let result = null;  // the recoloured image, kept for saving: { canvas, name }
+let result = null;  // the recoloured image, kept for saving: { image, name }
 let latest = 0;     // the last file opened: one opened while another decodes replaces it
 
 async function open(file) {
   const opened = ++latest;
-  const { pixelPath, recolourInPlace } = await tarnvik;
-  const bitmap = await createImageBitmap(file, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
-  if (opened !== latest) return bitmap.close();
-  const { width, height } = bitmap;
-  const canvas = new OffscreenCanvas(width, height);
-  const context = canvas.getContext('2d', { willReadFrequently: true });
-  context.drawImage(bitmap, 0, 0);
-  const before = await shown(bitmap, width, height);
-  bitmap.close();
+  const [{ pixelPath, recolourInPlace }, { decodeImage }] = await Promise.all([tarnvik, decoding]);
+  const image = await decodeImage(file);
+  if (opened !== latest) return;
+  const { width, height } = image;
+  const before = await shown(image);
   if (opened !== latest) return before.close();
   postMessage({ type: 'before', bitmap: before, name: file.name, width, height }, [before]);
 
-  const image = context.getImageData(0, 0, width, height);
   let reported = 0;
   const start = performance.now();
   recolourInPlace(image.data, {
@@ -52,17 +51,25 @@ async function open(file) {
     },
   });
   const milliseconds = performance.now() - start;
-  context.putImageData(image, 0, 0);
-  result = { canvas, name: file.name.replace(/\.[^.]*$/, '') + '-blue' };
-  const after = await shown(canvas, width, height);
+  result = { image, name: file.name.replace(/\.[^.]*$/, '') + '-blue' };
+  const after = await shown(image);
   if (opened !== latest) return after.close();
   postMessage({ type: 'after', bitmap: after, name: file.name, width, height, milliseconds, path: pixelPath }, [after]);
 }
 
+// PNG from the pixels themselves; JPEG (which has no alpha) through a canvas's encoder.
+async function encode(image, format, quality) {
+  if (format === 'image/png') return (await png).pngFile(image.data, image.width, image.height);
+  const canvas = new OffscreenCanvas(image.width, image.height);
+  canvas.getContext('2d').putImageData(image, 0, 0);
+  return canvas.convertToBlob({ type: format, quality });
+}
+
 async function save({ format, quality }) {
   if (!result) return;
-  const blob = await result.canvas.convertToBlob({ type: format, quality });
-  postMessage({ type: 'saved', blob, name: result.name + (format === 'image/png' ? '.png' : '.jpg') });
+  const { image, name } = result;
+  const blob = await encode(image, format, quality);
+  postMessage({ type: 'saved', blob, name: name + (format === 'image/png' ? '.png' : '.jpg') });
 }
 
 self.onmessage = async ({ data }) => {

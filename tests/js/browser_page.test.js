@@ -1,7 +1,7 @@
 // The page in Debian's Chromium, headless, from a local server: a PNG given through the file
-// input comes out as the native command makes it, and saves as PNG and JPEG; a 24-megapixel
-// image never blocks the main thread for more than 100 ms and finishes. Screenshots of the page
-// before and after go to the artifacts folder.
+// input comes out as the native command makes it, and saves as PNG and JPEG; semi-transparent
+// pixels save exactly too; a 24-megapixel image never blocks the main thread for more than 100 ms,
+// finishes and saves. Screenshots of the page before and after go to the artifacts folder.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync } from 'node:fs';
@@ -55,8 +55,8 @@ async function canvasPixels(page, id) {
   return new Uint8Array(Buffer.from(base64, 'base64'));
 }
 
-// What the page offers for download when a save button is pressed: the file's name and bytes.
-async function savedFile(page, button) {
+// Presses a save button and waits until the page offers the file for download.
+async function pressSave(page, button) {
   await page.evaluate(() => {
     if (window.savedFiles) {
       window.savedFiles.length = 0;
@@ -72,6 +72,10 @@ async function savedFile(page, button) {
   });
   await page.click(button);
   await page.waitForFunction(() => window.savedFiles.at(-1)?.name, { timeout: 60_000 });
+}
+
+// The file the page offered last: its name and bytes.
+async function offeredFile(page) {
   const { name, base64 } = await page.evaluate(async () => {
     const { blob, name } = window.savedFiles[0];
     const bytes = new Uint8Array(await blob.arrayBuffer());
@@ -80,6 +84,12 @@ async function savedFile(page, button) {
     return { name, base64: btoa(text) };
   });
   return { name, bytes: Buffer.from(base64, 'base64') };
+}
+
+// What the page offers for download when a save button is pressed: the file's name and bytes.
+async function savedFile(page, button) {
+  await pressSave(page, button);
+  return offeredFile(page);
 }
 
 const rgbaOf = async (file) => (await sharp(file).ensureAlpha().raw().toBuffer({ resolveWithObject: true })).data;
@@ -102,6 +112,7 @@ test('a PNG through the file input: the command\'s pixels, drawn, and saved as P
   const png = await savedFile(page, '#save-png');
   assert.equal(png.name, 'fixture-blue.png');
   assert.equal(firstDifference(await rgbaOf(png.bytes), expected, 4), null, 'saved PNG');
+  assert.equal((await sharp(png.bytes).metadata()).channels, 3, 'an opaque image saves as RGB');
   const sizes = {};
   for (const quality of [30, 95]) {
     await page.$eval('#quality', (input, q) => { input.value = String(q); }, quality);
@@ -112,6 +123,53 @@ test('a PNG through the file input: the command\'s pixels, drawn, and saved as P
     sizes[quality] = jpeg.bytes.length;
   }
   assert.ok(sizes[95] > sizes[30] * 1.5, `the quality setting changes nothing: ${JSON.stringify(sizes)}`);
+  assert.match(await page.$eval('#status', (output) => output.value), /^fixture\.png: 480 × 320 recoloured/, 'status after saving');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// Every alpha value, and alpha 0 over colours of its own.
+const alphaImage = { raw: { width: 256, height: 128, channels: 4 }, pixels: testImage(256, 128, 4) };
+
+test('each kind of file, with every alpha value where it holds alpha, saves as PNG exactly as the command makes it', async () => {
+  // A 2D canvas holds premultiplied pixels: decoded or encoded through one, most semi-transparent
+  // pixels change colour. JPEG (no alpha) is decoded through a canvas, the others are not.
+  const { page, problems } = await openPage();
+  const { raw, pixels } = alphaImage;
+  const kinds = {
+    'rgba.png': (image) => image.png(),
+    'palette.png': (image) => image.png({ palette: true }),
+    'lossless.webp': (image) => image.webp({ lossless: true }),
+    'photo.jpg': (image) => image.jpeg({ quality: 90 }),
+    'photo444.jpg': (image) => image.jpeg({ quality: 90, chromaSubsampling: '4:4:4' }),
+  };
+  for (const [kind, write] of Object.entries(kinds)) {
+    const fixture = path.join(artifacts, `alpha-${kind}`), commandOutput = fixture.replace(/\.\w+$/, '-command.png');
+    await write(sharp(pixels, { raw })).toFile(fixture);
+    runCommand(fixture, commandOutput);
+    await giveFile(page, fixture, 20_000);
+    const png = await savedFile(page, '#save-png');
+    assert.equal(firstDifference(await rgbaOf(png.bytes), await rgbaOf(commandOutput), 4), null, kind);
+  }
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('where ImageDecoder is missing, a canvas decodes: alpha and opaque pixels stay exact', async () => {
+  const { page, problems } = await openPage();
+  const worker = page.workers()[0] ?? await new Promise((resolve) => page.once('workercreated', resolve));
+  assert.equal(await worker.evaluate(() => delete self.ImageDecoder && typeof ImageDecoder), 'undefined');
+  const fixture = path.join(artifacts, 'no-decoder.png'), commandOutput = path.join(artifacts, 'no-decoder-command.png');
+  await sharp(alphaImage.pixels, { raw: alphaImage.raw }).png().toFile(fixture);
+  runCommand(fixture, commandOutput);
+  await giveFile(page, fixture, 20_000);
+  const saved = await rgbaOf((await savedFile(page, '#save-png')).bytes), expected = await rgbaOf(commandOutput);
+  assert.equal(saved.length, expected.length);
+  const wrong = [];
+  for (let i = 0; i < saved.length; i += 4)
+    if (saved[i + 3] !== expected[i + 3] || (expected[i + 3] === 255 && firstDifference(saved.subarray(i, i + 4), expected.subarray(i, i + 4), 4)))
+      wrong.push(i / 4);
+  assert.deepEqual(wrong.slice(0, 10), [], `${wrong.length} pixels with alpha or opaque colours wrong`);
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -155,10 +213,11 @@ test('an image dropped on the picture area opens as one given through the input;
   await page.close();
 });
 
-test('a 24-megapixel JPEG: the main thread is never blocked for 100 ms, progress shows, it finishes', async () => {
+test('a 24-megapixel JPEG: the main thread is never blocked for 100 ms, progress shows, it finishes and saves', async () => {
   const raw = { width: 6000, height: 4000, channels: 3 };
-  const file = path.join(artifacts, 'large.jpg');
+  const file = path.join(artifacts, 'large.jpg'), commandOutput = path.join(artifacts, 'large-command.png');
   await sharp(testImage(raw.width, raw.height, 3), { raw }).jpeg({ quality: 90 }).toFile(file);
+  runCommand(file, commandOutput);
   const { page, problems } = await openPage();
   // Measured in the page: the gaps between timer tasks on the main thread, the long tasks
   // Chromium reports, and the progress values shown on the way.
@@ -178,6 +237,7 @@ test('a 24-megapixel JPEG: the main thread is never blocked for 100 ms, progress
     tick();
   });
   await giveFile(page, file);
+  await pressSave(page, '#save-png');
   const watch = await page.evaluate(() => {
     window.watch.running = false;
     return { ...window.watch, progress: [...window.watch.progress], milliseconds: document.body.dataset.milliseconds };
@@ -192,6 +252,8 @@ test('a 24-megapixel JPEG: the main thread is never blocked for 100 ms, progress
     [canvas.width, canvas.height, document.getElementById('status').value]);
   assert.deepEqual([width, height], [2560, 1707]);
   assert.match(status, /6000 × 4000 recoloured in \d+ ms \(simd128\)\. Shown at 2560 × 1707/);
+  const png = await offeredFile(page);
+  assert.equal(firstDifference(await rgbaOf(png.bytes), await rgbaOf(commandOutput), 4), null, 'saved PNG');
   assert.deepEqual(problems, []);
   console.log(`24 MP in the page: ${seen}, recolour ${Number(watch.milliseconds).toFixed(0)} ms`);
   await page.close();
