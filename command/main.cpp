@@ -55,7 +55,7 @@ int RunDemo(kit::FilterModule& module, const Options& options)
     const std::pair<const std::string*, const Image*> files[] = {{&before, &chart}, {&after, &recoloured}};
     for (const auto& [path, image] : files) {
         if (!pipeline::WritePng(*image, *path, error)) {
-            Print(stderr, "tarnvik: %s: %s\n", path->c_str(), error.c_str());
+            Print(stderr, "tarnvik: %s\n", FileLine(*path, error).c_str());
             return kFailure;
         }
     }
@@ -197,8 +197,8 @@ int Main(int argc, char** argv)
         pointers.push_back(&argument[0]);
     pointers.push_back(nullptr);
     Options options;
-    if (const int status = ParseOptions(int(arguments.size()), pointers.data(), options))
-        return status;
+    if (!ParseOptions(int(arguments.size()), pointers.data(), options, error))
+        return UsageError(error);
     if (options.help) {
         Print(stdout, kUsageText, pipeline::kFormatsText, pipeline::kTrustText, pipeline::kThreadsText);
         return 0;

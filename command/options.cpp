@@ -95,9 +95,8 @@ bool ParseCount(const char* text, unsigned& count)
     return true;
 }
 
-} // namespace
-
-int ParseOptions(int argc, char** argv, Options& options)
+// What is wrong with the command line; empty when it is good.
+std::string Problem(int argc, char** argv, Options& options)
 {
     enum {
         kOutDir = 256, kFormat, kDemo, kInfo, kModule, kThreads, kVersion, kTrustInput, kListFormats, kJobs,
@@ -117,6 +116,7 @@ int ParseOptions(int argc, char** argv, Options& options)
         {"time-limit", required_argument, nullptr, kTimeLimit},
         {nullptr, 0, nullptr, 0}};
     opterr = 0;  // its messages are not in this program's style
+    optind = 0;  // from the start, however often it is called
     int option;
     while ((option = getopt_long(argc, argv, ":hnq", longOptions, nullptr)) != -1) {
         switch (option) {
@@ -135,30 +135,30 @@ int ParseOptions(int argc, char** argv, Options& options)
         case kThreads:
         case kJobs:
             if (!ParseCount(optarg, option == kThreads ? options.threads : options.jobs))
-                return UsageError(std::string(option == kThreads ? "--threads" : "--jobs") +
-                                  " takes a number from 1 to 1024, not '" + optarg + "'");
+                return std::string(option == kThreads ? "--threads" : "--jobs") +
+                       " takes a number from 1 to 1024, not '" + optarg + "'";
             break;
         case kRecursive: options.recursive = true; break;
         case kPlan: options.plan = true; break;
         case kResults: options.results = true; break;
         case kMaxMemory:
             if (!rules::ParseSize(optarg, options.maxMemory))
-                return UsageError(std::string("--max-memory takes a size of at least 1M, such as 512M or 2G, not '") +
-                                  optarg + "'");
+                return std::string("--max-memory takes a size of at least 1M, such as 512M or 2G, not '") +
+                       optarg + "'";
             break;
         case kTimeLimit:
             if (!rules::ParseSecondsPerMegapixel(optarg, options.secondsPerMegapixel))
-                return UsageError(std::string("--time-limit takes seconds per megapixel, such as 10 or 0.5 (0: none), "
-                                              "not '") + optarg + "'");
+                return std::string("--time-limit takes seconds per megapixel, such as 10 or 0.5 (0: none), not '") +
+                       optarg + "'";
             break;
-        case ':': return UsageError(OffendingArgument(argv, argc) + " needs a value");
-        default: return UsageError("unknown option '" + OffendingArgument(argv, argc) + "'");
+        case ':': return OffendingArgument(argv, argc) + " needs a value";
+        default: return "unknown option '" + OffendingArgument(argv, argc) + "'";
         }
     }
     for (int i = optind; i < argc; ++i)
         options.inputs.push_back(argv[i]);
     if (options.help || options.version || options.listFormats)
-        return 0;
+        return "";
     if (options.demo && options.inputs.size() <= 1) {  // --demo [DIR]
         if (!options.inputs.empty())
             options.demoDir = options.inputs[0];
@@ -166,12 +166,12 @@ int ParseOptions(int argc, char** argv, Options& options)
     }
     const int modes = int(options.demo) + int(options.info) + int(!options.inputs.empty());
     if (modes == 0)
-        return UsageError("nothing to do: give INPUT OUTPUT, --out-dir, --demo or --info");
+        return "nothing to do: give INPUT OUTPUT, --out-dir, --demo or --info";
     if (modes > 1)
-        return UsageError("--demo, --info and input files do not go together");
+        return "--demo, --info and input files do not go together";
     if (!options.inputs.empty() && options.outDir.empty()) {
         if (options.inputs.size() != 2)
-            return UsageError("give one INPUT and one OUTPUT, or several inputs with --out-dir");
+            return "give one INPUT and one OUTPUT, or several inputs with --out-dir";
         options.output = options.inputs.back();
         options.inputs.pop_back();
         // Standard output by the name scripts also use: no temporary can be made beside it.
@@ -180,29 +180,37 @@ int ParseOptions(int argc, char** argv, Options& options)
     }
     const bool toStandardOutput = options.output == kStandardStream;
     if (!options.format.empty() && options.outDir.empty() && !toStandardOutput)
-        return UsageError("--format goes with --out-dir or - as the output");
+        return "--format goes with --out-dir or - as the output";
     if (options.dryRun && (options.demo || options.info))
-        return UsageError("--dry-run goes with input files");
+        return "--dry-run goes with input files";
     if ((options.jobs > 0 || options.recursive || options.plan || options.results ||
          options.secondsPerMegapixel >= 0) &&
         options.outDir.empty())
-        return UsageError(std::string(options.jobs > 0      ? "--jobs"
-                                      : options.recursive ? "--recursive"
-                                      : options.plan      ? "--plan"
-                                      : options.results   ? "--results"
-                                                          : "--time-limit") +
-                          " goes with --out-dir");
+        return std::string(options.jobs > 0      ? "--jobs"
+                           : options.recursive ? "--recursive"
+                           : options.plan      ? "--plan"
+                           : options.results   ? "--results"
+                                               : "--time-limit") +
+               " goes with --out-dir";
     if (!options.outDir.empty()) {
         for (std::string& input : options.inputs) {
             if (input == kStandardStream)
-                return UsageError("- (standard input) takes one OUTPUT, not --out-dir");
+                return "- (standard input) takes one OUTPUT, not --out-dir";
             input = WithoutTrailingSlashes(input);  // a folder's files named with one slash
         }
     } else if (!options.output.empty() && !toStandardOutput && IsOnlyExtension(options.output)) {
-        return UsageError("'" + options.output + "' is only an extension, not a file name (for standard output, "
-                          "give - and --format)");
+        return "'" + options.output + "' is only an extension, not a file name (for standard output, "
+               "give - and --format)";
     }
-    return 0;
+    return "";
+}
+
+} // namespace
+
+bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
+{
+    problem = Problem(argc, argv, options);
+    return problem.empty();
 }
 
 Settings SettingsFrom(const Options& options)

@@ -36,9 +36,9 @@ struct Options {
 // Prints `message` as a usage error; returns kUsage.
 int UsageError(const std::string& message);
 
-// Returns 0 when the command line is good, else kUsage after a message. Touches no file and
-// calls no image library.
-int ParseOptions(int argc, char** argv, Options& options);
+// True when the command line is good; else false with what is wrong in `problem`, for
+// UsageError. Touches no file, prints nothing and calls no image library.
+bool ParseOptions(int argc, char** argv, Options& options, std::string& problem);
 
 // The settings of a run, from its options.
 Settings SettingsFrom(const Options& options);

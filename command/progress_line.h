@@ -11,6 +11,13 @@
 
 namespace tarnvik::command {
 
+// "FILE: text", "-" named as standard input: the one place that names the file a back end's
+// reason or note is about.
+inline std::string FileLine(const std::string& file, const std::string& text)
+{
+    return (file == "-" ? std::string("standard input") : file) + ": " + text;
+}
+
 // Error lines start on a clean line. Where escape codes are not understood, the line is
 // redrawn with a carriage return and blanked with spaces.
 class ProgressLine {
@@ -39,12 +46,8 @@ public:
         Clear();
         write_("tarnvik: " + line + "\n");
     }
-    // A line about one file: "tarnvik: FILE: text", "-" named as standard input. The one place
-    // that names the file a back end's reason or note is about.
-    void FileMessage(const std::string& file, const std::string& text)
-    {
-        Message((file == "-" ? std::string("standard input") : file) + ": " + text);
-    }
+    // A line about one file (FileLine).
+    void FileMessage(const std::string& file, const std::string& text) { Message(FileLine(file, text)); }
     void Clear()
     {
         if (active_)

@@ -52,7 +52,7 @@ Instance* Construct(unsigned int width, unsigned int height)
         Complain(error);
         return nullptr;
     }
-    // The host calls an instance from one thread; its frame goes through bands on all cores.
+    // The host calls an instance from one thread; its frame goes through passes on all cores.
     if (!instance->filter.Start(*instance->module, std::max(1u, std::thread::hardware_concurrency()), error)) {
         Complain(path + ": " + error);
         return nullptr;

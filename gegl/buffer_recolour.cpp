@@ -1,4 +1,4 @@
-// The strip walk: GEGL converts each strip to 8-bit R'G'B'(A), the shared band filter swaps it
+// The strip walk: GEGL converts each strip to 8-bit R'G'B'(A), the kit's strip recolourer swaps it
 // into the filter's rows and back, and deeper formats get back what the filter did not change.
 #include "buffer_recolour.h"
 

@@ -38,7 +38,7 @@ gboolean tarnvik_blue_process(GeglBuffer* input, GeglBuffer* output, const GeglR
         using namespace tarnvik;
         const kit::ResidentModule& loaded = SharedModule();
         std::string error = loaded.error;
-        // GEGL already runs this step on its own threads, one region each: one band here.
+        // GEGL already runs this step on its own threads, one region each: one thread here.
         kit::StripRecolourer filter;
         if (loaded.module && filter.Start(*loaded.module, 1, error) &&
             gegl::Recolour(input, output, *roi, level, format, filter, nullptr, nullptr, error))

@@ -1,7 +1,8 @@
 // On Linux: SIGINT, SIGTERM and SIGHUP remove the live temporaries (files, and the folders a
-// Deep Zoom save writes) and end the process with 128 plus the signal's number, as shells report
-// it; SIGBUS, in the single-file path, with 1.
+// Deep Zoom save writes, the moment the process has gone) and end the process with 128 plus the
+// signal's number, as shells report it; SIGBUS, in the single-file path, with 1.
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <string>
@@ -14,9 +15,30 @@ namespace {
 
 const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
+void RemoveFile(const char* path) { unlink(path); }
+
+// Removes the live temporaries. A file goes at once: its writers keep the open file and notice
+// nothing. A folder (Deep Zoom's) goes once this process has ended: its writer threads, which run
+// until then, would fail on a folder gone from under them, and libvips aborts on that. A child of
+// this process waits for its end and removes it.
+void RemoveTemporaries()
+{
+    RemoveLiveTemporaries(RemoveFile, false);
+    if (HasLiveFolders()) {
+        const pid_t parent = getpid();
+        if (_Fork() == 0) {
+            const timespec pause = {0, 1000000};
+            while (getppid() == parent)
+                nanosleep(&pause, nullptr);
+            RemoveLiveTemporaries(platform::RemoveTree, true);
+            _exit(0);
+        }
+    }
+}
+
 void EndOnSignal(int signal)
 {
-    RemoveLiveTemporaries(platform::RemoveTree);
+    RemoveTemporaries();
     _exit(128 + signal);
 }
 
@@ -25,7 +47,7 @@ std::string lostInputLine;
 
 void EndOnLostInput(int)
 {
-    RemoveLiveTemporaries(platform::RemoveTree);
+    RemoveTemporaries();
     if (write(STDERR_FILENO, lostInputLine.data(), lostInputLine.size()) < 0) {
         // Nothing more to be done: the status still says the file failed.
     }

@@ -10,7 +10,8 @@
 namespace tarnvik::rules {
 namespace {
 
-// Files in flight at once; more than any batch runs together.
+// Files in flight at once; more than any batch runs together. Each name starts with its kind,
+// 'F' for a file or 'D' for a folder, so that one atomic store publishes both.
 const int kSlots = 256;
 std::atomic<char*> slots[kSlots];
 // Set once the handler has begun: from then on no name is freed, since it may be reading one.
@@ -18,9 +19,9 @@ std::atomic<bool> removing(false);
 
 } // namespace
 
-LiveTemporary::LiveTemporary(const std::string& path) : slot_(-1)
+LiveTemporary::LiveTemporary(const std::string& path, bool folder) : slot_(-1)
 {
-    char* name = strdup(path.c_str());
+    char* name = strdup(((folder ? "D" : "F") + path).c_str());
     if (name == nullptr)
         return;
     for (int i = 0; i < kSlots; ++i) {
@@ -42,14 +43,24 @@ LiveTemporary::~LiveTemporary()
         free(name);
 }
 
-void RemoveLiveTemporaries(void (*remove)(const char* path)) noexcept
+void RemoveLiveTemporaries(void (*remove)(const char* path), bool folders) noexcept
 {
     removing.store(true);
     for (int i = 0; i < kSlots; ++i) {
         const char* name = slots[i].load();
-        if (name != nullptr)
-            remove(name);
+        if (name != nullptr && (name[0] == 'D') == folders)
+            remove(name + 1);
     }
+}
+
+bool HasLiveFolders() noexcept
+{
+    for (int i = 0; i < kSlots; ++i) {
+        const char* name = slots[i].load();
+        if (name != nullptr && name[0] == 'D')
+            return true;
+    }
+    return false;
 }
 
 } // namespace tarnvik::rules

@@ -8,11 +8,12 @@
 
 namespace tarnvik::rules {
 
-// Holds `path` in the registry for as long as it lives. When the registry is full (more files in
-// flight than it has room for), the file is written unregistered rather than refused.
+// Holds `path`, a file or (`folder`) a folder, in the registry for as long as it lives. When the
+// registry is full (more files in flight than it has room for), the file is written unregistered
+// rather than refused.
 class LiveTemporary {
 public:
-    explicit LiveTemporary(const std::string& path);
+    explicit LiveTemporary(const std::string& path, bool folder = false);
     ~LiveTemporary();
     LiveTemporary(const LiveTemporary&) = delete;
     LiveTemporary& operator=(const LiveTemporary&) = delete;
@@ -21,9 +22,11 @@ private:
     int slot_;
 };
 
-// Calls `remove` on every registered path, and keeps their names from being freed from then on.
-// Async-signal-safe when `remove` is: for the interrupt handlers only.
-void RemoveLiveTemporaries(void (*remove)(const char* path)) noexcept;
+// Calls `remove` on every registered file (or, with `folders`, folder), and keeps their names
+// from being freed from then on. Async-signal-safe when `remove` is: for the interrupt handlers.
+void RemoveLiveTemporaries(void (*remove)(const char* path), bool folders) noexcept;
+// True when a folder is registered.
+bool HasLiveFolders() noexcept;
 
 // Installs the handlers that remove the live temporaries and end the process when the user
 // interrupts it or the system asks it to end: exit status 130 for an interrupt, 143 for a request

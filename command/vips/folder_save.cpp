@@ -56,7 +56,7 @@ bool SaveThroughFolder(const std::string& target, const std::function<bool(const
         error = "cannot create a folder in " + folder + ": " + platform::LastErrorText();
         return false;
     }
-    const rules::LiveTemporary live(temporary);
+    const rules::LiveTemporary live(temporary, true);
     bool done = write(temporary + "/" + name, error);
     std::vector<std::string> pieces = Entries(temporary);
     // With [container=fs] libvips also leaves an empty file under the name itself: not a piece.

@@ -1,4 +1,5 @@
-// Records over a stream socket, for the batch's parent and its workers.
+// Records over a stream socket, for the batch's parent and its workers, and the command line a
+// worker is started with.
 #include "worker_protocol.h"
 
 #include <errno.h>
@@ -21,7 +22,10 @@ struct Field {
 };
 const Field kFields[] = {
     {"module", [](const Settings& s) { return s.modulePath; },
-     [](const std::string& text, Settings& s) { return s.modulePath = text, true; }},
+     [](const std::string& text, Settings& s) {
+         s.modulePath = text;
+         return true;
+     }},
     {"max-memory", [](const Settings& s) { return std::to_string(s.maxMemory); },
      [](const std::string& text, Settings& s) {
          char* end = nullptr;
@@ -29,8 +33,12 @@ const Field kFields[] = {
          return !text.empty() && *end == '\0';
      }},
     {"trust-input", [](const Settings& s) { return std::string(s.trustInput ? "yes" : "no"); },
-     [](const std::string& text, Settings& s) { return s.trustInput = text == "yes", text == "yes" || text == "no"; }},
+     [](const std::string& text, Settings& s) {
+         s.trustInput = text == "yes";
+         return text == "yes" || text == "no";
+     }},
 };
+const size_t kFieldCount = sizeof kFields / sizeof kFields[0];
 
 } // namespace
 
@@ -44,9 +52,9 @@ std::vector<std::string> CommandLine(const Settings& settings)
 
 bool ReadCommandLine(const std::vector<std::string>& arguments, Settings& settings)
 {
-    if (arguments.size() != 2 + sizeof kFields / sizeof kFields[0] || arguments[1] != kWorkerFlag)
+    if (arguments.size() != 2 + kFieldCount || arguments[1] != kWorkerFlag)
         return false;
-    for (size_t i = 0; i < sizeof kFields / sizeof kFields[0]; ++i) {
+    for (size_t i = 0; i < kFieldCount; ++i) {
         const std::string prefix = std::string(kFields[i].name) + "=";
         const std::string& argument = arguments[2 + i];
         if (argument.compare(0, prefix.size(), prefix) != 0 || !kFields[i].read(argument.substr(prefix.size()), settings))

@@ -18,7 +18,7 @@ BOOL WINAPI EndOnControlEvent(DWORD event)
         status = 130;
     else if (event == CTRL_CLOSE_EVENT)
         status = 129;  // the console went away, as SIGHUP
-    RemoveLiveTemporaries(RemoveFile);
+    RemoveLiveTemporaries(RemoveFile, false);  // this build writes no folders
     // Not ExitProcess: the other threads may hold locks that its clean-up would wait for.
     TerminateProcess(GetCurrentProcess(), status);
     return TRUE;

@@ -1,5 +1,5 @@
 // The fixture of the command's end-to-end suites: a private folder per test, the command run
-// through the shell, the files it leaves, and image headers that lie about their size.
+// through the shell and the files it leaves.
 #ifndef TARNVIK_TESTS_COMMAND_COMMAND_FIXTURE_H
 #define TARNVIK_TESTS_COMMAND_COMMAND_FIXTURE_H
 
@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <vips/vips.h>
 
+#include "command/lying_headers.h"
 #include "vips_test_images.h"
 
 namespace {
@@ -50,50 +51,6 @@ inline std::string OnePixelBmp()
                                  1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                  10, 20, 30, 0};
     return std::string(reinterpret_cast<const char*>(bmp), sizeof bmp);
-}
-
-uint32_t Crc32(const std::string& bytes)
-{
-    uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char byte : bytes) {
-        crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    return ~crc;
-}
-
-// An RGB PNG whose header, checksum and all, claims `width` x `height` pixels (interlaced when
-// asked), followed by the small image's own data.
-std::string PngClaiming(const std::string& png, uint32_t width, uint32_t height, bool interlaced = false)
-{
-    std::string header = png.substr(0, 33);
-    for (int i = 0; i < 4; ++i) {
-        header[16 + i] = char(width >> (24 - 8 * i));
-        header[20 + i] = char(height >> (24 - 8 * i));
-    }
-    header[28] = interlaced ? 1 : 0;
-    const uint32_t crc = Crc32(header.substr(12, 17));
-    for (int i = 0; i < 4; ++i)
-        header[29 + i] = char(crc >> (24 - 8 * i));
-    return header + png.substr(33);  // the small image's own data follows
-}
-
-// A JPEG whose frame header claims `width` x `height` pixels, followed by the small image's data.
-std::string JpegClaiming(std::string jpeg, uint16_t width, uint16_t height)
-{
-    for (size_t at = 0; at + 9 < jpeg.size(); ++at) {
-        const unsigned char marker = static_cast<unsigned char>(jpeg[at + 1]);
-        if (static_cast<unsigned char>(jpeg[at]) == 0xFF && (marker == 0xC0 || marker == 0xC2)) {
-            jpeg[at + 5] = char(height >> 8);
-            jpeg[at + 6] = char(height);
-            jpeg[at + 7] = char(width >> 8);
-            jpeg[at + 8] = char(width);
-            return jpeg;
-        }
-    }
-    ADD_FAILURE() << "no frame header";
-    return jpeg;
 }
 
 class TarnvikHost : public ::testing::Test {

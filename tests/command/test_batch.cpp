@@ -50,6 +50,32 @@ protected:
     }
 };
 
+TEST_F(TarnvikBatch, KeepsNamesGoesOnPastABadFileAndRefusesClashes)
+{
+    const std::string good1 = WriteRgb("a.png", 8, 8, 3, 1), good2 = WriteRgb("b.tif", 5, 3, 4, 2);
+    const std::string bad = Path("broken.png");
+    WriteFile(bad, "not an image at all");
+    const Result result = Run("'" + good1 + "' '" + bad + "' '" + good2 + "' --out-dir '" + Path("out") + "'");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.output.find("broken.png"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("1 of 3 files failed"), std::string::npos) << result.output;
+    ExpectRecoloured(Decode(good1), Decode(Path("out/a.png")), "a.png");
+    ExpectRecoloured(Decode(good2), Decode(Path("out/b.tif")), "b.tif");
+    EXPECT_FALSE(Exists(Path("out/broken.png")));
+    EXPECT_EQ(result.output.find("files done"), std::string::npos) << "progress shown off a terminal";
+
+    const Result converted = Run("'" + good1 + "' '" + good2 + "' --format webp[lossless] --out-dir '" + Path("webp") + "'");
+    EXPECT_EQ(converted.status, 0) << converted.output;
+    ExpectRecoloured(Decode(good2), Decode(Path("webp/b.webp")), "b.tif as webp");
+
+    // Two inputs that would write the same output: the second is refused, not silently lost.
+    ASSERT_EQ(system(("mkdir '" + Path("other") + "' && cp '" + good2 + "' '" + Path("other/a.png") + "'").c_str()), 0);
+    const Result clash = Run("'" + good1 + "' '" + Path("other/a.png") + "' --out-dir '" + Path("clash") + "'");
+    EXPECT_EQ(clash.status, 1);
+    EXPECT_NE(clash.output.find("already writes"), std::string::npos) << clash.output;
+    ExpectRecoloured(Decode(good1), Decode(Path("clash/a.png")), "first of the clash");
+}
+
 TEST_F(TarnvikBatch, SameBytesWhateverTheFilesInFlight)
 {
     // Every kind the filter takes, in formats with different savers, and sizes that split into

@@ -110,32 +110,6 @@ TEST_F(TarnvikHost, SameBytesForOneAndSevenThreadsAndSaverOptionsApply)
     EXPECT_LT(ReadFile(Path("small.jpg")).size(), ReadFile(Path("fine.jpg")).size() / 2);
 }
 
-TEST_F(TarnvikHost, BatchKeepsNamesGoesOnPastABadFileAndRefusesClashes)
-{
-    const std::string good1 = WriteRgb("a.png", 8, 8, 3, 1), good2 = WriteRgb("b.tif", 5, 3, 4, 2);
-    const std::string bad = Path("broken.png");
-    WriteFile(bad, "not an image at all");
-    const Result result = Run("'" + good1 + "' '" + bad + "' '" + good2 + "' --out-dir '" + Path("out") + "'");
-    EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.output.find("broken.png"), std::string::npos) << result.output;
-    EXPECT_NE(result.output.find("1 of 3 files failed"), std::string::npos) << result.output;
-    ExpectRecoloured(Decode(good1), Decode(Path("out/a.png")), "a.png");
-    ExpectRecoloured(Decode(good2), Decode(Path("out/b.tif")), "b.tif");
-    EXPECT_FALSE(Exists(Path("out/broken.png")));
-    EXPECT_EQ(result.output.find("files done"), std::string::npos) << "progress shown off a terminal";
-
-    const Result converted = Run("'" + good1 + "' '" + good2 + "' --format webp[lossless] --out-dir '" + Path("webp") + "'");
-    EXPECT_EQ(converted.status, 0) << converted.output;
-    ExpectRecoloured(Decode(good2), Decode(Path("webp/b.webp")), "b.tif as webp");
-
-    // Two inputs that would write the same output: the second is refused, not silently lost.
-    ASSERT_EQ(system(("mkdir '" + Path("other") + "' && cp '" + good2 + "' '" + Path("other/a.png") + "'").c_str()), 0);
-    const Result clash = Run("'" + good1 + "' '" + Path("other/a.png") + "' --out-dir '" + Path("clash") + "'");
-    EXPECT_EQ(clash.status, 1);
-    EXPECT_NE(clash.output.find("already writes"), std::string::npos) << clash.output;
-    ExpectRecoloured(Decode(good1), Decode(Path("clash/a.png")), "first of the clash");
-}
-
 TEST_F(TarnvikHost, BadInputsFailWithOneLineAndLeaveTheOutputAlone)
 {
     const std::string good = WriteRgb("good.png", 64, 64, 3, 5);
@@ -177,16 +151,9 @@ TEST_F(TarnvikHost, BadInputsFailWithOneLineAndLeaveTheOutputAlone)
         {"--module /nonexistent/Tarnvik.so '" + good + "'" + existing, "/nonexistent", 1},
         {"--module " TARNVIK_NO_FACTORY_MODULE " '" + good + "'" + existing, "no CreateInstance", 1},
         {"--module " TARNVIK_NULL_MODULE " '" + good + "'" + existing, "no filter object", 1},
-        {"--bogus", "unknown option", 2},
-        {"--threads", "needs a value", 2},
-        {"", "nothing to do", 2},
-        {"--threads 0 '" + good + "' '" + Path("x.png") + "'", "--threads", 2},
-        {"--max-memory 10x '" + good + "' '" + Path("x.png") + "'", "--max-memory", 2},
-        {"--jobs 0 '" + good + "' --out-dir '" + Path("jobs") + "'", "--jobs takes a number", 2},
-        {"--jobs 2 '" + good + "' '" + Path("x.png") + "'", "--jobs goes with --out-dir", 2},
-        {"--recursive '" + good + "' '" + Path("x.png") + "'", "--recursive goes with --out-dir", 2},
-        {"'" + good + "'", "one INPUT and one OUTPUT", 2},
-        {"--format png '" + good + "'" + existing, "--format goes with --out-dir", 2},
+        // Usage errors: the parser's own are in test_options.cpp; these need the image library.
+        {"--format xyz '" + good + "' --out-dir '" + Path("xyz") + "'", "--format xyz: libvips has no saver", 2},
+        {"--bogus '" + good + "'" + existing, "unknown option '--bogus'\n(tarnvik --help shows the usage)", 2},
     };
     for (const auto& c : cases) {
         const Result result = Run(c.arguments);

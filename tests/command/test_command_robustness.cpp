@@ -99,7 +99,8 @@ TEST_F(TarnvikTrouble, AMappedInputCutShortWhileReadFailsWithALineAndLeavesNoTem
     }
 }
 
-// Deep Zoom writes a folder of tiles through a temporary folder: an interrupt removes that too.
+// Deep Zoom writes a folder of tiles through a temporary folder: an interrupt removes that too,
+// and the command still ends with the interrupt's status.
 TEST_F(TarnvikTrouble, AnInterruptedDeepZoomSaveRemovesItsTemporaryFolder)
 {
     const std::string input = WriteRgb("big.png", 2500, 2500, 3, 23);
@@ -112,6 +113,11 @@ TEST_F(TarnvikTrouble, AnInterruptedDeepZoomSaveRemovesItsTemporaryFolder)
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << output << ": " << status;
+        // The folder goes once the command's writer threads are gone with it: wait, 10 s at most.
+        for (int i = 0; i < 1500 && Files().size() > 1; ++i) {
+            const timespec pause = {0, 2000000};
+            nanosleep(&pause, nullptr);
+        }
         EXPECT_EQ(Files(), std::vector<std::string>{"big.png"}) << output;
     }
 }

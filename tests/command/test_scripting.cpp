@@ -68,13 +68,6 @@ TEST_F(TarnvikScripting, MessagesNameWhatIsWrong)
         std::string arguments, mention;
         int status;
     } cases[] = {
-        {"-quality 90 " + in + " " + Quoted(Path("out.png")), "unknown option '-quality'", 2},
-        {in + " " + Quoted(Path("out.png")) + " -x", "unknown option '-x'", 2},
-        {in + " " + Quoted(Path("out.png")) + " --qualty 9", "unknown option '--qualty'", 2},
-        {in + " " + Quoted(Path(".png")), "'" + Path(".png") + "' is only an extension", 2},
-        {in + " " + Quoted(Path(".jpg[Q=90]")), "is only an extension", 2},
-        {"--format png " + in + " " + Quoted(Path("out.png")), "--format goes with --out-dir or -", 2},
-        {"- " + in + " --out-dir " + Quoted(Path("many")), "- (standard input) takes one OUTPUT", 2},
         {in + " " + Quoted(Path("missing/out.png")), "the folder " + Path("missing") + " does not exist", 1},
         {in + " --out-dir " + Quoted(Path("file")), Path("file") + " is a file, not a folder", 1},
         {"--demo " + Quoted(Path("file")), Path("file") + " is a file, not a folder", 1},
@@ -90,7 +83,6 @@ TEST_F(TarnvikScripting, MessagesNameWhatIsWrong)
         EXPECT_NE(result.output.find(c.mention), std::string::npos) << c.arguments << "\n" << result.output;
         EXPECT_EQ(result.output.find("Vips"), std::string::npos) << "a libvips class name: " << result.output;
     }
-    EXPECT_FALSE(Exists(Path(".png")));
 
     // A format given with its dot names the same format.
     const Result dotted = Run(in + " --out-dir " + Quoted(Path("webp")) + " --format .webp");

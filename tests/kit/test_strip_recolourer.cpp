@@ -1,4 +1,4 @@
-// The host kit's row packing and band filter: every channel order recoloured as the exact model
+// The host kit's row packing and strip recolourer: every channel order recoloured as the exact model
 // says, alpha and padding kept, bands on threads; and short memory failing the strip, not the
 // process.
 #include <string.h>
@@ -76,7 +76,7 @@ TEST(StripRecolourer, RecoloursEveryLayoutInPlaceKeepingAlphaAndPadding)
     tarnvik::kit::LinkedFilterModule module;
     // Odd sizes: widths around the packing's shuffle steps of four and five pixels, rows that do
     // not fill their stride, bands of unequal height, more bands than some images have rows, and
-    // rows enough for many passes on every band's thread.
+    // rows enough for many passes on every thread.
     const int sizes[][2] = {{1, 1}, {6, 4}, {7, 5}, {8, 3}, {12, 2}, {33, 17}, {640, 3}, {1501, 203}};
     for (const LayoutCase& c : kLayouts) {
         for (const auto& size : sizes) {

@@ -1,0 +1,125 @@
+// The parts of the Windows pipeline that make no Windows call, run natively: the JPEG structure
+// walk that refuses a file whose data cannot hold what its header claims, and alpha flattened
+// onto black as libvips flattens it.
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <vips/vips.h>
+
+#include "command/lying_headers.h"
+#include "flatten_alpha.h"
+#include "jpeg_structure.h"
+#include "vips_test_images.h"
+
+namespace {
+
+using tarnvik::pipeline::JpegFrame;
+
+std::string Encoded(VipsImage* image, const char* format)
+{
+    void* bytes = nullptr;
+    size_t length = 0;
+    EXPECT_EQ(vips_image_write_to_buffer(image, format, &bytes, &length, nullptr), 0) << vips_error_buffer();
+    g_object_unref(image);
+    std::string encoded(static_cast<const char*>(bytes), length);
+    g_free(bytes);
+    return encoded;
+}
+
+// WalkJpeg over `bytes` in memory.
+bool Walk(std::string bytes, bool checkScans, JpegFrame& frame, std::string& damage)
+{
+    FILE* file = fmemopen(&bytes[0], bytes.size(), "rb");
+    const bool walked = tarnvik::pipeline::WalkJpeg(file, checkScans, frame, damage);
+    fclose(file);
+    return walked;
+}
+
+class WicPure : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_EQ(VIPS_INIT("wic_pure_tests"), 0); }
+};
+
+TEST_F(WicPure, JpegWalkFindsTheFrameAndDataTooShortForIt)
+{
+    const std::string rgb = Encoded(RandomImage(64, 48, 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, 1), ".jpg");
+    const std::string grey = Encoded(RandomImage(33, 17, 1, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_B_W, 2), ".jpg");
+    const std::string progressive =
+        Encoded(RandomImage(64, 48, 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, 3), ".jpg[interlace]");
+    const std::string png = Encoded(RandomImage(4, 4, 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, 4), ".png");
+    const std::string tooShort = "its data holds less than its 8192 x 8192 pixel header claims";
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool walked;
+        uint64_t width, height;
+        int components;
+        std::string damage;  // the start of the reason; empty for none
+    } cases[] = {
+        {"baseline RGB", rgb, true, 64, 48, 3, ""},
+        {"grey", grey, true, 33, 17, 1, ""},
+        {"progressive", progressive, true, 64, 48, 3, ""},
+        {"claiming 8192 x 8192", JpegClaiming(rgb, 8192, 8192), true, 8192, 8192, 3, tooShort},
+        {"progressive claiming 8192 x 8192", JpegClaiming(progressive, 8192, 8192), true, 8192, 8192, 3, tooShort},
+        {"cut in its data", rgb.substr(0, rgb.size() * 3 / 4), true, 64, 48, 3, ""},
+        {"cut before its frame header", rgb.substr(0, 20), false, 0, 0, 0, ""},
+        {"a PNG", png, false, 0, 0, 0, ""},
+        {"empty", "", false, 0, 0, 0, ""},
+    };
+    for (const auto& c : cases) {
+        JpegFrame frame;
+        std::string damage;
+        EXPECT_EQ(Walk(c.bytes, true, frame, damage), c.walked) << c.name;
+        if (!c.walked)
+            continue;
+        EXPECT_EQ(frame.width, c.width) << c.name;
+        EXPECT_EQ(frame.height, c.height) << c.name;
+        EXPECT_EQ(frame.components, c.components) << c.name;
+        EXPECT_EQ(damage.substr(0, c.damage.size()), c.damage) << c.name;
+        EXPECT_EQ(damage.empty(), c.damage.empty()) << c.name << ": " << damage;
+        // The header alone, without going through the scans.
+        JpegFrame header;
+        std::string none;
+        EXPECT_TRUE(Walk(c.bytes, false, header, none)) << c.name;
+        EXPECT_EQ(header.width, c.width) << c.name;
+        EXPECT_EQ(none, "") << c.name;
+    }
+}
+
+TEST_F(WicPure, FlatteningOntoBlackIsLibvipsFlatten)
+{
+    const int width = 19, height = 7;
+    VipsImage* rgba = RandomImage(width, height, 4, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, 5);
+    VipsImage *flat = nullptr, *bytes = nullptr;
+    ASSERT_EQ(vips_flatten(rgba, &flat, nullptr), 0) << vips_error_buffer();
+    ASSERT_EQ(vips_cast_uchar(flat, &bytes, nullptr), 0);
+    size_t size = 0;
+    const uint8_t* expected = static_cast<const uint8_t*>(vips_image_get_data(bytes));
+    const uint8_t* pixels = static_cast<const uint8_t*>(vips_image_get_data(rgba));
+    size = size_t(width) * height;
+    // BGRA rows with two bytes of padding, into BGR rows with one.
+    const size_t stride = size_t(width) * 4 + 2, bgrStride = size_t(width) * 3 + 1;
+    std::vector<uint8_t> bgra(stride * height, 0xEE), bgr(bgrStride * height, 0xEE);
+    for (size_t p = 0; p < size; ++p) {
+        uint8_t* out = &bgra[p / width * stride + p % width * 4];
+        const uint8_t* in = pixels + 4 * p;
+        out[0] = in[2], out[1] = in[1], out[2] = in[0], out[3] = in[3];
+    }
+    tarnvik::pipeline::FlattenOntoBlack(bgra.data(), stride, width, height, bgr.data(), bgrStride);
+    for (size_t p = 0; p < size; ++p) {
+        const uint8_t* got = &bgr[p / width * bgrStride + p % width * 3];
+        EXPECT_EQ(got[0], expected[3 * p + 2]) << "pixel " << p;
+        EXPECT_EQ(got[1], expected[3 * p + 1]) << "pixel " << p;
+        EXPECT_EQ(got[2], expected[3 * p]) << "pixel " << p;
+    }
+    for (int y = 0; y < height; ++y)
+        EXPECT_EQ(bgr[size_t(y) * bgrStride + bgrStride - 1], 0xEE) << "padding of row " << y;
+    g_object_unref(bytes);
+    g_object_unref(flat);
+    g_object_unref(rgba);
+}
+
+} // namespace
