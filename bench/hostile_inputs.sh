@@ -1,7 +1,7 @@
 #!/bin/bash
 # How the slow hostile inputs scale, for figures rather than timed tests: a multipage TIFF of many
-# small pages into PNG (one page written), ASCII PPM of growing sides, and a few bytes of ASCII PPM
-# claiming 30000 x 30000; with tarnvik.exe, a TIFF in 4096 x 4096 tiles under Wine.
+# small pages into PNG (one page written) and into TIFF (every page), ASCII PPM of growing sides,
+# and a few bytes of ASCII PPM claiming 30000 x 30000; with tarnvik.exe, a TIFF in 4096 x 4096 tiles under Wine.
 # Usage: hostile_inputs.sh TARNVIK [TARNVIK_EXE WINE_RUNNER WINE_PREFIX]
 set -euo pipefail
 tarnvik=$1 exe=${2:-} runner=${3:-} prefix=${4:-}
@@ -18,6 +18,12 @@ for pages in 250 500 1000 2000; do
   vips replicate page8.v tall.v 1 "$pages"
   vips copy tall.v pages.tif[page-height=64]
   echo "  $pages pages: $(measure timeout 600 "$tarnvik" pages.tif one.png)"
+done
+echo "the same into TIFF (every page written; libvips reads each page's header from the first)"
+for pages in 250 500 1000 2000; do
+  vips replicate page8.v tall.v 1 "$pages"
+  vips copy tall.v pages.tif[page-height=64]
+  echo "  $pages pages: $(measure timeout 600 "$tarnvik" pages.tif all.tif)"
 done
 
 echo "ASCII PPM into PNG: seconds, peak KB"

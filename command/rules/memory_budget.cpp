@@ -51,4 +51,10 @@ bool PieceWithinBudget(const std::string& piece, uint64_t bytes, uint64_t budget
     return false;
 }
 
+std::string InflatesPastBudgetText(const std::string& piece, uint64_t budgetBytes)
+{
+    return "its " + piece + " inflates to more than the memory budget of " + Megabytes(budgetBytes) +
+           ", and decoders hold it whole (--max-memory sets it)";
+}
+
 } // namespace tarnvik::rules

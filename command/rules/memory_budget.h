@@ -23,6 +23,10 @@ bool WithinBudget(uint64_t width, uint64_t height, uint64_t heldBytes, uint64_t 
 // stays within `budgetBytes`; else false with the line for it in `error`.
 bool PieceWithinBudget(const std::string& piece, uint64_t bytes, uint64_t budgetBytes, std::string& error);
 
+// The line for a piece of a file (`piece`, "zTXt chunk's text") that a decoder inflates whole
+// and that inflates past `budgetBytes`.
+std::string InflatesPastBudgetText(const std::string& piece, uint64_t budgetBytes);
+
 } // namespace tarnvik::rules
 
 #endif

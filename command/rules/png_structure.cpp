@@ -1,5 +1,5 @@
 // The PNG chunk walk: lengths, types and CRCs (zlib's crc32, over the data as it streams past),
-// up to the IEND chunk.
+// up to the IEND chunk, and compressed text inflated (zlib) as far as the budget.
 #include "rules/png_structure.h"
 
 #include <string.h>
@@ -46,6 +46,76 @@ void ReadTransparency(const unsigned char* data, uint32_t length, Structure& str
     }
 }
 
+// How far a compressed text chunk (zTXt, or iTXt with its compression flag set) inflates, counted
+// as its data streams past and given up once past `limit`: decoders inflate the whole text into
+// memory, and a few kilobytes can inflate to gigabytes.
+class TextInflation {
+public:
+    TextInflation(const char* type, uint64_t limit)
+        : international_(strcmp(type, "iTXt") == 0), active_(international_ || strcmp(type, "zTXt") == 0), limit_(limit)
+    {
+    }
+    ~TextInflation()
+    {
+        if (inflating_)
+            inflateEnd(&stream_);
+    }
+    TextInflation(const TextInflation&) = delete;
+    TextInflation& operator=(const TextInflation&) = delete;
+
+    // Takes the chunk's next `size` bytes; false once the text has inflated past the limit.
+    bool Feed(const unsigned char* data, uint32_t size)
+    {
+        for (; active_ && !inflating_ && size > 0; ++data, --size)
+            ReadField(*data);
+        if (!inflating_ || size == 0)
+            return true;
+        stream_.next_in = const_cast<unsigned char*>(data);
+        stream_.avail_in = size;
+        while (active_ && stream_.avail_in > 0) {
+            unsigned char out[1 << 16];
+            stream_.next_out = out;
+            stream_.avail_out = sizeof out;
+            const int result = inflate(&stream_, Z_NO_FLUSH);
+            inflated_ += sizeof out - stream_.avail_out;  // total_out is 32 bits on Windows
+            if (inflated_ > limit_)
+                return false;
+            // The end of the text, or data the decoder will report as damaged.
+            if (result != Z_OK)
+                active_ = false;
+        }
+        return true;
+    }
+
+private:
+    // The fields before the compressed text, a byte at a time: zTXt's keyword up to its zero and
+    // the method; iTXt's keyword, its compression flag and method, the language tag and the
+    // translated keyword.
+    void ReadField(unsigned char byte)
+    {
+        // '0': up to a terminating zero; 'f': the compression flag; 'b': another byte.
+        const char* fields = international_ ? "0fb00" : "0b";
+        if (fields[field_] == 'f' && byte != 1) {
+            active_ = false;  // international text stored as it is
+            return;
+        }
+        if (fields[field_] != '0' || byte == 0)
+            ++field_;
+        if (fields[field_] == '\0')
+            inflating_ = active_ = inflateInit(&stream_) == Z_OK;
+        else if (++read_ > kMaxFields)
+            active_ = false;  // left to the decoder
+    }
+
+    static const uint32_t kMaxFields = 1 << 16;
+    const bool international_;
+    bool active_, inflating_ = false;
+    const uint64_t limit_;
+    uint32_t read_ = 0, field_ = 0;
+    uint64_t inflated_ = 0;
+    z_stream stream_ = {};
+};
+
 } // namespace
 
 Verdict Walk(FILE* file, uint64_t budgetBytes, Structure& structure, std::string& reason)
@@ -79,11 +149,16 @@ Verdict Walk(FILE* file, uint64_t budgetBytes, Structure& structure, std::string
         if (strcmp(type, "IDAT") != 0 && !rules::PieceWithinBudget(name, length, budgetBytes, reason))
             return Verdict::kOverBudget;
         uLong crc = crc32(crc32(0L, Z_NULL, 0), head + 4, 4);
+        TextInflation text(type, budgetBytes);
         for (uint32_t left = length; left > 0;) {
             const uint32_t piece = left < sizeof data ? left : uint32_t(sizeof data);
             if (fread(data, 1, piece, file) != piece)
                 return damaged("the file ends inside its " + name + " at byte " + std::to_string(offset));
             crc = crc32(crc, data, piece);
+            if (!text.Feed(data, piece)) {
+                reason = rules::InflatesPastBudgetText(name + "'s text", budgetBytes);
+                return Verdict::kOverBudget;
+            }
             left -= piece;
         }
         unsigned char stored[4];

@@ -1,6 +1,7 @@
 // A walk over a PNG file's chunks before any decoder sees it, shared by both commands: every
 // chunk's CRC checked, and no chunk longer than the memory budget, since decoders hold a whole
-// chunk other than image data in memory before they read it.
+// chunk other than image data in memory before they read it, nor compressed text that inflates
+// past it.
 #ifndef TARNVIK_COMMAND_RULES_PNG_STRUCTURE_H
 #define TARNVIK_COMMAND_RULES_PNG_STRUCTURE_H
 
@@ -24,7 +25,7 @@ enum class Verdict {
     kNotPng,      // no PNG signature: another walker's business
     kSound,       // every chunk whole, its CRC right, up to IEND
     kDamaged,     // a bad CRC, a chunk cut short, a missing or malformed header chunk, no IEND
-    kOverBudget,  // a chunk other than image data longer than `budgetBytes`
+    kOverBudget,  // a chunk other than image data longer than `budgetBytes`, or text inflating past it
 };
 
 // Walks `file` from its current position (the start of the file). For kDamaged and kOverBudget,

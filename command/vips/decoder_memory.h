@@ -10,8 +10,9 @@
 namespace tarnvik::pipeline {
 
 // Bytes the loader of `header` holds beyond the rows it streams: the coefficients of every
-// block for a progressive JPEG, the decoded image for an interlaced PNG, a GIF frame, or a
-// page of a WebP, HEIF, JPEG XL or JPEG 2000 image. 0 for loaders that stream.
+// block for a progressive JPEG, the decoded image for an interlaced PNG, a GIF frame, a page
+// of a WebP, HEIF, JPEG XL or JPEG 2000 image, or the tiles cached for a tiled TIFF file (its
+// first directory's tiles). 0 for loaders that stream.
 uint64_t DecoderHolds(VipsImage* header);
 
 } // namespace tarnvik::pipeline

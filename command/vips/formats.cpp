@@ -6,6 +6,7 @@
 
 #include <ctype.h>
 
+#include <map>
 #include <set>
 
 namespace tarnvik::pipeline {
@@ -44,8 +45,10 @@ private:
     gpointer class_;
 };
 
+// Each extension with the loaders (by nickname) that claim it, trusted or not, and the savers'.
 struct Lists {
-    std::set<std::string> reads, trustedOnly, writes;
+    std::map<std::string, std::set<std::string>> reads, trustedOnly;
+    std::set<std::string> writes;
 };
 
 // vips_foreign_map's callback, of the type it calls: the class comes as a plain pointer.
@@ -54,9 +57,13 @@ void* AddClass(void* item, void* lists, void* loaders)
     VipsForeignClass* foreign = static_cast<VipsForeignClass*>(item);
     Lists& into = *static_cast<Lists*>(lists);
     const bool blocked = VIPS_OPERATION_CLASS(foreign)->flags & VIPS_OPERATION_BLOCKED;
-    std::set<std::string>& list = loaders == nullptr ? into.writes : blocked ? into.trustedOnly : into.reads;
-    for (const char* const* suffix = foreign->suffs; suffix != nullptr && *suffix != nullptr; ++suffix)
-        list.insert(*suffix);
+    const std::string loader = BaseName(VIPS_OBJECT_CLASS(foreign)->nickname);
+    for (const char* const* suffix = foreign->suffs; suffix != nullptr && *suffix != nullptr; ++suffix) {
+        if (loaders == nullptr)
+            into.writes.insert(*suffix);
+        else
+            (blocked ? into.trustedOnly : into.reads)[*suffix].insert(loader);
+    }
     return nullptr;
 }
 
@@ -66,6 +73,25 @@ std::string Joined(const std::set<std::string>& words)
     for (const std::string& word : words)
         line += " " + word;
     return line.empty() ? " (none)" : line;
+}
+
+// The extensions of `listed`; one that the other list has too (".mat": libvips' matrix text is
+// read by default, a Matlab file only with --trust-input) names the loaders of this list.
+std::string Joined(const std::map<std::string, std::set<std::string>>& listed,
+                   const std::map<std::string, std::set<std::string>>& other)
+{
+    std::set<std::string> words;
+    for (const auto& [suffix, loaders] : listed) {
+        std::string word = suffix;
+        if (other.count(suffix) != 0) {
+            std::string names;
+            for (const std::string& loader : loaders)
+                names += (names.empty() ? "" : ", ") + loader;
+            word += " (as " + names + ")";
+        }
+        words.insert(word);
+    }
+    return Joined(words);
 }
 
 } // namespace
@@ -127,9 +153,10 @@ std::string FormatList()
     int loaders = 1;
     vips_foreign_map("VipsForeignLoad", AddClass, &lists, &loaders);
     vips_foreign_map("VipsForeignSave", AddClass, &lists, nullptr);
-    for (const std::string& suffix : lists.reads)
-        lists.trustedOnly.erase(suffix);
-    return "reads:" + Joined(lists.reads) + "\nwith --trust-input also:" + Joined(lists.trustedOnly) +
+    // A format is read without --trust-input only by a loader libvips does not block, as Load
+    // decides: an extension shared by both kinds is listed twice, each with its loaders.
+    return "reads:" + Joined(lists.reads, lists.trustedOnly) +
+           "\nwith --trust-input also:" + Joined(lists.trustedOnly, lists.reads) +
            (IsBlocked("magickload") ? " and what ImageMagick reads" : "") + "\nwrites:" +
            Joined(lists.writes) + "\n";
 }

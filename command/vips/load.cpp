@@ -97,6 +97,34 @@ int UnevenPages(const char* loader, const std::string& path, VipsSource* source)
     return 0;
 }
 
+// The TIFF loader for a file that begins as a TIFF but that libvips would not give it, because
+// libtiff cannot read its first directory (a file cut short, whose directory is at its end):
+// libvips finds no loader then, or its blocked ImageMagick fallback. Null for any other file.
+const char* TiffLibvipsPassesOver(const std::string& file, VipsSource* source)
+{
+    unsigned char start[4] = {};
+    if (source != nullptr) {
+        const unsigned char* sniffed = vips_source_sniff(source, sizeof start);
+        if (sniffed == nullptr)
+            return nullptr;
+        memcpy(start, sniffed, sizeof start);
+    } else {
+        FILE* in = fopen(file.c_str(), "rb");
+        const bool read = in != nullptr && fread(start, 1, sizeof start, in) == sizeof start;
+        if (in != nullptr)
+            fclose(in);
+        if (!read)
+            return nullptr;
+    }
+    const bool tiff = memcmp(start, "II*\0", 4) == 0 || memcmp(start, "MM\0*", 4) == 0 ||
+                      memcmp(start, "II+\0", 4) == 0 || memcmp(start, "MM\0+", 4) == 0;  // classic, BigTIFF
+    if (!tiff)
+        return nullptr;
+    const bool taken = source != nullptr ? vips_foreign_is_a_source("tiffload_source", source)
+                                         : vips_foreign_is_a("tiffload", file.c_str());
+    return taken ? nullptr : source != nullptr ? "tiffload_source" : "tiffload";
+}
+
 // A file's structure checked before libvips opens it, where a loader would not tell: a PNG's
 // chunks walked (a bad CRC fails the file whatever libpng makes of it, since it only warns of
 // one in an ancillary chunk; a chunk longer than the budget is refused before libpng allocates
@@ -250,7 +278,8 @@ bool CanRead(const std::string& path)
     return loader != nullptr && !IsBlocked(loader);
 }
 
-bool Load(const std::string& path, uint64_t budgetBytes, Ref& image, int& unevenPages, std::string& error)
+bool Load(const std::string& path, bool allPages, uint64_t budgetBytes, Ref& image, int& unevenPages,
+          std::string& error)
 {
     unevenPages = 0;
     if (platform::IsFolder(path)) {
@@ -275,6 +304,12 @@ bool Load(const std::string& path, uint64_t budgetBytes, Ref& image, int& uneven
     const size_t bracket = source == nullptr && !path.empty() && path.back() == ']' ? path.rfind('[') : std::string::npos;
     const std::string file = bracket == std::string::npos ? path : path.substr(0, bracket);
     const char* loader = source != nullptr ? vips_foreign_find_load_source(source) : vips_foreign_find_load(path.c_str());
+    // A TIFF cut short fails with libtiff's reason, not as a format no trusted loader reads.
+    const char* tiff = loader == nullptr || IsBlocked(loader) ? TiffLibvipsPassesOver(name, source) : nullptr;
+    if (tiff != nullptr) {
+        loader = tiff;
+        vips_error_clear();
+    }
     bool opened = false;
     // libvips still names a blocked loader for the file, and its own error says not why.
     if (loader != nullptr && IsBlocked(loader)) {
@@ -283,10 +318,16 @@ bool Load(const std::string& path, uint64_t budgetBytes, Ref& image, int& uneven
     } else if (loader != nullptr && bracket != std::string::npos) {
         opened = OpenWithOptions(loader, file, path.substr(bracket), image);
     } else if (loader != nullptr) {
-        opened = Open(loader, path, source, true, image);
+        // Only page 0 when the output holds one: libvips 8.14 reads each page's header by walking
+        // the directories from the start, so every page would cost the pages before it.
+        opened = Open(loader, path, source, allPages, image);
+        int pages = 0;
+        if (opened && !allPages && vips_image_get_typeof(image.get(), VIPS_META_N_PAGES) &&
+            vips_image_get_int(image.get(), VIPS_META_N_PAGES, &pages) == 0 && pages > 1)
+            unevenPages = pages;
         // Pages of different sizes are not one image: page 0 alone, for a format of one page.
         // Standard input cannot be read again.
-        if (!opened && path != "-") {
+        if (!opened && allPages && path != "-") {
             error = TakeVipsError();
             unevenPages = UnevenPages(loader, path, source);
             TakeVipsError();  // what looking at each page left: the file's reason is the first
@@ -297,6 +338,8 @@ bool Load(const std::string& path, uint64_t budgetBytes, Ref& image, int& uneven
     }
     if (!opened && error.empty())
         error = TakeVipsError();
+    if (!opened && tiff != nullptr)
+        error = "truncated or corrupt TIFF: " + error;
     if (source != nullptr)
         g_object_unref(source);
     // The header's size first, which says more of a file that claims too much.

@@ -15,12 +15,14 @@ namespace tarnvik::pipeline {
 // libvips picks the loader by the file's content, never by its name ("-" is standard input).
 // "name[options]" is the file name with libvips' loader options, as `vips copy` takes them
 // (in.tif[page=1], [n=-1], [shrink=2], [autorotate=true]), unless a file of that very name
-// exists, which is then that file. Without options every page and frame is read, as one tall
-// image with a page height; when the pages differ in size, page 0 alone, with their number in
-// `unevenPages` (else 0). Sequential access streams the file through in strips; any decoding
-// error fails the file. Images over the size limit, or whose loader would hold more than
-// `budgetBytes`, are refused from the header.
-bool Load(const std::string& path, uint64_t budgetBytes, Ref& image, int& unevenPages, std::string& error);
+// exists, which is then that file. Without options and with `allPages`, every page and frame is
+// read, as one tall image with a page height; when the pages differ in size, page 0 alone, with
+// their number in `unevenPages`. Without `allPages` (an output of one page) only page 0 is read,
+// and a file of several pages gives their number in `unevenPages` too (else 0). Sequential
+// access streams the file through in strips; any decoding error fails the file. Images over the
+// size limit, or whose loader would hold more than `budgetBytes`, are refused from the header.
+bool Load(const std::string& path, bool allPages, uint64_t budgetBytes, Ref& image, int& unevenPages,
+          std::string& error);
 
 // Called by Load with the pixels of every image whose header it has read and accepted, and the
 // bytes its loader will hold at once (a batch's worker tells its parent, whose time limit for the

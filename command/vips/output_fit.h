@@ -17,7 +17,8 @@ namespace tarnvik::pipeline {
 bool FitToSaver(VipsImage* image, const SaverTraits& saver, Ref& fitted, std::vector<std::string>& notes,
                 std::string& error);
 
-// A file of `pages` pages that differ in size, of which Load read page 0 alone (0: none such):
+// A file of `pages` pages of which Load read page 0 alone (0: none such), since they differ in
+// size or the output holds one page:
 // a format of one page gets it with FitToSaver's note; a format of pages cannot hold them, and
 // the file fails with `error` saying so.
 bool FitUnevenPages(int pages, const SaverTraits& saver, std::vector<std::string>& notes, std::string& error);

@@ -110,7 +110,13 @@ bool RecolourFile(kit::FilterModule& module, const Settings& settings, const std
     SaverTraits saver;
     std::vector<std::string> notes;
     int unevenPages = 0;
-    const bool prepared = Load(input, settings.maxMemory, loaded, unevenPages, reason) &&
+    // The saver is known before loading unless standard output takes the input's format: an
+    // output of one page needs only the input's first.
+    SaverTraits named;
+    const bool stream = output == "-";
+    const bool allPages = (stream && settings.format.empty()) ||
+                          !FindSaver(stream ? "." + settings.format : output, stream, named) || named.pages;
+    const bool prepared = Load(input, allPages, settings.maxMemory, loaded, unevenPages, reason) &&
                           Recolour(module, loaded.get(), recoloured, conversion, reason) &&
                           ChooseSaver(output, settings.format, loaded.get(), saver, saverName, reason) &&
                           FitUnevenPages(unevenPages, saver, notes, reason) &&

@@ -196,6 +196,25 @@ TEST_F(TarnvikTrouble, MaxMemorySetsTheBudgetForWholeImageDecoders)
     EXPECT_TRUE(Exists(Path("out.png")));
 }
 
+// libvips caches two rows of a tiled TIFF's tiles across the image: a budget below that refuses
+// the file from its header, whatever the image's height; one above reads it.
+TEST_F(TarnvikTrouble, ATiledTiffsCachedTilesCountInTheBudget)
+{
+    Save(RandomImage(4096, 3072, 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, 6),
+         Path("tiled.tif[tile,tile-width=1024,tile-height=1024]"));
+    Save(RandomImage(4096, 3072, 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, 6), Path("strips.tif"));
+    const std::string out = " '" + Path("out.png") + "'";
+    const Result refused = Run("--max-memory 20M '" + Path("tiled.tif") + "'" + out);  // 24 MB in two rows
+    EXPECT_EQ(refused.status, 1) << refused.output;
+    EXPECT_NE(refused.output.find("past the memory budget of 20 MB"), std::string::npos) << refused.output;
+    EXPECT_FALSE(Exists(Path("out.png")));
+    const Result strips = Run("--max-memory 20M '" + Path("strips.tif") + "'" + out);
+    EXPECT_EQ(strips.status, 0) << strips.output;
+    const Result taken = Run("--max-memory 40M '" + Path("tiled.tif") + "'" + out);
+    EXPECT_EQ(taken.status, 0) << taken.output;
+    ExpectRecoloured(Decode(Path("tiled.tif")), Decode(Path("out.png")), "tiled");
+}
+
 // A smooth `width` x `height` image of `bands` bands (4 with `cmyk`: CMYK), quick to encode in
 // any format; the caller unrefs it.
 VipsImage* SmoothImage(int width, int height, int bands, bool cmyk = false)
@@ -254,7 +273,8 @@ TEST_F(TarnvikTrouble, TheBudgetsEstimatesCoverWhatTheDecodersHold)
                  {"lossless.webp[lossless]", 4, false, "stream.png"}, {"lossy.webp", 3, false, "stream.png"},
                  {"cmyk.jpg[interlace]", 4, true, "stream.jpg"}, {"rgb.jpg[interlace]", 3, false, "stream.png"},
                  {"frame.gif", 3, false, "stream.png"},      {"rgba.png[interlace]", 4, false, "stream.png"},
-                 {"rgb.jxl", 3, false, "stream.png"},        {"rgb.jp2", 3, false, "stream.png"}};
+                 {"rgb.jxl", 3, false, "stream.png"},        {"rgb.jp2", 3, false, "stream.png"},
+                 {"tiled.tif[tile,tile-width=512,tile-height=512]", 3, false, "stream.png"}};
     for (const auto& c : cases) {
         const std::string file = Path(std::string(c.name).substr(0, std::string(c.name).find('[')));
         SCOPED_TRACE(file);

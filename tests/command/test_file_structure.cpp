@@ -83,6 +83,52 @@ TEST(PngStructure, EachKindOfDamageHasItsVerdictAndLine)
     }
 }
 
+// `text` deflated, as a zTXt or compressed iTXt chunk holds it.
+std::string Deflated(const std::string& text)
+{
+    uLongf size = compressBound(uLong(text.size()));
+    std::string out(size, '\0');
+    EXPECT_EQ(compress(reinterpret_cast<Bytef*>(&out[0]), &size, reinterpret_cast<const Bytef*>(text.data()),
+                       uLong(text.size())), Z_OK);
+    out.resize(size);
+    return out;
+}
+
+// Compressed text is inflated as it streams past and refused once it passes the budget (a few
+// kilobytes of zTXt would make the decoder hold gigabytes); short text, text stored as it is, and
+// text that the budget holds pass.
+TEST(PngStructure, CompressedTextPastTheBudgetIsRefused)
+{
+    const std::string zeros(3 << 20, '\0');  // 3 MB inflated, about 3 KB deflated
+    const std::string z = Deflated(zeros);
+    const std::string international = std::string("key\0\x01\0en\0", 9) + std::string("Key\0", 4);
+    const struct {
+        const char* what;
+        std::string chunk;
+        uint64_t budget;
+        png::Verdict verdict;
+    } cases[] = {
+        {"zTXt past", Chunk("zTXt", std::string("Comment\0\0", 9) + z), 2 << 20, png::Verdict::kOverBudget},
+        {"zTXt within", Chunk("zTXt", std::string("Comment\0\0", 9) + z), 4 << 20, png::Verdict::kSound},
+        {"compressed iTXt past", Chunk("iTXt", international + z), 2 << 20, png::Verdict::kOverBudget},
+        {"iTXt stored as it is", Chunk("iTXt", std::string("key\0\0\0en\0Key\0", 13) + z), 2 << 20,
+         png::Verdict::kSound},
+        {"tEXt is never inflated", Chunk("tEXt", std::string("key\0", 4) + z), 2 << 20, png::Verdict::kSound},
+        {"zTXt of bad data: the decoder's to report", Chunk("zTXt", std::string("key\0\0", 5) + "not zlib at all"),
+         1 << 20, png::Verdict::kSound},
+    };
+    for (const auto& c : cases) {
+        png::Structure structure;
+        std::string reason;
+        EXPECT_EQ(WalkBytes(kSignature + kHeader + c.chunk + Chunk("IDAT", "pixels") + kEnd, c.budget, structure, reason),
+                  c.verdict)
+            << c.what << ": " << reason;
+        if (c.verdict == png::Verdict::kOverBudget)
+            EXPECT_NE(reason.find("text inflates to more than the memory budget of 2 MB"), std::string::npos)
+                << c.what << ": " << reason;
+    }
+}
+
 TEST(PngStructure, ReadsTheHeaderAndATransparentColour)
 {
     png::Structure structure;

@@ -146,6 +146,27 @@ TEST_F(TarnvikFormats, PagesOfDifferentSizes)
     ExpectRecoloured(Decode(Path("p1.tif")), Decode(Path("second.tif")), "page 1");
 }
 
+// An output of one page reads only the input's first: a later page that libvips could not read
+// with it as one image (grey after RGB; a page cut short, which would fail the file) is never
+// opened, and the note still counts the pages. A format of pages reads them all, and fails.
+TEST_F(TarnvikFormats, OneInputPageReadForAnOutputOfOne)
+{
+    Save(RandomImage(12, 9, 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, 6), Path("rgb.tif"));
+    Save(RandomImage(12, 9, 1, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_B_W, 7), Path("grey.tif"));
+    ASSERT_EQ(system(("tiffcp '" + Path("rgb.tif") + "' '" + Path("grey.tif") + "' '" + Path("mixed.tif") + "'").c_str()), 0);
+
+    for (const char* output : {"first.png", "first.jpg"}) {
+        const Result result = Run(Quoted(Path("mixed.tif")) + " " + Quoted(Path(output)));
+        ASSERT_EQ(result.status, 0) << output << ": " << result.output;
+        EXPECT_NE(result.output.find(Path("mixed.tif") + ": 2 pages or frames: only the first is written"),
+                  std::string::npos) << result.output;
+    }
+    ExpectRecoloured(Decode(Path("rgb.tif")), Decode(Path("first.png")), "page 0");
+    const Result all = Run(Quoted(Path("mixed.tif")) + " " + Quoted(Path("all.tif")));
+    EXPECT_EQ(all.status, 1) << all.output;
+    EXPECT_FALSE(Exists(Path("all.tif")));
+}
+
 TEST_F(TarnvikFormats, WhatTheOutputFormatCannotHoldIsNoted)
 {
     WriteRgb("rgba.png", 6, 6, 4, 1);
@@ -215,6 +236,13 @@ TEST_F(TarnvikFormats, EverySaverWritesAndUntrustedLoadersOpenOnlyWhenAsked)
     EXPECT_EQ(line(listed, "reads:").find(" .svg"), std::string::npos) << list.output;
     EXPECT_NE(line(listed, "with --trust-input also:").find(" .svg"), std::string::npos) << list.output;
     EXPECT_NE(line(listed, "writes:").find(" .bmp"), std::string::npos) << list.output;
+    // An extension both kinds of loader claim is on both lines, each naming its loaders: a Matlab
+    // .mat is refused without --trust-input, libvips' matrix text is not.
+    if (vips_type_find("VipsOperation", "matload") != 0 && vips_type_find("VipsOperation", "matrixload") != 0) {
+        EXPECT_NE(line(listed, "reads:").find(" .mat (as matrixload)"), std::string::npos) << list.output;
+        EXPECT_NE(line(listed, "with --trust-input also:").find(" .mat (as matload)"), std::string::npos)
+            << list.output;
+    }
     const Result trustedList = Run("--trust-input --list-formats");
     EXPECT_NE(line("\n" + trustedList.output, "reads:").find(" .svg"), std::string::npos) << trustedList.output;
     const Result help = Run("--help");

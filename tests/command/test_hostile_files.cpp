@@ -1,6 +1,6 @@
 // The tarnvik program against the file system as a hostile user lays it out: entries that are no
-// regular file, folder loops, outputs that lead to devices, names already taken, PNM files that
-// end before their samples do. Every run is under `timeout`, so a hang fails its case.
+// regular file, folder loops, outputs that lead to devices, names already taken, PNM and TIFF
+// files that end before their samples do. Every run is under `timeout`, so a hang fails its case.
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -310,6 +310,30 @@ TEST_F(TarnvikHostile, PnmFilesShorterThanTheirHeaderClaimsFail)
     const Result claims = RunBounded("'" + Path("claims.ppm") + "' '" + Path("out.png") + "'");
     EXPECT_EQ(claims.status, 1) << claims.output;
     EXPECT_NE(claims.output.find("6 of the 2700000000 samples"), std::string::npos) << claims.output;
+}
+
+// A TIFF cut short before its directory (libvips writes it after the pixels) says so, named or on
+// standard input, rather than that no trusted loader knows the format.
+TEST_F(TarnvikHostile, ATiffCutShortSaysSoNamedOrOnStandardInput)
+{
+    Save(RandomImage(29, 17, 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, 9), Path("whole.tif"));
+    const std::string whole = ReadFile(Path("whole.tif"));
+    WriteFile(Path("cut.tif"), whole.substr(0, whole.size() / 2));
+    const std::string out = " '" + Path("out.png") + "'";
+    const struct {
+        std::string run, name;
+    } cases[] = {{Command() + " '" + Path("cut.tif") + "'" + out, Path("cut.tif")},
+                 {Command() + " -" + out + " < '" + Path("cut.tif") + "'", "standard input"},
+                 {"cat '" + Path("cut.tif") + "' | " + Command() + " -" + out, "standard input"}};
+    for (const auto& c : cases) {
+        const Result result = RunLine("timeout 30 " + c.run);
+        EXPECT_EQ(result.status, 1) << c.run << ": " << result.output;
+        EXPECT_NE(result.output.find(c.name + ": truncated or corrupt TIFF: "), std::string::npos) << result.output;
+        EXPECT_EQ(result.output.find("known format"), std::string::npos) << result.output;
+        EXPECT_FALSE(Exists(Path("out.png")));
+    }
+    const Result complete = RunLine("cat '" + Path("whole.tif") + "' | " + Command() + " -" + out);
+    EXPECT_EQ(complete.status, 0) << complete.output;
 }
 
 } // namespace

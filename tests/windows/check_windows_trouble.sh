@@ -74,6 +74,23 @@ windows "$work/in/huge.jpg" "$work/huge.png" 2> "$work/huge.err" || status=$?
 [ "$status" -eq 1 ] && grep -q "20000 x 20000 pixels is too large: .* past the memory budget of 1024 MB" "$work/huge.err"
 check "a header past the default budget, refused before the decoder takes the memory" $?
 
+# A 64 x 64 PNG whose zTXt chunk of about 1 MB inflates to 1.1 GB, which WIC would inflate whole:
+# refused by the chunk walk under the default budget, before WIC sees the file.
+vips black "$work/in/64.png" 64 64 --bands 3
+/usr/bin/python3 - "$work/in/64.png" "$work/in/bomb.png" <<'PYTHON'
+import struct, sys, zlib
+png = open(sys.argv[1], "rb").read()
+squeeze, zeros = zlib.compressobj(9), bytes(1 << 20)
+text = b"Comment\0\0" + b"".join(squeeze.compress(zeros) for _ in range(1100)) + squeeze.flush()
+chunk = struct.pack(">I", len(text)) + b"zTXt" + text + struct.pack(">I", zlib.crc32(b"zTXt" + text))
+open(sys.argv[2], "wb").write(png[:33] + chunk + png[33:])  # after the signature and IHDR
+PYTHON
+status=0
+windows "$work/in/bomb.png" "$work/bomb.png" 2> "$work/bomb.err" || status=$?
+[ "$status" -eq 1 ] && grep -q "zTXt chunk's text inflates to more than the memory budget of 1024 MB" "$work/bomb.err" &&
+  [ ! -e "$work/bomb.png" ]
+check "a PNG whose zTXt inflates past the budget (status $status: $(cat "$work/bomb.err"))" $?
+
 # Damaged JPEGs: Wine's decoder fills what it cannot find with grey and reports nothing, so a
 # file whose data is far too short for the frame its header claims (a 64 x 64 progressive JPEG
 # whose header says 8192 x 8192) is refused from its structure, at once.
