@@ -31,6 +31,7 @@ gint64 RememberingTarget::Write(VipsTargetCustom*, const void* data, gint64 leng
 {
     // Once a write has failed the file is lost: the rest is taken and dropped, so that the saver
     // finishes and the file fails with the first reason.
+    const std::lock_guard<std::mutex> hold(self->lock_);
     const char* bytes = static_cast<const char*>(data);
     for (gint64 left = length; left > 0 && self->failure_ == 0;) {
         const ssize_t written = write(self->fd_, bytes, size_t(left));
@@ -49,6 +50,7 @@ gint64 RememberingTarget::Write(VipsTargetCustom*, const void* data, gint64 leng
 gint64 RememberingTarget::Seek(VipsTargetCustom*, gint64 offset, int whence, RememberingTarget* self)
 {
     // The JPEG 2000 saver goes back to fill in the lengths of what it wrote.
+    const std::lock_guard<std::mutex> hold(self->lock_);
     const off_t at = lseek(self->fd_, off_t(offset), whence);
     if (at < 0 && self->failure_ == 0)
         self->failure_ = errno;
@@ -62,6 +64,7 @@ bool RememberingTarget::Close(std::string& error)
         g_object_unref(target_);
         target_ = nullptr;
     }
+    const std::lock_guard<std::mutex> hold(lock_);
     if (fd_ >= 0) {
         if (close(fd_) != 0 && failure_ == 0)
             failure_ = errno;

@@ -5,6 +5,7 @@
 #ifndef TARNVIK_COMMAND_VIPS_REMEMBERING_TARGET_H
 #define TARNVIK_COMMAND_VIPS_REMEMBERING_TARGET_H
 
+#include <mutex>
 #include <string>
 
 #include <vips/vips.h>
@@ -30,6 +31,9 @@ private:
     static gint64 Write(VipsTargetCustom*, const void* data, gint64 length, RememberingTarget* self);
     static gint64 Seek(VipsTargetCustom*, gint64 offset, int whence, RememberingTarget* self);
 
+    // Savers may write from a thread of their own (the Deep Zoom zip writer) while the save ends
+    // on another: the file position and the failure are kept under one lock.
+    std::mutex lock_;
     int fd_ = -1;
     int failure_ = 0;  // errno of the first failure
     VipsTarget* target_ = nullptr;
