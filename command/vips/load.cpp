@@ -274,8 +274,10 @@ bool StartDecoding(VipsImage* image, std::string& error)
 bool CanRead(const std::string& path)
 {
     const char* loader = vips_foreign_find_load(path.c_str());
+    // A TIFF cut short is an image that fails, not a file of another kind.
+    const bool read = (loader != nullptr && !IsBlocked(loader)) || TiffLibvipsPassesOver(path, nullptr) != nullptr;
     vips_error_clear();
-    return loader != nullptr && !IsBlocked(loader);
+    return read;
 }
 
 bool Load(const std::string& path, bool allPages, uint64_t budgetBytes, Ref& image, int& unevenPages,

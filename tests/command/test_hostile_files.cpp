@@ -312,8 +312,8 @@ TEST_F(TarnvikHostile, PnmFilesShorterThanTheirHeaderClaimsFail)
     EXPECT_NE(claims.output.find("6 of the 2700000000 samples"), std::string::npos) << claims.output;
 }
 
-// A TIFF cut short before its directory (libvips writes it after the pixels) says so, named or on
-// standard input, rather than that no trusted loader knows the format.
+// A TIFF cut short before its directory (libvips writes it after the pixels) says so, named, on
+// standard input or in a folder, rather than that no trusted loader knows the format.
 TEST_F(TarnvikHostile, ATiffCutShortSaysSoNamedOrOnStandardInput)
 {
     Save(RandomImage(29, 17, 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, 9), Path("whole.tif"));
@@ -332,6 +332,13 @@ TEST_F(TarnvikHostile, ATiffCutShortSaysSoNamedOrOnStandardInput)
         EXPECT_EQ(result.output.find("known format"), std::string::npos) << result.output;
         EXPECT_FALSE(Exists(Path("out.png")));
     }
+    // In a folder it is an image that fails, not a file no loader reads.
+    ASSERT_EQ(mkdir(Path("folder").c_str(), 0755), 0);
+    WriteFile(Path("folder/cut.tif"), ReadFile(Path("cut.tif")));
+    const Result folder = RunBounded("'" + Path("folder") + "' --out-dir '" + Path("out") + "' --format png");
+    EXPECT_EQ(folder.status, 1) << folder.output;
+    EXPECT_NE(folder.output.find(Path("folder/cut.tif") + ": truncated or corrupt TIFF: "), std::string::npos)
+        << folder.output;
     const Result complete = RunLine("cat '" + Path("whole.tif") + "' | " + Command() + " -" + out);
     EXPECT_EQ(complete.status, 0) << complete.output;
 }
