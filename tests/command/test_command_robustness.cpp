@@ -1,5 +1,6 @@
 // The tarnvik program when things go wrong around it: interrupted while writing, a full disk,
 // images past the memory budget, names that look like loader options.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -382,6 +383,75 @@ TEST_F(TarnvikTrouble, TheBudgetsEstimatesCoverWhatTheDecodersHold)
             << "held " << ((peak - base) >> 20) << " MB, estimated " << (estimate >> 20);
         remove(file.c_str());
     }
+}
+
+// The anonymous resident memory (the heap, the decoders' buffers) of process `pid` and all its
+// descendants, in bytes. Not VmRSS: the libraries' pages, which every worker shares, would count
+// once for each of them.
+uint64_t FamilyMemory(pid_t pid)
+{
+    uint64_t bytes = 0;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("RssAnon:", 0) == 0)
+            bytes += strtoull(line.c_str() + 8, nullptr, 10) * 1024;
+    // A child is listed under the thread that started it.
+    if (DIR* tasks = opendir(("/proc/" + std::to_string(pid) + "/task").c_str())) {
+        while (const dirent* task = readdir(tasks)) {
+            std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + task->d_name + "/children");
+            for (pid_t child; children >> child;)
+                bytes += FamilyMemory(child);
+        }
+        closedir(tasks);
+    }
+    return bytes;
+}
+
+// In a batch the budget holds for the files in flight together. Four progressive JPEGs, each
+// estimated at 55 % of the budget, with a worker each: every one fits alone, so all are written,
+// but only one at a time. Seen two ways while the batch runs: the output folder never holds two
+// temporaries at once (a file takes its share before it writes, and gives it back only once its
+// output is in place), and the workers' memory together stays within the budget.
+TEST_F(TarnvikTrouble, TheBatchBudgetHoldsForTheFilesInFlightTogether)
+{
+    const std::vector<std::string> names = {"a.jpg", "b.jpg", "c.jpg", "d.jpg"};
+    Save(SmoothImage(4096, 4096, 3), Path("a.jpg[interlace,subsample-mode=off]"));
+    for (size_t i = 1; i < names.size(); ++i)
+        WriteFile(Path(names[i]), ReadFile(Path(names[0])));
+    const Result refused = Run("--max-memory 1M '" + Path("a.jpg") + "' '" + Path("one.jpg") + "'");
+    const size_t at = refused.output.find("would hold about ");
+    ASSERT_NE(at, std::string::npos) << refused.output;
+    const uint64_t estimate = strtoull(refused.output.c_str() + at + 17, nullptr, 10) << 20;
+    const uint64_t budget = estimate * 100 / 55;
+    ASSERT_EQ(mkdir(Path("out").c_str(), 0755), 0);
+    std::vector<std::string> arguments = {"--jobs", std::to_string(names.size()), "--threads", "1", "--max-memory",
+                                          std::to_string(budget >> 20) + "M", "--out-dir", Path("out")};
+    for (const std::string& name : names)
+        arguments.push_back(Path(name));
+    const pid_t pid = Start(arguments);
+    ASSERT_GT(pid, 0);
+    size_t mostTemporaries = 0;
+    uint64_t mostMemory = 0;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) != pid) {
+        const std::vector<std::string> out = Files("out");
+        mostTemporaries = std::max<size_t>(mostTemporaries, size_t(std::count_if(out.begin(), out.end(), [](const std::string& name) {
+                                               return name.find(".tmp-") != std::string::npos;
+                                           })));
+        mostMemory = std::max(mostMemory, FamilyMemory(pid));
+        const timespec pause = {0, 2000000};
+        nanosleep(&pause, nullptr);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a file was refused or failed: " << status;
+    EXPECT_EQ(Files("out"), names);
+    EXPECT_EQ(mostTemporaries, 1u) << "files past the budget together were written at once";
+    printf("estimate %llu MB a file, budget %llu MB, the batch held at most %llu MB\n",
+           (unsigned long long)(estimate >> 20), (unsigned long long)(budget >> 20),
+           (unsigned long long)(mostMemory >> 20));
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)  // their shadow memory counts too
+    // 64 MB for the processes themselves and the pipeline's rows beyond the decoders.
+    EXPECT_LE(mostMemory, budget + (64 << 20)) << "the files in flight held more than the budget together";
+#endif
 }
 
 TEST_F(TarnvikTrouble, AnInputNamedLikeLoaderOptionsIsTheFileOfThatName)
