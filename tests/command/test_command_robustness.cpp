@@ -70,7 +70,7 @@ pid_t Start(const std::vector<std::string>& arguments, int input = -1)
     return pid;
 }
 
-// The savers (libvips' nicknames) behind the extensions `--list-formats` says the command writes.
+// The savers (libvips' classes) behind the extensions `--list-formats` says the command writes.
 std::set<std::string> SaversWritten()
 {
     std::set<std::string> savers;
@@ -398,6 +398,8 @@ uint64_t FamilyMemory(pid_t pid)
     // A child is listed under the thread that started it.
     if (DIR* tasks = opendir(("/proc/" + std::to_string(pid) + "/task").c_str())) {
         while (const dirent* task = readdir(tasks)) {
+            if (task->d_name[0] == '.')
+                continue;
             std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + task->d_name + "/children");
             for (pid_t child; children >> child;)
                 bytes += FamilyMemory(child);
@@ -434,10 +436,10 @@ TEST_F(TarnvikTrouble, TheBatchBudgetHoldsForTheFilesInFlightTogether)
     uint64_t mostMemory = 0;
     int status = 0;
     while (waitpid(pid, &status, WNOHANG) != pid) {
-        const std::vector<std::string> out = Files("out");
-        mostTemporaries = std::max<size_t>(mostTemporaries, size_t(std::count_if(out.begin(), out.end(), [](const std::string& name) {
-                                               return name.find(".tmp-") != std::string::npos;
-                                           })));
+        size_t temporaries = 0;
+        for (const std::string& name : Files("out"))
+            temporaries += name.find(".tmp-") != std::string::npos;
+        mostTemporaries = std::max(mostTemporaries, temporaries);
         mostMemory = std::max(mostMemory, FamilyMemory(pid));
         const timespec pause = {0, 2000000};
         nanosleep(&pause, nullptr);
