@@ -45,19 +45,24 @@ else
   echo "skipped: the full-disk cases mount a small tmpfs, which needs root and a system that allows it"
 fi
 
-# Ctrl-C while writing (Wine turns SIGINT into a console control event): exit 130, the old
-# output kept, no temporary left. Wine ends a Windows program on SIGTERM and SIGHUP by itself,
-# so those reach no handler of the program's.
-mkdir "$work/interrupt" && echo "old contents" > "$work/interrupt/old.png"
-"$runner" "$prefix" "$exe" "$work/in/noise.png" "$work/interrupt/old.png" 2>/dev/null &
-pid=$!  # Wine itself: the runner execs it
-tries=0
-until ls "$work/interrupt" | grep -q 'old.png.tmp-' || [ "$tries" -ge 300 ]; do sleep 0.1; tries=$((tries + 1)); done
-kill -INT "$pid" 2>/dev/null || true  # it may have finished already
-status=0
-wait "$pid" || status=$?
-[ "$tries" -lt 300 ] && [ "$status" -eq 130 ] && only_old "$work/interrupt" "$work/interrupt/old.png"
-check "Ctrl-C while writing (status $status)" $?
+# Ctrl-C while writing, for every saver (Wine turns SIGINT into a console control event): exit
+# 130, the old output kept, no temporary left. Wine ends a Windows program on SIGTERM and SIGHUP
+# by itself, so those reach no handler of the program's. 6000 x 6000 pixels keep even the fastest
+# encoder (TIFF) writing for most of a second, so the interrupt comes while the temporary is there.
+noise "$work/in/interrupted.png" 6000 6000
+for ext in png jpg bmp tif; do
+  rm -rf "$work/interrupt" && mkdir "$work/interrupt" && echo "old contents" > "$work/interrupt/old.$ext"
+  "$runner" "$prefix" "$exe" "$work/in/interrupted.png" "$work/interrupt/old.$ext" 2>/dev/null &
+  pid=$!  # Wine itself: the runner execs it
+  tries=0
+  until ls -A "$work/interrupt" | grep -q "old.$ext.tmp-" || [ "$tries" -ge 300 ]; do sleep 0.1; tries=$((tries + 1)); done
+  kill -INT "$pid" 2>/dev/null || true  # it may have finished already
+  status=0
+  wait "$pid" || status=$?
+  [ "$tries" -lt 300 ] && [ "$status" -eq 130 ] && only_old "$work/interrupt" "$work/interrupt/old.$ext"
+  check "Ctrl-C while writing .$ext (status $status)" $?
+done
+rm "$work/in/interrupted.png"
 
 # The memory budget, from the header: Wine's decoders hold the whole image, so a 2000 x 2000
 # JPEG needs 12 MB, and a header claiming 20000 x 20000 is refused at once under the default 1 GB.
