@@ -77,6 +77,9 @@ gint64 SeekRun(VipsSourceCustom*, gint64 offset, int whence, gpointer data)
     return run.position;
 }
 
+// What a run holds beyond its loader's cache: its state, and rows of buffers.
+constexpr uint64_t kRunBytes = 256 * 1024, kRunRows = 256;
+
 void FreeRun(gpointer data) { delete static_cast<PageRun*>(data); }
 
 int Quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
@@ -227,8 +230,12 @@ TiffPages OpenEveryTiffPage(const std::string& path, int pages, Ref& image, uint
             return TiffPages::kFailed;
         }
     }
-    // Each loader keeps what it cached for its run (a tiled file's tiles) until the image goes.
-    heldBytes = uint64_t(runs.size()) * DecoderHolds(runs[0].get());
+    // Each loader keeps what it cached for its run (a tiled file's tiles) until the image goes,
+    // and its own state and the buffers of the threads that read it (measured: 20,000 pages of
+    // 64 x 64 grey held some 260 KB a run; 2,000 of 2000 x 16 RGB some 1.4 MB).
+    const VipsImage* page = runs[0].get();
+    const uint64_t rowBytes = uint64_t(page->Xsize) * uint64_t(page->Bands) * uint64_t(vips_format_sizeof(page->BandFmt));
+    heldBytes = uint64_t(runs.size()) * (DecoderHolds(runs[0].get()) + kRunBytes + kRunRows * rowBytes);
     // Joined in pairs, so that a request passes few joins on its way to its run.
     while (runs.size() > 1) {
         std::vector<Ref> joined((runs.size() + 1) / 2);
