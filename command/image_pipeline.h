@@ -66,9 +66,15 @@ struct BatchEvents {
 };
 
 // Recolours every file as RecolourFile does, settings.jobs files at once (rules/files_in_flight.h),
-// each file's failure its own. Returns when every file has finished.
-void RecolourFiles(kit::FilterModule& module, const Settings& settings, const std::vector<BatchFile>& files,
+// each file's failure its own; a file past its time limit (rules/time_limit.h) fails with
+// TimeLimitText. Returns when every file has finished: true when nothing it started runs on,
+// false when a thread whose file was given up still does (Windows: a thread cannot be stopped
+// alone), so that the run must end through EndLeavingThreads.
+bool RecolourFiles(kit::FilterModule& module, const Settings& settings, const std::vector<BatchFile>& files,
                    const BatchEvents& events);
+// Ends the process with `status` at once, its output flushed and its live temporaries removed,
+// waiting on nothing the threads left behind may hold.
+[[noreturn]] void EndLeavingThreads(int status);
 
 // A batch's worker process, where RecolourFiles runs files in processes of their own (never
 // started by users): true when `arguments` are a worker's command line, with the settings it

@@ -102,8 +102,7 @@ int RunBatch(kit::FilterModule& module, const Options& options, const Settings& 
             PrintRecord(plan.files[file].input, done ? plan.files[file].output : "", done ? "" : reason);
         progress.Finished(file);
     };
-    if (!files.empty())
-        pipeline::RecolourFiles(module, settings, files, events);
+    const bool allEnded = files.empty() || pipeline::RecolourFiles(module, settings, files, events);
     line.Clear();
     if (plan.skipped > 0 && !options.quiet)
         Print(stderr, "tarnvik: %s in the folders skipped: no loader here reads %s\n", Files(plan.skipped).c_str(),
@@ -115,11 +114,12 @@ int RunBatch(kit::FilterModule& module, const Options& options, const Settings& 
         Print(stderr, "tarnvik: %s to folders not followed\n",
               (std::to_string(plan.linkedFolders) + (plan.linkedFolders == 1 ? " link" : " links")).c_str());
     const size_t count = plan.files.size() + plan.refused.size();
-    if (failed > 0) {
+    if (failed > 0)
         Print(stderr, "tarnvik: %s of %s files failed\n", std::to_string(failed).c_str(), std::to_string(count).c_str());
-        return kFailure;
-    }
-    return 0;
+    const int status = failed > 0 ? kFailure : 0;
+    if (!allEnded)  // what the run would tear down on its way out, a thread left behind may still use
+        pipeline::EndLeavingThreads(status);
+    return status;
 }
 
 } // namespace tarnvik::command

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdio.h>
 #include <spawn.h>
 #include <string.h>
 #include <sys/socket.h>
@@ -161,7 +162,7 @@ void StopWorker(Worker& worker)
 
 } // namespace
 
-void RecolourFiles(kit::FilterModule&, const Settings& settings, const std::vector<BatchFile>& files,
+bool RecolourFiles(kit::FilterModule&, const Settings& settings, const std::vector<BatchFile>& files,
                    const BatchEvents& events)
 {
     const unsigned inFlight = rules::FilesInFlight(settings.jobs, files.size());
@@ -262,6 +263,16 @@ void RecolourFiles(kit::FilterModule&, const Settings& settings, const std::vect
             }
         }
     }
+    return true;  // a worker past its limit is killed: nothing is left behind
+}
+
+// Not needed here, where RecolourFiles kills a worker past its limit and leaves nothing behind;
+// it ends the process at once as the Windows build does.
+void EndLeavingThreads(int status)
+{
+    fflush(stdout);
+    fflush(stderr);
+    _exit(status);
 }
 
 } // namespace tarnvik::pipeline

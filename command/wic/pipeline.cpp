@@ -12,6 +12,7 @@
 #include <atomic>
 #include <new>
 
+#include "file_watch.h"
 #include "image_pipeline.h"
 #include "input.h"
 #include "jpeg_quality.h"
@@ -62,10 +63,11 @@ void NoteIgnoredQuality(const OutputName& name, const NoteFunction& note)
 
 // Takes `pixels` (in work.format) strip by strip, recolours each through `module` (on `threads`
 // threads) unless it is null, and writes them as `name` says to `temporary`, with lines about
-// what was lost to `note`.
+// what was lost to `note`. Stops between strips once `watch` (when there is one) is given up.
 bool WriteStrips(kit::FilterModule* module, unsigned threads, IWICBitmapSource* pixels, const Work& work,
                  const FrameDescription& frame, const OutputName& name, const std::string& temporary,
-                 const ProgressFunction& progress, const NoteFunction& note, std::string& error)
+                 const ProgressFunction& progress, const NoteFunction& note, const FileWatch* watch,
+                 std::string& error)
 {
     kit::StripRecolourer filter;
     if (module != nullptr && !filter.Start(*module, threads, error))
@@ -91,6 +93,11 @@ bool WriteStrips(kit::FilterModule* module, unsigned threads, IWICBitmapSource* 
     else
         NoteLosses(encoder, name, note);
     for (UINT y = 0; SUCCEEDED(hr) && y < frame.height; y += rows) {
+        if (watch != nullptr && watch->GivenUp()) {
+            hr = E_ABORT;
+            error = "given up";  // the batch has said why
+            break;
+        }
         const UINT count = std::min(rows, frame.height - y);
         const WICRect rect = {0, INT(y), INT(frame.width), INT(count)};
         hr = pixels->CopyPixels(&rect, UINT(stride), UINT(stride * count), strip.data());
@@ -211,9 +218,9 @@ bool CanWrite(const std::string& output)
     return ParseOutputName(output, name, error);
 }
 
-bool RecolourFile(kit::FilterModule& module, const Settings& settings, const std::string& input,
-                  const std::string& output, unsigned threads, const NoteFunction& note,
-                  const ProgressFunction& progress, std::string& reason)
+bool RecolourWatchedFile(kit::FilterModule& module, const Settings& settings, const std::string& input,
+                         const std::string& output, unsigned threads, const NoteFunction& note,
+                         const ProgressFunction& progress, FileWatch* watch, std::string& reason)
 {
     if (input == "-" || output == "-") {
         reason = "- (standard input or output): this build reads and writes files only";
@@ -228,6 +235,8 @@ bool RecolourFile(kit::FilterModule& module, const Settings& settings, const std
             FrameDescription description;
             const auto withinBudget = [&](const FrameDescription& header, const Work& headerWork,
                                           std::string& refusal) {
+                if (watch != nullptr)  // its time limit follows from its pixels from now on
+                    watch->SizeKnown(uint64_t(header.width) * header.height);
                 // Wine's BMP and TIFF encoders hold the whole image until they commit.
                 const bool wholeOut =
                     name.container == GUID_ContainerFormatBmp || name.container == GUID_ContainerFormatTiff;
@@ -240,10 +249,24 @@ bool RecolourFile(kit::FilterModule& module, const Settings& settings, const std
             if (!work.note.empty())
                 note(work.note);
             NoteIgnoredQuality(name, note);
-            return WriteStrips(&module, threads == 0 ? platform::ProcessorCount() : threads, pixels.Get(), work,
-                               description, name, temporary, progress, note, failure);
+            if (!WriteStrips(&module, threads == 0 ? platform::ProcessorCount() : threads, pixels.Get(), work,
+                             description, name, temporary, progress, note, watch, failure))
+                return false;
+            // The last step before the move into place: a file given up by now stays unwritten.
+            if (watch != nullptr && !watch->Commit()) {
+                failure = "given up";
+                return false;
+            }
+            return true;
         },
         reason);
+}
+
+bool RecolourFile(kit::FilterModule& module, const Settings& settings, const std::string& input,
+                  const std::string& output, unsigned threads, const NoteFunction& note,
+                  const ProgressFunction& progress, std::string& reason)
+{
+    return RecolourWatchedFile(module, settings, input, output, threads, note, progress, nullptr, reason);
 }
 
 bool WritePng(const Image& image, const std::string& path, std::string& reason)
@@ -275,7 +298,7 @@ bool WritePng(const Image& image, const std::string& path, std::string& reason)
         path,
         [&](const OutputName& name, const std::string& temporary, std::string& failure) {
             return WriteStrips(nullptr, 1, bitmap.Get(), work, description, name, temporary, nullptr,
-                               [](const std::string&) {}, failure);
+                               [](const std::string&) {}, nullptr, failure);
         },
         reason);
 }

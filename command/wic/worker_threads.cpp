@@ -1,71 +1,203 @@
 // Files in flight on threads of one process, each thread in COM's multithreaded apartment. WIC
 // answers every call with its own HRESULT, so a file's failure is told by its own calls alone.
+// The calling thread watches the files in flight: one past its time limit (a decoder caught in a
+// loop, say) is given up and its thread left to run on unseen, with a new thread in its place.
 #include <objbase.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <windows.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "file_watch.h"
 #include "image_pipeline.h"
+#include "platform.h"
 #include "rules/files_in_flight.h"
+#include "rules/live_temporaries.h"
+#include "rules/time_limit.h"
 
 namespace tarnvik::pipeline {
+namespace {
 
-void RecolourFiles(kit::FilterModule& module, const Settings& settings, const std::vector<BatchFile>& files,
+// What the threads share. A thread left behind may outlive RecolourFiles, so each holds it.
+struct Batch {
+    explicit Batch(size_t files) : watches(files) {}
+
+    std::mutex lock;  // over all below; the events are called under it, one at a time
+    std::condition_variable changed;  // a file has started or finished, or a thread has ended
+    std::vector<FileWatch> watches;   // one per file
+    struct Flying {
+        size_t file;
+        size_t thread;  // its index among the supervisor's threads
+    };
+    std::vector<Flying> flying;  // the files in flight
+    size_t next = 0, finished = 0;
+    unsigned running = 0;     // threads taking files
+    unsigned leftBehind = 0;  // threads whose file was given up, still running
+};
+
+// A thread's work: file after file until there are none, or until its file is given up. The
+// batch's files, settings, module and events outlive every thread that may still use them:
+// RunBatch ends the process before it returns when a thread is left behind.
+void TakeFiles(std::shared_ptr<Batch> batch, size_t thread, kit::FilterModule& module, const Settings& settings,
+               const std::vector<BatchFile>& files, const BatchEvents& events, unsigned inFlight)
+{
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    bool givenUp = false;
+    while (!givenUp) {
+        size_t file;
+        unsigned threads;
+        {
+            std::lock_guard<std::mutex> hold(batch->lock);
+            if (batch->next >= files.size())
+                break;
+            file = batch->next++;
+            threads = rules::ThreadsForFile(settings.threads, inFlight, files.size() - file);
+            batch->watches[file].Start();
+            batch->flying.push_back({file, thread});
+            batch->changed.notify_all();  // its clock is running
+        }
+        FileWatch& watch = batch->watches[file];
+        // Nothing may escape a worker thread: a file that runs out of memory fails alone.
+        bool done = false;
+        std::string reason;
+        try {
+            done = RecolourWatchedFile(
+                module, settings, files[file].input, files[file].output, threads,
+                [&](const std::string& note) {
+                    std::lock_guard<std::mutex> hold(batch->lock);
+                    if (!watch.GivenUp())
+                        events.note(file, note);
+                },
+                [&](int percent) {
+                    std::lock_guard<std::mutex> hold(batch->lock);
+                    if (!watch.GivenUp())
+                        events.progress(file, percent);
+                },
+                &watch, reason);
+        } catch (const std::exception&) {
+            reason = "not enough memory";
+        }
+        std::lock_guard<std::mutex> hold(batch->lock);
+        givenUp = watch.GivenUp();  // then the supervisor has told of it, and has a thread in this one's place
+        if (givenUp)
+            continue;
+        batch->flying.erase(std::find_if(batch->flying.begin(), batch->flying.end(),
+                                         [&](const Batch::Flying& flying) { return flying.file == file; }));
+        try {
+            events.finished(file, done, reason);
+        } catch (const std::exception&) {
+        }
+        ++batch->finished;
+        batch->changed.notify_all();
+    }
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    std::lock_guard<std::mutex> hold(batch->lock);
+    if (givenUp)
+        --batch->leftBehind;
+    else
+        --batch->running;
+    batch->changed.notify_all();
+}
+
+} // namespace
+
+bool RecolourFiles(kit::FilterModule& module, const Settings& settings, const std::vector<BatchFile>& files,
                    const BatchEvents& events)
 {
     const unsigned inFlight = rules::FilesInFlight(settings.jobs, files.size());
-    std::mutex lock;  // the events are called one at a time, and the next file is taken under it
-    size_t next = 0;
-    const auto work = [&]() {
-        const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        for (;;) {
-            size_t file;
-            unsigned threads;
-            {
-                std::lock_guard<std::mutex> hold(lock);
-                if (next >= files.size())
-                    break;
-                file = next++;
-                threads = rules::ThreadsForFile(settings.threads, inFlight, files.size() - file);
-            }
-            // Nothing may escape a worker thread: a file that runs out of memory fails alone.
-            bool done = false;
-            std::string reason;
-            try {
-                done = RecolourFile(
-                    module, settings, files[file].input, files[file].output, threads,
-                    [&](const std::string& note) {
-                        std::lock_guard<std::mutex> hold(lock);
-                        events.note(file, note);
-                    },
-                    [&](int percent) {
-                        std::lock_guard<std::mutex> hold(lock);
-                        events.progress(file, percent);
-                    },
-                    reason);
-            } catch (const std::exception&) {
-                reason = "not enough memory";
-            }
-            try {
-                std::lock_guard<std::mutex> hold(lock);
-                events.finished(file, done, reason);
-            } catch (const std::exception&) {
-            }
-        }
-        if (SUCCEEDED(com))
-            CoUninitialize();
-    };
+    const auto batch = std::make_shared<Batch>(files.size());
     std::vector<std::thread> threads;
-    try {
-        for (unsigned i = 1; i < inFlight; ++i)
-            threads.emplace_back(work);
-    } catch (const std::exception&) {
-        // No more threads to be had: the files go through those there are.
+    // Under the lock; false when no thread could be started.
+    const auto startThread = [&]() {
+        try {
+            threads.emplace_back(TakeFiles, batch, threads.size(), std::ref(module), std::cref(settings),
+                                 std::cref(files), std::cref(events), inFlight);
+        } catch (const std::exception&) {
+            return false;  // no more threads to be had: the files go through those there are
+        }
+        ++batch->running;
+        return true;
+    };
+    std::unique_lock<std::mutex> hold(batch->lock);
+    for (unsigned i = 0; i < inFlight && startThread(); ++i) {
     }
-    work();
+    if (batch->running == 0) {  // not one: the files go through this thread, unwatched
+        ++batch->running;
+        hold.unlock();
+        TakeFiles(batch, 0, module, settings, files, events, inFlight);
+        return true;
+    }
+    while (batch->finished < files.size() || batch->running > 0) {
+        double wait = -1;  // seconds until the nearest limit
+        for (size_t i = 0; i < batch->flying.size();) {
+            const Batch::Flying flying = batch->flying[i];
+            FileWatch& watch = batch->watches[flying.file];
+            double limit;
+            const double left = watch.SecondsLeft(settings.secondsPerMegapixel, limit);
+            if (limit <= 0) {
+                ++i;
+                continue;
+            }
+            if (left > 0) {
+                wait = wait < 0 ? left : std::min(wait, left);
+                ++i;
+                continue;
+            }
+            if (!watch.GiveUp()) {  // its output is being moved into place: it finishes soon
+                ++i;
+                continue;
+            }
+            batch->flying.erase(batch->flying.begin() + ptrdiff_t(i));
+            threads[flying.thread].detach();
+            --batch->running;
+            ++batch->leftBehind;
+            try {
+                events.finished(flying.file, false, rules::TimeLimitText(limit, watch.Pixels()));
+            } catch (const std::exception&) {
+            }
+            ++batch->finished;
+            if (batch->next < files.size())
+                startThread();  // when none can be had, the others take its files
+        }
+        if (batch->running == 0 && batch->next < files.size()) {
+            // Every thread was given up and no new one can be had: this one takes the rest.
+            ++batch->running;
+            hold.unlock();
+            TakeFiles(batch, threads.size(), module, settings, files, events, inFlight);
+            hold.lock();
+            continue;
+        }
+        if (wait < 0)
+            batch->changed.wait(hold);
+        else
+            batch->changed.wait_for(hold, std::chrono::duration<double>(wait));
+    }
+    const bool allEnded = batch->leftBehind == 0;
+    hold.unlock();
     for (std::thread& thread : threads)
-        thread.join();
+        if (thread.joinable())
+            thread.join();
+    return allEnded;
+}
+
+void EndLeavingThreads(int status)
+{
+    // Not ExitProcess: it would wait on the loader lock and the heap locks the threads left
+    // behind may hold. Their temporaries are still open, with FILE_SHARE_DELETE: their names go
+    // now, the files when the process ends.
+    fflush(stdout);
+    fflush(stderr);
+    rules::RemoveLiveTemporaries([](const char* path) { platform::RemoveFile(path); }, false);
+    TerminateProcess(GetCurrentProcess(), UINT(status));
+    _exit(status);  // not reached
 }
 
 } // namespace tarnvik::pipeline

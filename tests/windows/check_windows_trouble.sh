@@ -141,5 +141,28 @@ else
   echo "skipped: cannot make a second Wine prefix"
 fi
 
+# A file past its time limit in a batch: it fails alone with its name, its thread is left to run
+# on unseen, and a new thread takes its slot (one file in flight), so the quick file after it is
+# written. 30 megapixels of noise into PNG take Wine's encoder about 12 s here, five times the
+# 2.4 s that 0.08 s per megapixel gives them; the quick file gets 0.48 s (6 megapixels counted at
+# least). Once in strips, so its thread stops at the next one; once as one strip, so its thread
+# is inside one encoder call when it is given up, as in a decoder caught in a loop: the run must
+# not wait on it. Either way the run ends soon after the limit, with no output or temporary of
+# the slow file left.
+noise "$work/in/slow.png" 6000 5000
+vips black "$work/in/quick.png" 64 64 --bands 3
+for rows in "" 5000; do
+  rm -rf "$work/limited"
+  started=$(date +%s)
+  status=0
+  TARNVIK_STRIP_ROWS=$rows "$runner" "$prefix" "$exe" --jobs 1 --time-limit 0.08 "$work/in/slow.png" "$work/in/quick.png" \
+    --out-dir "$work/limited" 2> "$work/limited.err" || status=$?
+  took=$(($(date +%s) - started))
+  [ "$status" -eq 1 ] &&
+    grep -q "slow.png: given up after 2.4 s, its time limit for 30 megapixels (--time-limit)" "$work/limited.err" &&
+    [ "$(ls -A "$work/limited")" = quick.png ] && [ "$took" -le 8 ]
+  check "a file past its time limit, strips of ${rows:-the default} rows (status $status in $took s: $(cat "$work/limited.err"))" $?
+done
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
