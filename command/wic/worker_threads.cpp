@@ -142,16 +142,10 @@ bool RecolourFiles(kit::FilterModule& module, const Settings& settings, const st
             FileWatch& watch = batch->watches[flying.file];
             double limit;
             const double left = watch.SecondsLeft(settings.secondsPerMegapixel, limit);
-            if (limit <= 0) {
-                ++i;
-                continue;
-            }
-            if (left > 0) {
-                wait = wait < 0 ? left : std::min(wait, left);
-                ++i;
-                continue;
-            }
-            if (!watch.GiveUp()) {  // its output is being moved into place: it finishes soon
+            // Not given up while its output is being moved into place: it finishes soon then.
+            if (limit <= 0 || left > 0 || !watch.GiveUp()) {
+                if (limit > 0 && left > 0)
+                    wait = wait < 0 ? left : std::min(wait, left);
                 ++i;
                 continue;
             }
