@@ -1,6 +1,6 @@
 #!/bin/sh
-# tarnvik.exe under Wine when things go wrong around it: a full disk, Ctrl-C while writing,
-# images past the memory budget, damaged JPEGs. Each must fail the file (or end the run) with
+# tarnvik.exe under Wine when things go wrong around it: a full disk, Ctrl-C or a kill while
+# writing, images past the memory budget, damaged JPEGs. Each must fail the file (or end the run) with
 # the old output untouched and no temporary left.
 # Usage: check_windows_trouble.sh WINE_RUNNER WINE_PREFIX TARNVIK_EXE WORK_DIR
 set -u  # each check counts its own failure; a failed step fails the checks after it
@@ -45,19 +45,35 @@ else
   echo "skipped: the full-disk cases mount a small tmpfs, which needs root and a system that allows it"
 fi
 
-# Ctrl-C while writing (Wine turns SIGINT into a console control event): exit 130, the old
-# output kept, no temporary left. Wine ends a Windows program on SIGTERM and SIGHUP by itself,
-# so those reach no handler of the program's.
-mkdir "$work/interrupt" && echo "old contents" > "$work/interrupt/old.png"
-"$runner" "$prefix" "$exe" "$work/in/noise.png" "$work/interrupt/old.png" 2>/dev/null &
-pid=$!  # Wine itself: the runner execs it
-tries=0
-until ls "$work/interrupt" | grep -q 'old.png.tmp-' || [ "$tries" -ge 300 ]; do sleep 0.1; tries=$((tries + 1)); done
-kill -INT "$pid" 2>/dev/null || true  # it may have finished already
-status=0
-wait "$pid" || status=$?
+# Stopped while writing: the old output kept, no temporary left. stop_while_writing SIGNAL NAME
+# starts a run into NAME/old.png, sends SIGNAL to Wine once the temporary is there, and waits up
+# to 5 s for the folder to hold only the old file; $status is the run's, $tries how long the
+# temporary took (300: never seen).
+stop_while_writing() {
+  mkdir "$work/$2" && echo "old contents" > "$work/$2/old.png"
+  "$runner" "$prefix" "$exe" "$work/in/noise.png" "$work/$2/old.png" 2>/dev/null &
+  pid=$!  # Wine itself: the runner execs it
+  tries=0
+  until ls "$work/$2" | grep -q 'old.png.tmp-' || [ "$tries" -ge 300 ]; do sleep 0.1; tries=$((tries + 1)); done
+  kill -"$1" "$pid" 2>/dev/null || true  # it may have finished already
+  status=0
+  wait "$pid" || status=$?
+  waited=0  # wineserver closes a killed process's handles after it has gone
+  until only_old "$work/$2" "$work/$2/old.png" || [ "$waited" -ge 50 ]; do sleep 0.1; waited=$((waited + 1)); done
+}
+# Ctrl-C (Wine turns SIGINT into a console control event): the handler removes the temporary
+# and exits 130.
+stop_while_writing INT interrupt
 [ "$tries" -lt 300 ] && [ "$status" -eq 130 ] && only_old "$work/interrupt" "$work/interrupt/old.png"
 check "Ctrl-C while writing (status $status)" $?
+# Ended where no handler runs: SIGKILL, and SIGTERM, which Wine ends a Windows program on by
+# itself (on Windows, TerminateProcess or Task Manager). The temporary, marked for deletion while
+# it is written, goes as the system closes the dead process's handles.
+for signal in KILL TERM; do
+  stop_while_writing "$signal" "killed-$signal"
+  [ "$tries" -lt 300 ] && [ "$status" -gt 128 ] && only_old "$work/killed-$signal" "$work/killed-$signal/old.png"
+  check "SIG$signal to Wine while writing (status $status: $(ls -A "$work/killed-$signal" | tr '\n' ' '))" $?
+done
 
 # The memory budget, from the header: Wine's decoders hold the whole image, so a 2000 x 2000
 # JPEG needs 12 MB, and a header claiming 20000 x 20000 is refused at once under the default 1 GB.
