@@ -12,7 +12,8 @@ namespace tarnvik::pipeline {
 size_t StripHeight(size_t stride, size_t height, size_t blockRows, uint64_t rowBytes, uint64_t roomBytes)
 {
     const size_t usual = kit::StripRows(stride, height);
-    if (blockRows == 0 || usual >= height || getenv("TARNVIK_STRIP_ROWS") != nullptr)
+    const char* asked = getenv("TARNVIK_STRIP_ROWS");  // a height the tests set, as kit::StripRows reads it
+    if (blockRows == 0 || usual >= height || (asked != nullptr && strtol(asked, nullptr, 10) > 0))
         return usual;
     if (usual >= blockRows)
         return std::min(height, usual / blockRows * blockRows);
