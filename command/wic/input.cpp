@@ -116,9 +116,10 @@ uint64_t RowBytes(IWICImagingFactory* factory, UINT width, const GUID& format)
     return (uint64_t(width) * bits + 7) / 8;
 }
 
-// What the frame's decoder holds, and how many rows it decodes at once: Wine's JPEG, PNG, BMP and
-// GIF decoders decode the whole frame on the first read; its TIFF decoder one tile or strip at a
-// time, keeping the last one.
+// What the frame's decoder holds, and the height of the blocks it decodes narrower than the
+// frame: Wine's JPEG, PNG, BMP and GIF decoders decode the whole frame on the first read; its
+// TIFF decoder one tile or strip at a time, keeping the last one, which serves every strip of
+// rows inside it only when it is as wide as the frame.
 void DecoderHolds(IWICImagingFactory* factory, const std::wstring& path, const FrameDescription& frame,
                   const GUID& format, Work& work)
 {
@@ -127,7 +128,7 @@ void DecoderHolds(IWICImagingFactory* factory, const std::wstring& path, const F
         return;
     }
     const TiffBlock block = ReadTiffBlock(factory, path, frame.width, frame.height);
-    work.blockRows = block.height;
+    work.blockRows = block.width < frame.width ? block.height : 0;
     work.decoderBytes = RowBytes(factory, block.width, format) * block.height;
 }
 

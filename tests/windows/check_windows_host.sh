@@ -39,8 +39,8 @@ done
 windows "$work/in/rgb.png" "$work/windows-rgb.bmp" && same_pixels "$work/native-rgb.png" "$work/windows-rgb.bmp"
 check "RGB to BMP" $?
 
-# TIFF whose decoder reads blocks taller than the usual strip (tiles of 1024 x 1024, and strips
-# of 1024 rows, 2048 pixels wide): the strips line up with the blocks, to the same pixels.
+# TIFF whose decoder reads blocks taller than the usual strip, 2048 pixels wide: tiles of 1024 x
+# 1024 (strips a tile row tall), and strips of 1024 rows (the usual strips); the same pixels.
 for seed in 1 2 3; do
   vips gaussnoise "$work/in/noise.v" 2048 1100 --seed $seed && vips cast "$work/in/noise.v" "$work/in/noise$seed.v" uchar
 done
@@ -51,7 +51,7 @@ vips copy "$work/in/noise.png" "$work/in/plain.tif" && tiffcp -s -r 1024 "$work/
 for name in tiled striped; do
   STRIP_ROWS=0 windows "$work/in/$name.tif" "$work/windows-$name.png" &&
     same_pixels "$work/native-noise.png" "$work/windows-$name.png"
-  check "$name TIFF in strips of its blocks" $?
+  check "$name TIFF, blocks taller than the usual strip" $?
 done
 
 # Images the filter cannot take as they are: converted with a note, to the Linux command's pixels.

@@ -84,6 +84,13 @@ windows --max-memory 8M "$work/in/photo.jpg" "$work/budget.png" 2> "$work/budget
 check "--max-memory refuses what the decoder would hold" $?
 windows --max-memory 16M "$work/in/photo.jpg" "$work/budget.png" 2>/dev/null && [ -s "$work/budget.png" ]
 check "--max-memory lets through what fits" $?
+# Wine's TIFF decoder holds a whole strip (or tile) of the file's: a TIFF of one 12 MB strip is
+# refused under 8 MB, as the JPEG is.
+vips copy "$work/in/noise.png" "$work/in/plain.tif" && tiffcp -s -r 2000 "$work/in/plain.tif" "$work/in/one-strip.tif"
+status=0
+windows --max-memory 8M "$work/in/one-strip.tif" "$work/strip.png" 2> "$work/strip.err" || status=$?
+[ "$status" -eq 1 ] && grep -q "past the memory budget of 8 MB" "$work/strip.err" && [ ! -e "$work/strip.png" ]
+check "--max-memory counts the TIFF decoder's strip (status $status)" $?
 cp "$work/in/photo.jpg" "$work/in/huge.jpg" && claiming "$work/in/huge.jpg" 20000 20000
 status=0
 windows "$work/in/huge.jpg" "$work/huge.png" 2> "$work/huge.err" || status=$?
