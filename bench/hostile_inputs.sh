@@ -16,7 +16,7 @@ runs=1
 vips gaussnoise page.v 64 64 && vips cast page.v page8.v uchar
 # One line per page count, for an output of one page (PNG) or of every page (TIFF).
 pages_into() {
-  for pages in 250 500 1000 2000; do
+  for pages in 250 1000 4000 20000; do
     vips replicate page8.v tall.v 1 "$pages"
     vips copy tall.v pages.tif[page-height=64]
     echo "  $pages pages: $(measure timeout 600 "$tarnvik" pages.tif "$1")"
@@ -24,7 +24,7 @@ pages_into() {
 }
 echo "multipage TIFF of 64 x 64 pages into PNG: seconds, peak KB"
 pages_into one.png
-echo "the same into TIFF (every page written; libvips reads each page's header from the first)"
+echo "the same into TIFF (every page written: a loader for each run of 32 pages)"
 pages_into all.tif
 
 echo "ASCII PPM into PNG: seconds, peak KB"

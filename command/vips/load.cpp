@@ -17,6 +17,7 @@
 #include "rules/notes.h"
 #include "rules/png_structure.h"
 #include "rules/tiff_tag_sizes.h"
+#include "tiff_pages.h"
 
 namespace tarnvik::pipeline {
 namespace {
@@ -95,6 +96,31 @@ int UnevenPages(const char* loader, const std::string& path, VipsSource* source)
             return pages;
     }
     return 0;
+}
+
+// Every page of a TIFF file of more pages than one loader reads in good time; kNotTaken for a
+// file of fewer, which libvips reads as it is.
+TiffPages OpenManyTiffPages(const char* loader, const std::string& path, Ref& image, int& unevenPages,
+                            uint64_t& heldBytes, std::string& error)
+{
+    Ref first;
+    int pages = 0;
+    if (!Open(loader, path, nullptr, false, first) || !vips_image_get_typeof(first.get(), VIPS_META_N_PAGES) ||
+        vips_image_get_int(first.get(), VIPS_META_N_PAGES, &pages) != 0 || pages <= kPagesPerLoader) {
+        vips_error_clear();  // the usual open says why
+        return TiffPages::kNotTaken;
+    }
+    Ref every;
+    const TiffPages opened = OpenEveryTiffPage(path, pages, every, heldBytes, error);
+    if (opened == TiffPages::kOpened) {
+        image.Reset(every.get());
+        g_object_ref(every.get());
+    } else if (opened == TiffPages::kUneven) {  // page 0 alone, for a format of one page
+        image.Reset(first.get());
+        g_object_ref(first.get());
+        unevenPages = pages;
+    }
+    return opened;
 }
 
 // The TIFF loader for a file that begins as a TIFF but that libvips would not give it, because
@@ -249,14 +275,14 @@ bool ForFilter(VipsImage* loaded, Ref& result, std::string& note, std::string& e
     return true;
 }
 
-bool WithinLimits(VipsImage* header, uint64_t maxPixels, uint64_t budgetBytes, std::string& error)
+bool WithinLimits(VipsImage* header, uint64_t maxPixels, uint64_t budgetBytes, uint64_t heldBytes, std::string& error)
 {
     uint64_t width = uint64_t(header->Xsize), height = uint64_t(header->Ysize);
     DroppedSides(width, height);
     const uint64_t side = VIPS_MAX_COORD;
     return rules::WithinSizeLimit(width, height, error, maxPixels, std::min(side, kit::kMaxWidth),
                                   std::min(side, kit::kMaxHeight)) &&
-           rules::WithinBudget(width, height, DecoderHolds(header), budgetBytes, error);
+           rules::WithinBudget(width, height, heldBytes, budgetBytes, error);
 }
 
 bool StartDecoding(VipsImage* image, std::string& error)
@@ -313,12 +339,17 @@ bool Load(const std::string& path, bool allPages, uint64_t budgetBytes, Ref& ima
         vips_error_clear();
     }
     bool opened = false;
+    TiffPages many = TiffPages::kNotTaken;
+    uint64_t heldBytes = 0;  // what the loader holds
     // libvips still names a blocked loader for the file, and its own error says not why.
     if (loader != nullptr && IsBlocked(loader)) {
         error = std::string("this format is read only by libvips' ") + loader +
                 ", which is blocked as unsafe for untrusted files (--trust-input reads it)";
     } else if (loader != nullptr && bracket != std::string::npos) {
         opened = OpenWithOptions(loader, file, path.substr(bracket), image);
+    } else if (loader != nullptr && allPages && source == nullptr && strcmp(loader, "VipsForeignLoadTiffFile") == 0 &&
+               (many = OpenManyTiffPages(loader, path, image, unevenPages, heldBytes, error)) != TiffPages::kNotTaken) {
+        opened = many != TiffPages::kFailed;
     } else if (loader != nullptr) {
         // Only page 0 when the output holds one: libvips 8.14 reads each page's header by walking
         // the directories from the start, so every page would cost the pages before it.
@@ -346,10 +377,12 @@ bool Load(const std::string& path, bool allPages, uint64_t budgetBytes, Ref& ima
         g_object_unref(source);
     // The header's size first, which says more of a file that claims too much.
     const bool pnm = loader != nullptr && strcmp(loader, "VipsForeignLoadPpmFile") == 0;
-    if (!opened || !WithinLimits(image.get(), kit::kMaxPixels, budgetBytes, error))
+    if (opened && many != TiffPages::kOpened)
+        heldBytes = DecoderHolds(image.get());
+    if (!opened || !WithinLimits(image.get(), kit::kMaxPixels, budgetBytes, heldBytes, error))
         return false;
     if (imageSizeListener)
-        imageSizeListener(uint64_t(image.get()->Xsize) * uint64_t(image.get()->Ysize), DecoderHolds(image.get()));
+        imageSizeListener(uint64_t(image.get()->Xsize) * uint64_t(image.get()->Ysize), heldBytes);
     return (!pnm || PnmHoldsItsSamples(name, error)) && StartDecoding(image.get(), error);
 }
 

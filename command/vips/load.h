@@ -31,8 +31,9 @@ bool Load(const std::string& path, bool allPages, uint64_t budgetBytes, Ref& ima
 void SetImageSizeListener(const std::function<void(uint64_t pixels, uint64_t heldBytes)>& listener);
 
 // The header checks of Load, for images loaded another way: false, with the size-limit line,
-// for an image of more than `maxPixels`, a side libvips dropped, or a loader past the budget.
-bool WithinLimits(VipsImage* header, uint64_t maxPixels, uint64_t budgetBytes, std::string& error);
+// for an image of more than `maxPixels`, a side libvips dropped, or a loader that holds
+// `heldBytes` past the budget.
+bool WithinLimits(VipsImage* header, uint64_t maxPixels, uint64_t budgetBytes, uint64_t heldBytes, std::string& error);
 
 // Runs the loader's start on this thread by asking for one pixel, before any worker thread
 // does. libvips runs a loader's decode (all of it, for an interlaced PNG) in the start of

@@ -5,6 +5,7 @@
 #include <vips/vips.h>
 
 #include "buffer_pipeline.h"
+#include "decoder_memory.h"
 #include "exif_thumbnail.h"
 #include "filter_step.h"
 #include "formats.h"
@@ -147,7 +148,7 @@ bool RecolourBuffer(kit::FilterModule& module, const void* data, size_t size, co
         error = TakeVipsError();
         return false;
     }
-    return WithinLimits(loaded.get(), maxPixels, rules::kDefaultBudget, error) && StartDecoding(loaded.get(), error) &&
+    return WithinLimits(loaded.get(), maxPixels, rules::kDefaultBudget, DecoderHolds(loaded.get()), error) && StartDecoding(loaded.get(), error) &&
            Recolour(module, loaded.get(), recoloured, note, error) &&
            SaveToBuffer(recoloured.get(), format, encoded, error);
 }

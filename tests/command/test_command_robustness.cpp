@@ -1,6 +1,9 @@
 // The tarnvik program when things go wrong around it: interrupted while writing, a full disk,
 // images past the memory budget, names that look like loader options.
+#include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <string.h>
 #include <spawn.h>
@@ -9,7 +12,10 @@
 #include <time.h>
 
 #include <algorithm>
+#include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "command/command_fixture.h"
@@ -37,8 +43,9 @@ protected:
 };
 
 // Starts the command with `arguments` with SIGINT and SIGHUP at their defaults (a test runner
-// may have them ignored, which the command respects); its process id.
-pid_t Start(const std::vector<std::string>& arguments)
+// may have them ignored, which the command respects), reading `input` as its standard input when
+// given; its process id.
+pid_t Start(const std::vector<std::string>& arguments, int input = -1)
 {
     std::vector<char*> argv = {const_cast<char*>(TARNVIK_COMMAND)};
     for (const std::string& argument : arguments)
@@ -52,32 +59,123 @@ pid_t Start(const std::vector<std::string>& arguments)
     sigaddset(&defaults, SIGHUP);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (input >= 0)
+        posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
     pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, TARNVIK_COMMAND, nullptr, &attributes, argv.data(), environ), 0);
+    EXPECT_EQ(posix_spawn(&pid, TARNVIK_COMMAND, &actions, &attributes, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     return pid;
 }
 
+// The savers (libvips' classes) behind the extensions `--list-formats` says the command writes.
+std::set<std::string> SaversWritten()
+{
+    std::set<std::string> savers;
+    FILE* list = popen((std::string(TARNVIK_COMMAND) + " --list-formats").c_str(), "r");
+    char line[4096];
+    while (fgets(line, sizeof line, list)) {
+        if (strncmp(line, "writes:", 7) != 0)
+            continue;
+        std::istringstream extensions(line + 7);
+        for (std::string extension; extensions >> extension;)
+            if (const char* saver = vips_foreign_find_save(("x" + extension).c_str()))
+                savers.insert(saver);
+    }
+    pclose(list);
+    return savers;
+}
+
+// Every saver, interrupted while it writes: the input comes through a pipe that is fed half of a
+// PNG and then left open, so the save has begun (its temporary file or Deep Zoom folder is there)
+// and waits for pixels for as long as the test likes, whatever the saver's speed. The interrupt
+// ends the command with 128 plus the signal, the old output stays as it was, and nothing named
+// .tmp- is left.
 TEST_F(TarnvikTrouble, InterruptedWhileWritingRemovesItsTemporaryAndKeepsTheOldOutput)
 {
-    // Big enough to take a good part of a second to encode on one thread.
-    const std::string input = WriteRgb("big.png", 2500, 2500, 3, 21);
     const struct {
-        int signal, status;
-    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+        const char* output;  // with saver options
+        const char* old;     // what the save would replace
+        int signal;
+    } cases[] = {{"old.png", "old.png", SIGINT},     {"old.png", "old.png", SIGTERM},
+                 {"old.png", "old.png", SIGHUP},     {"old.jpg", "old.jpg", SIGINT},
+                 {"old.webp", "old.webp", SIGINT},   {"old.tif", "old.tif", SIGINT},
+                 {"old.gif", "old.gif", SIGINT},     {"old.avif", "old.avif", SIGINT},
+                 {"old.heic", "old.heic", SIGINT},   {"old.jp2", "old.jp2", SIGINT},
+                 {"old.jxl", "old.jxl", SIGINT},     {"old.ppm", "old.ppm", SIGINT},
+                 {"old.pgm", "old.pgm", SIGINT},     {"old.pbm", "old.pbm", SIGINT},
+                 {"old.pfm", "old.pfm", SIGINT},     {"old.pnm", "old.pnm", SIGINT},
+                 {"old.v", "old.v", SIGINT},         {"old.raw", "old.raw", SIGINT},
+                 {"old.fits", "old.fits", SIGINT},   {"old.hdr", "old.hdr", SIGINT},
+                 {"old.csv", "old.csv", SIGINT},     {"old.mat", "old.mat", SIGINT},
+                 {"old.bmp", "old.bmp", SIGINT},     {"old.dz", "old.dz", SIGINT},
+                 {"old.szi", "old.szi", SIGINT},     {"old.dz[container=fs]", "old.dzi", SIGINT}};
+    const std::set<std::string> written = SaversWritten();
+    std::set<std::string> tested;
+    const std::string png = ReadFile(WriteRgb("in.png", 1000, 1000, 3, 21));
     for (const auto& c : cases) {
-        WriteFile(Path("old.png"), "old contents");
-        const pid_t pid = Start({"--threads", "1", input, Path("old.png")});
+        const std::string output = c.output, name = output.substr(0, output.find('['));
+        SCOPED_TRACE(output + ", signal " + std::to_string(c.signal));
+        const char* saver = vips_foreign_find_save(Path(name).c_str());
+        if (saver == nullptr || written.count(saver) == 0) {
+            printf("skipped %s: this build does not write it\n", c.output);
+            continue;
+        }
+        tested.insert(saver);
+        WriteFile(Path(c.old), "old contents");
+        int feed[2];
+        ASSERT_EQ(pipe2(feed, O_CLOEXEC), 0);
+        const pid_t pid = Start({"--threads", "1", "-", Path(output)}, feed[0]);
+        close(feed[0]);
         ASSERT_GT(pid, 0);
-        EXPECT_TRUE(WaitForFile(".old.png.tmp-")) << "no hidden temporary appeared";  // then interrupt
+        // Half the file, then the pipe stays open; the writes end when the command has read them
+        // or has gone (EPIPE: the thread's SIGPIPE is blocked).
+        std::thread feeder([&] {
+            sigset_t pipeSignal;
+            sigemptyset(&pipeSignal);
+            sigaddset(&pipeSignal, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+            for (size_t at = 0; at < png.size() / 2;) {
+                const ssize_t wrote = write(feed[1], png.data() + at, png.size() / 2 - at);
+                if (wrote <= 0)
+                    break;
+                at += size_t(wrote);
+            }
+        });
+        EXPECT_TRUE(WaitForFile("." + name + ".tmp-")) << "no hidden temporary appeared";
         kill(pid, c.signal);
         int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status)) << "signal " << c.signal << ": ended by the signal itself";
-        EXPECT_EQ(WEXITSTATUS(status), c.status) << "signal " << c.signal;
-        EXPECT_EQ(ReadFile(Path("old.png")), "old contents") << "signal " << c.signal;
-        EXPECT_EQ(Files(), (std::vector<std::string>{"big.png", "old.png"})) << "signal " << c.signal;
+        EXPECT_EQ(waitpid(pid, &status, 0), pid);
+        feeder.join();
+        close(feed[1]);
+        EXPECT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
+        EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal);
+        EXPECT_EQ(ReadFile(Path(c.old)), "old contents");
+        // A temporary folder goes once the command's writer threads are gone with it: wait, 10 s
+        // at most.
+        const auto left = [&] {
+            std::vector<std::string> names = Files();
+            names.erase(std::remove_if(names.begin(), names.end(),
+                                       [](const std::string& entry) { return entry.find(".tmp-") == std::string::npos; }),
+                        names.end());
+            return names;
+        };
+        for (int i = 0; i < 1500 && !left().empty(); ++i) {
+            const timespec pause = {0, 2000000};
+            nanosleep(&pause, nullptr);
+        }
+        EXPECT_EQ(left(), std::vector<std::string>{});
+        std::vector<std::string> expected = {"in.png", c.old}, names = Files();
+        std::sort(expected.begin(), expected.end());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, expected);
+        remove(Path(c.old).c_str());
     }
+    // A saver the command writes with no case above is a gap in this table.
+    for (const std::string& saver : written)
+        EXPECT_EQ(tested.count(saver), 1u) << saver << " is written but never interrupted here";
 }
 
 TEST_F(TarnvikTrouble, AMappedInputCutShortWhileReadFailsWithALineAndLeavesNoTemporary)
@@ -96,29 +194,6 @@ TEST_F(TarnvikTrouble, AMappedInputCutShortWhileReadFailsWithALineAndLeavesNoTem
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
         EXPECT_EQ(Files(), std::vector<std::string>{name});
         remove(Path(name).c_str());
-    }
-}
-
-// Deep Zoom writes a folder of tiles through a temporary folder: an interrupt removes that too,
-// and the command still ends with the interrupt's status.
-TEST_F(TarnvikTrouble, AnInterruptedDeepZoomSaveRemovesItsTemporaryFolder)
-{
-    const std::string input = WriteRgb("big.png", 2500, 2500, 3, 23);
-    for (const char* output : {"tiles.dz", "tiles.szi", "fs.dz[container=fs]"}) {
-        const std::string name = std::string(output).substr(0, std::string(output).find('['));
-        const pid_t pid = Start({"--threads", "1", input, Path(output)});
-        ASSERT_GT(pid, 0);
-        EXPECT_TRUE(WaitForFile("." + name + ".tmp-")) << output << ": no hidden temporary folder appeared";
-        kill(pid, SIGINT);
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << output << ": " << status;
-        // The folder goes once the command's writer threads are gone with it: wait, 10 s at most.
-        for (int i = 0; i < 1500 && Files().size() > 1; ++i) {
-            const timespec pause = {0, 2000000};
-            nanosleep(&pause, nullptr);
-        }
-        EXPECT_EQ(Files(), std::vector<std::string>{"big.png"}) << output;
     }
 }
 
@@ -308,6 +383,77 @@ TEST_F(TarnvikTrouble, TheBudgetsEstimatesCoverWhatTheDecodersHold)
             << "held " << ((peak - base) >> 20) << " MB, estimated " << (estimate >> 20);
         remove(file.c_str());
     }
+}
+
+// The anonymous resident memory (the heap, the decoders' buffers) of process `pid` and all its
+// descendants, in bytes. Not VmRSS: the libraries' pages, which every worker shares, would count
+// once for each of them.
+uint64_t FamilyMemory(pid_t pid)
+{
+    uint64_t bytes = 0;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("RssAnon:", 0) == 0)
+            bytes += strtoull(line.c_str() + 8, nullptr, 10) * 1024;
+    // A child is listed under the thread that started it.
+    if (DIR* tasks = opendir(("/proc/" + std::to_string(pid) + "/task").c_str())) {
+        while (const dirent* task = readdir(tasks)) {
+            if (task->d_name[0] == '.')
+                continue;
+            std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + task->d_name + "/children");
+            for (pid_t child; children >> child;)
+                bytes += FamilyMemory(child);
+        }
+        closedir(tasks);
+    }
+    return bytes;
+}
+
+// In a batch the budget holds for the files in flight together. Four progressive JPEGs, each
+// estimated at 55 % of the budget, with a worker each: every one fits alone, so all are written,
+// but only one at a time. Seen two ways while the batch runs: the output folder never holds two
+// temporaries at once (a file takes its share before it writes, and gives it back only once its
+// output is in place), and the workers' memory together stays within the budget.
+TEST_F(TarnvikTrouble, TheBatchBudgetHoldsForTheFilesInFlightTogether)
+{
+    const std::vector<std::string> names = {"a.jpg", "b.jpg", "c.jpg", "d.jpg"};
+    Save(SmoothImage(4096, 4096, 3), Path("a.jpg[interlace,subsample-mode=off]"));
+    for (size_t i = 1; i < names.size(); ++i)
+        WriteFile(Path(names[i]), ReadFile(Path(names[0])));
+    const Result refused = Run("--max-memory 1M '" + Path("a.jpg") + "' '" + Path("one.jpg") + "'");
+    const size_t at = refused.output.find("would hold about ");
+    ASSERT_NE(at, std::string::npos) << refused.output;
+    const uint64_t estimate = strtoull(refused.output.c_str() + at + 17, nullptr, 10) << 20;
+    const uint64_t budget = estimate * 100 / 55;
+    ASSERT_EQ(mkdir(Path("out").c_str(), 0755), 0);
+    std::vector<std::string> arguments = {"--jobs", std::to_string(names.size()), "--threads", "1", "--max-memory",
+                                          std::to_string(budget >> 20) + "M", "--out-dir", Path("out")};
+    for (const std::string& name : names)
+        arguments.push_back(Path(name));
+    const pid_t pid = Start(arguments);
+    ASSERT_GT(pid, 0);
+    size_t mostTemporaries = 0;
+    uint64_t mostMemory = 0;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) != pid) {
+        size_t temporaries = 0;
+        for (const std::string& name : Files("out"))
+            temporaries += name.find(".tmp-") != std::string::npos;
+        mostTemporaries = std::max(mostTemporaries, temporaries);
+        mostMemory = std::max(mostMemory, FamilyMemory(pid));
+        const timespec pause = {0, 2000000};
+        nanosleep(&pause, nullptr);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a file was refused or failed: " << status;
+    EXPECT_EQ(Files("out"), names);
+    EXPECT_EQ(mostTemporaries, 1u) << "files past the budget together were written at once";
+    printf("estimate %llu MB a file, budget %llu MB, the batch held at most %llu MB\n",
+           (unsigned long long)(estimate >> 20), (unsigned long long)(budget >> 20),
+           (unsigned long long)(mostMemory >> 20));
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)  // their shadow memory counts too
+    // 64 MB for the processes themselves and the pipeline's rows beyond the decoders.
+    EXPECT_LE(mostMemory, budget + (64 << 20)) << "the files in flight held more than the budget together";
+#endif
 }
 
 TEST_F(TarnvikTrouble, AnInputNamedLikeLoaderOptionsIsTheFileOfThatName)

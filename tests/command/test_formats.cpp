@@ -146,6 +146,64 @@ TEST_F(TarnvikFormats, PagesOfDifferentSizes)
     ExpectRecoloured(Decode(Path("p1.tif")), Decode(Path("second.tif")), "page 1");
 }
 
+// A TIFF of more pages than one loader takes (each reads a run of pages, shown the file as if
+// its run began it), in each byte order and in BigTIFF: every page in order, with the last run
+// shorter than the others; a page unlike the first fails the file with its number, whether it
+// begins a run or lies inside one; pages of other sizes are as with few pages.
+TEST_F(TarnvikFormats, EveryPageOfATiffOfManyPages)
+{
+    const int pages = 70, height = 4;
+    VipsImage* tall = RandomImage(5, pages * height, 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, 17);
+    vips_image_set_int(tall, VIPS_META_PAGE_HEIGHT, height);
+    Save(tall, Path("pages.tif"));
+    const Decoded in = Decode(Path("pages.tif"), false, true);
+    ASSERT_EQ(in.pages, pages);
+    ASSERT_EQ(system(("tiffcp -B '" + Path("pages.tif") + "' '" + Path("big-endian.tif") + "' && tiffcp -8 '" +
+                      Path("pages.tif") + "' '" + Path("bigtiff.tif") + "'").c_str()), 0);
+    for (const char* name : {"pages.tif", "big-endian.tif", "bigtiff.tif"}) {
+        const Result result = Run(Quoted(Path(name)) + " " + Quoted(Path("all.tif")));
+        ASSERT_EQ(result.status, 0) << name << ": " << result.output;
+        const Decoded out = Decode(Path("all.tif"), false, true);
+        EXPECT_EQ(out.pages, pages) << name;
+        ExpectRecoloured(in, out, name);
+    }
+
+    // Pages 0-39 and 41-69 alike, page 40 grey; and the same with the grey page at 64, where a run
+    // begins.
+    Save(RandomImage(5, height, 1, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_B_W, 18), Path("grey.tif"));
+    const auto pagesOf = [&](int first, int count) {  // tiffcp's list of pages to copy
+        std::string list = "'" + Path("pages.tif");
+        for (int page = first; page < first + count; ++page)
+            list += "," + std::to_string(page);
+        return list + "' ";
+    };
+    const struct {
+        int grey;
+        const char* message;
+    } unlike[] = {{40, "page 40 differs from page 32"}, {64, "page 64 differs from page 0"}};
+    for (const auto& c : unlike) {
+        ASSERT_EQ(system(("tiffcp " + pagesOf(0, c.grey) + "'" + Path("grey.tif") + "' " + pagesOf(c.grey + 1, pages - c.grey - 1) +
+                          "'" + Path("mixed.tif") + "'").c_str()), 0);
+        const Result result = Run(Quoted(Path("mixed.tif")) + " " + Quoted(Path("mixed-out.tif")));
+        EXPECT_EQ(result.status, 1) << c.grey;
+        EXPECT_NE(result.output.find(Path("mixed.tif") + ": tiff2vips: " + c.message), std::string::npos)
+            << result.output;
+        EXPECT_FALSE(Exists(Path("mixed-out.tif"))) << c.grey;
+        remove(Path("mixed.tif").c_str());
+    }
+
+    Save(RandomImage(7, 3, 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, 19), Path("small.tif"));
+    ASSERT_EQ(system(("tiffcp " + pagesOf(0, pages - 1) + "'" + Path("small.tif") + "' '" + Path("uneven.tif") + "'").c_str()), 0);
+    Result result = Run(Quoted(Path("uneven.tif")) + " " + Quoted(Path("first.png")));
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(result.output.find(Path("uneven.tif") + ": 70 pages or frames: only the first is written"), std::string::npos)
+        << result.output;
+    ExpectRecoloured(FirstFrame(in), Decode(Path("first.png")), "page 0 of pages of two sizes");
+    result = Run(Quoted(Path("uneven.tif")) + " " + Quoted(Path("uneven-out.tif")));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.output.find(Path("uneven.tif") + ": its 70 pages differ in size"), std::string::npos) << result.output;
+}
+
 // An output of one page reads only the input's first: a later page that libvips could not read
 // with it as one image (grey after RGB; a page cut short, which would fail the file) is never
 // opened, and the note still counts the pages. A format of pages reads them all, and fails.

@@ -240,8 +240,8 @@ TEST_F(TarnvikHostile, AnOutputNameOfAnyLengthThatFitsIsWritten)
 TEST_F(TarnvikHostile, AFilePastItsTimeLimitFailsAloneAndTheBatchGoesOn)
 {
     // A file that takes long, as a decoder caught in a loop would: 16 megapixels of noise into
-    // PNG at the highest compression on one thread takes some 7 s, past the 4.8 s that 0.3 s per
-    // megapixel gives it; the small file gets 1.8 s (6 megapixels counted at least).
+    // PNG at the highest compression on one thread takes 4.5 to 7 s, well past the 2.4 s that
+    // 0.15 s per megapixel gives it; the small file gets 0.9 s (6 megapixels counted at least).
     // (Gaussian noise: zlib gives up on uniform noise quickly.)
     VipsImage *noise = nullptr, *grey = nullptr, *rgb = nullptr;
     ASSERT_EQ(vips_gaussnoise(&noise, 4000, 4000, "mean", 128.0, "sigma", 30.0, nullptr), 0);
@@ -253,10 +253,10 @@ TEST_F(TarnvikHostile, AFilePastItsTimeLimitFailsAloneAndTheBatchGoesOn)
     rgb->Type = VIPS_INTERPRETATION_sRGB;
     const std::string slow = Path("slow.png"), quick = WriteRgb("quick.png", 8, 6, 3, 12);
     Save(rgb, slow + "[compression=1]");
-    const Result result = RunBounded("--time-limit 0.3 --jobs 1 --threads 1 --format 'png[compression=9]' '" + slow +
+    const Result result = RunBounded("--time-limit 0.15 --jobs 1 --threads 1 --format 'png[compression=9]' '" + slow +
                                      "' '" + quick + "' --out-dir '" + Path("out") + "'");
     EXPECT_EQ(result.status, 1) << result.output;
-    EXPECT_NE(result.output.find(slow + ": given up after 4.8 s, its time limit for 16 megapixels (--time-limit)"),
+    EXPECT_NE(result.output.find(slow + ": given up after 2.4 s, its time limit for 16 megapixels (--time-limit)"),
               std::string::npos)
         << result.output;
     EXPECT_NE(result.output.find("1 of 2 files failed"), std::string::npos) << result.output;

@@ -45,35 +45,40 @@ else
   echo "skipped: the full-disk cases mount a small tmpfs, which needs root and a system that allows it"
 fi
 
-# Stopped while writing: the old output kept, no temporary left. stop_while_writing SIGNAL NAME
-# starts a run into NAME/old.png, sends SIGNAL to Wine once the temporary is there, and waits up
-# to 5 s for the folder to hold only the old file; $status is the run's, $tries how long the
-# temporary took (300: never seen).
+# Stopped while writing: the old output kept, no temporary left. 6000 x 6000 pixels keep even
+# the fastest encoder (TIFF) writing for most of a second, so the signal comes while the temporary
+# is there. stop_while_writing SIGNAL EXT starts a run into a fresh interrupt/old.EXT, sends SIGNAL
+# to Wine once the temporary is there, and waits up to 5 s for the folder to hold only the old
+# file; $status is the run's, $tries how long the temporary took (300: never seen).
+noise "$work/in/interrupted.png" 6000 6000
 stop_while_writing() {
-  mkdir "$work/$2" && echo "old contents" > "$work/$2/old.png"
-  "$runner" "$prefix" "$exe" "$work/in/noise.png" "$work/$2/old.png" 2>/dev/null &
+  rm -rf "$work/interrupt" && mkdir "$work/interrupt" && echo "old contents" > "$work/interrupt/old.$2"
+  "$runner" "$prefix" "$exe" "$work/in/interrupted.png" "$work/interrupt/old.$2" 2>/dev/null &
   pid=$!  # Wine itself: the runner execs it
   tries=0
-  until ls "$work/$2" | grep -q 'old.png.tmp-' || [ "$tries" -ge 300 ]; do sleep 0.1; tries=$((tries + 1)); done
+  until ls -A "$work/interrupt" | grep -q "old.$2.tmp-" || [ "$tries" -ge 300 ]; do sleep 0.1; tries=$((tries + 1)); done
   kill -"$1" "$pid" 2>/dev/null || true  # it may have finished already
   status=0
   wait "$pid" || status=$?
   waited=0  # wineserver closes a killed process's handles after it has gone
-  until only_old "$work/$2" "$work/$2/old.png" || [ "$waited" -ge 50 ]; do sleep 0.1; waited=$((waited + 1)); done
+  until only_old "$work/interrupt" "$work/interrupt/old.$2" || [ "$waited" -ge 50 ]; do
+    sleep 0.1; waited=$((waited + 1))
+  done
 }
-# Ctrl-C (Wine turns SIGINT into a console control event): the handler removes the temporary
-# and exits 130.
-stop_while_writing INT interrupt
-[ "$tries" -lt 300 ] && [ "$status" -eq 130 ] && only_old "$work/interrupt" "$work/interrupt/old.png"
-check "Ctrl-C while writing (status $status)" $?
-# Ended where no handler runs: SIGKILL, and SIGTERM, which Wine ends a Windows program on by
-# itself (on Windows, TerminateProcess or Task Manager). The temporary, marked for deletion while
-# it is written, goes as the system closes the dead process's handles.
-for signal in KILL TERM; do
-  stop_while_writing "$signal" "killed-$signal"
-  [ "$tries" -lt 300 ] && [ "$status" -gt 128 ] && only_old "$work/killed-$signal" "$work/killed-$signal/old.png"
-  check "SIG$signal to Wine while writing (status $status: $(ls -A "$work/killed-$signal" | tr '\n' ' '))" $?
+# Ctrl-C (Wine turns SIGINT into a console control event), for every saver: the handler removes
+# the temporary and exits 130. SIGKILL, and SIGTERM, which Wine ends a Windows program on by
+# itself (on Windows, TerminateProcess or Task Manager), reach no handler: the temporary, marked
+# for deletion while it is written, goes as the system closes the dead process's handles.
+# Each case: the signal, the saver, the exit status.
+for case in "INT png 130" "INT jpg 130" "INT bmp 130" "INT tif 130" \
+            "KILL png 137" "KILL jpg 137" "KILL bmp 137" "KILL tif 137" "TERM png 143"; do
+  set -- $case
+  signal=$1 ext=$2 expected=$3
+  stop_while_writing "$signal" "$ext"
+  [ "$tries" -lt 300 ] && [ "$status" -eq "$expected" ] && only_old "$work/interrupt" "$work/interrupt/old.$ext"
+  check "SIG$signal while writing .$ext (status $status: $(ls -A "$work/interrupt" | tr '\n' ' '))" $?
 done
+rm "$work/in/interrupted.png"
 
 # The memory budget, from the header: Wine's decoders hold the whole image, so a 2000 x 2000
 # JPEG needs 12 MB, and a header claiming 20000 x 20000 is refused at once under the default 1 GB.
