@@ -100,18 +100,18 @@ int UnevenPages(const char* loader, const std::string& path, VipsSource* source)
 
 // Every page of a TIFF file of more pages than one loader reads in good time; kNotTaken for a
 // file of fewer, which libvips reads as it is.
-TiffPages OpenManyTiffPages(const char* loader, const std::string& path, Ref& image, int& unevenPages,
-                            uint64_t& heldBytes, std::string& error)
+TiffPages OpenManyTiffPages(const char* loader, const std::string& path, VipsSource* source, Ref& image,
+                            int& unevenPages, uint64_t& heldBytes, std::string& error)
 {
     Ref first;
     int pages = 0;
-    if (!Open(loader, path, nullptr, false, first) || !vips_image_get_typeof(first.get(), VIPS_META_N_PAGES) ||
+    if (!Open(loader, path, source, false, first) || !vips_image_get_typeof(first.get(), VIPS_META_N_PAGES) ||
         vips_image_get_int(first.get(), VIPS_META_N_PAGES, &pages) != 0 || pages <= kPagesPerLoader) {
         vips_error_clear();  // the usual open says why
         return TiffPages::kNotTaken;
     }
     Ref every;
-    const TiffPages opened = OpenEveryTiffPage(path, pages, every, heldBytes, error);
+    const TiffPages opened = OpenEveryTiffPage(path, source, pages, every, heldBytes, error);
     if (opened == TiffPages::kOpened) {
         image.Reset(every.get());
         g_object_ref(every.get());
@@ -347,8 +347,9 @@ bool Load(const std::string& path, bool allPages, uint64_t budgetBytes, Ref& ima
                 ", which is blocked as unsafe for untrusted files (--trust-input reads it)";
     } else if (loader != nullptr && bracket != std::string::npos) {
         opened = OpenWithOptions(loader, file, path.substr(bracket), image);
-    } else if (loader != nullptr && allPages && source == nullptr && strcmp(loader, "VipsForeignLoadTiffFile") == 0 &&
-               (many = OpenManyTiffPages(loader, path, image, unevenPages, heldBytes, error)) != TiffPages::kNotTaken) {
+    } else if (loader != nullptr && allPages && strncmp(loader, "VipsForeignLoadTiff", 19) == 0 &&
+               (many = OpenManyTiffPages(loader, path, source, image, unevenPages, heldBytes, error)) !=
+                   TiffPages::kNotTaken) {
         opened = many != TiffPages::kFailed;
     } else if (loader != nullptr) {
         // Only page 0 when the output holds one: libvips 8.14 reads each page's header by walking

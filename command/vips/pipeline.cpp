@@ -132,7 +132,7 @@ bool RecolourFile(kit::FilterModule& module, const Settings& settings, const std
         DropExifThumbnail(fitted.get());
     // A decoding error shows while saving, since the pixels stream through: the reason is the
     // input's all the same.
-    return prepared && (output == "-" ? SaveToStandardOutput(fitted.get(), saverName, progress, reason)
+    return prepared && (output == "-" ? SaveToStandardOutput(fitted.get(), saverName, settings.maxMemory, progress, reason)
                                       : Save(fitted.get(), saver, saverName, progress, reason));
 }
 

@@ -2,15 +2,18 @@
 // standard output.
 #include "save.h"
 
+#include <errno.h>
 #include <poll.h>
 #include <signal.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <exception>
 
 #include "folder_save.h"
 #include "remembering_target.h"
 #include "rules/file_rules.h"
+#include "rules/memory_budget.h"
 
 namespace tarnvik::pipeline {
 namespace {
@@ -140,12 +143,43 @@ bool Save(VipsImage* image, const SaverTraits& saver, const std::string& output,
     return rules::WriteThroughTemporary(target, extension, write, error);
 }
 
-bool SaveToStandardOutput(VipsImage* image, const std::string& format, const ProgressFunction& progress,
-                          std::string& error)
+bool SaveToStandardOutput(VipsImage* image, const std::string& format, uint64_t budgetBytes,
+                          const ProgressFunction& progress, std::string& error)
 {
     // A reader that stops early (`| head -c 100`) would end the process by SIGPIPE without a word:
     // the write fails instead, and the line says why.
     signal(SIGPIPE, SIG_IGN);
+    // libtiff reads back and rewrites what it has written, which neither a pipe nor a file opened
+    // only for writing allows: a TIFF is made in memory, within the budget, and then written.
+    const char* saver = vips_foreign_find_save_target(format.c_str());
+    vips_error_clear();
+    if (saver != nullptr && strcmp(saver, "VipsForeignSaveTiffTarget") == 0) {
+        std::string encoded;
+        if (!rules::PieceWithinBudget("whole TIFF file for standard output",
+                                      uint64_t(VIPS_IMAGE_SIZEOF_IMAGE(image)), budgetBytes, error) ||
+            !Write(image, progress, [&] {
+                void* bytes = nullptr;
+                size_t length = 0;
+                const int failed = vips_image_write_to_buffer(image, format.c_str(), &bytes, &length, nullptr);
+                if (failed == 0)
+                    encoded.assign(static_cast<const char*>(bytes), length);
+                g_free(bytes);
+                return failed;
+            }, error))
+            return false;
+        for (size_t at = 0; at < encoded.size();) {
+            const ssize_t wrote = write(1, encoded.data() + at, encoded.size() - at);
+            if (wrote < 0 && errno == EINTR)
+                continue;
+            if (wrote <= 0) {
+                error = errno == EPIPE ? "standard output was closed before the whole image was written"
+                                       : std::string("cannot write standard output: ") + strerror(errno);
+                return false;
+            }
+            at += size_t(wrote);
+        }
+        return true;
+    }
     VipsTarget* target = vips_target_new_to_descriptor(1);
     if (target == nullptr) {
         error = TakeVipsError();

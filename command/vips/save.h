@@ -16,9 +16,10 @@ namespace tarnvik::pipeline {
 bool Save(VipsImage* image, const SaverTraits& saver, const std::string& output, const ProgressFunction& progress,
           std::string& error);
 
-// Writes standard output in `format`, an extension with saver options: ".jpg[Q=90]".
-bool SaveToStandardOutput(VipsImage* image, const std::string& format, const ProgressFunction& progress,
-                          std::string& error);
+// Writes standard output in `format`, an extension with saver options: ".jpg[Q=90]". A TIFF is
+// made whole in memory first, and refused when it could take more than `budgetBytes`.
+bool SaveToStandardOutput(VipsImage* image, const std::string& format, uint64_t budgetBytes,
+                          const ProgressFunction& progress, std::string& error);
 
 // Encodes `image` in `format` (".png", ".jpg", ...) into `encoded`.
 bool SaveToBuffer(VipsImage* image, const char* format, std::string& encoded, std::string& error);

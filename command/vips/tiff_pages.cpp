@@ -21,13 +21,31 @@
 namespace tarnvik::pipeline {
 namespace {
 
-// The file's descriptor, shared by every loader's source and closed with the last of them.
-struct OpenFile {
+// The file's bytes, shared by every loader's source and let go with the last of them: read at
+// its descriptor, or, for standard input, from libvips' map of its source (which holds a pipe
+// whole, as its TIFF loader would).
+struct Contents {
     int descriptor = -1;
-    ~OpenFile()
+    VipsSource* source = nullptr;
+    const unsigned char* mapped = nullptr;
+    int64_t size = 0;
+    ~Contents()
     {
         if (descriptor >= 0)
             close(descriptor);
+        if (source != nullptr)
+            g_object_unref(source);
+    }
+    int64_t Read(void* buffer, int64_t length, int64_t at) const
+    {
+        if (at < 0 || at >= size || length <= 0)
+            return 0;
+        length = std::min(length, size - at);
+        if (mapped != nullptr) {
+            memcpy(buffer, mapped + at, size_t(length));
+            return length;
+        }
+        return pread(descriptor, buffer, size_t(length), off_t(at));
     }
 };
 
@@ -42,23 +60,20 @@ struct Patch {
 // page, and the last page's next-directory offset at 0, so that its run is the whole file to it
 // (libvips also counts a file's pages by walking all of them).
 struct PageRun {
-    std::shared_ptr<OpenFile> file;
-    int64_t size = 0, position = 0;
+    std::shared_ptr<const Contents> contents;
+    int64_t position = 0;
     Patch patches[2];
 };
 
 gint64 ReadRun(VipsSourceCustom*, void* buffer, gint64 length, gpointer data)
 {
     PageRun& run = *static_cast<PageRun*>(data);
-    if (run.position >= run.size || length <= 0)
-        return 0;
-    const ssize_t got = pread(run.file->descriptor, buffer, size_t(std::min<int64_t>(length, run.size - run.position)),
-                              off_t(run.position));
-    if (got < 0)
-        return -1;
+    const int64_t got = run.contents->Read(buffer, length, run.position);
+    if (got <= 0)
+        return got;
     for (const Patch& patch : run.patches) {
         const int64_t from = std::max(run.position, patch.at);
-        const int64_t to = std::min(run.position + int64_t(got), patch.at + int64_t(patch.bytes));
+        const int64_t to = std::min(run.position + got, patch.at + int64_t(patch.bytes));
         if (from < to)
             memcpy(static_cast<unsigned char*>(buffer) + (from - run.position), patch.value + (from - patch.at),
                    size_t(to - from));
@@ -70,7 +85,7 @@ gint64 ReadRun(VipsSourceCustom*, void* buffer, gint64 length, gpointer data)
 gint64 SeekRun(VipsSourceCustom*, gint64 offset, int whence, gpointer data)
 {
     PageRun& run = *static_cast<PageRun*>(data);
-    const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? run.position : whence == SEEK_END ? run.size : -1;
+    const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? run.position : whence == SEEK_END ? run.contents->size : -1;
     if (base < 0 || base + offset < 0)
         return -1;
     run.position = base + offset;
@@ -84,14 +99,42 @@ void FreeRun(gpointer data) { delete static_cast<PageRun*>(data); }
 
 int Quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
-// The offset of each directory in the file's chain, read once from the first: false when any
-// page differs in size from the first, with `even` false, or when libtiff cannot walk them all.
-bool DirectoryOffsets(const std::string& path, std::vector<uint64_t>& offsets, bool& even)
+// libtiff's reading of the contents, for the walk over their directories.
+struct Cursor {
+    const Contents* contents;
+    int64_t position = 0;
+};
+tmsize_t ReadAt(thandle_t handle, void* buffer, tmsize_t length)
+{
+    Cursor& cursor = *static_cast<Cursor*>(handle);
+    const int64_t got = cursor.contents->Read(buffer, int64_t(length), cursor.position);
+    if (got > 0)
+        cursor.position += got;
+    return tmsize_t(got);
+}
+tmsize_t NoWrite(thandle_t, void*, tmsize_t) { return -1; }
+toff_t SeekTo(thandle_t handle, toff_t offset, int whence)
+{
+    Cursor& cursor = *static_cast<Cursor*>(handle);
+    const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? cursor.position : cursor.contents->size;
+    cursor.position = base + int64_t(offset);
+    return toff_t(cursor.position);
+}
+int Keep(thandle_t) { return 0; }
+toff_t SizeOf(thandle_t handle) { return toff_t(static_cast<Cursor*>(handle)->contents->size); }
+int NoMap(thandle_t, void**, toff_t*) { return 0; }
+void NoUnmap(thandle_t, void*, toff_t) {}
+
+// The offset of each directory in the file's chain, read once from the first, and whether every
+// page has the first's size; false when libtiff cannot open the file.
+bool DirectoryOffsets(const Contents& contents, std::vector<uint64_t>& offsets, bool& even)
 {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options, Quiet, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options, Quiet, nullptr);
-    TIFF* tiff = TIFFOpenExt(path.c_str(), "rm", options);  // "m": read, not mapped
+    Cursor cursor{&contents};
+    TIFF* tiff = TIFFClientOpenExt("pages", "rm", &cursor, ReadAt, NoWrite, SeekTo, Keep, SizeOf, NoMap, NoUnmap,
+                                   options);
     TIFFOpenOptionsFree(options);
     if (tiff == nullptr)
         return false;
@@ -117,7 +160,7 @@ bool DirectoryOffsets(const std::string& path, std::vector<uint64_t>& offsets, b
 bool ShowOnly(uint64_t first, uint64_t last, PageRun& run)
 {
     unsigned char start[16];
-    if (pread(run.file->descriptor, start, sizeof start, 0) != ssize_t(sizeof start))
+    if (run.contents->Read(start, sizeof start, 0) != int64_t(sizeof start))
         return false;
     const bool little = start[0] == 'I' && start[1] == 'I', big = start[0] == 'M' && start[1] == 'M';
     const unsigned version = little ? start[2] | start[3] << 8 : start[2] << 8 | start[3];
@@ -126,7 +169,7 @@ bool ShowOnly(uint64_t first, uint64_t last, PageRun& run)
     const bool classic = version == 42;
     const size_t offsetBytes = classic ? 4 : 8, countBytes = classic ? 2 : 8, entryBytes = classic ? 12 : 20;
     unsigned char count[8];
-    if (pread(run.file->descriptor, count, countBytes, off_t(last)) != ssize_t(countBytes))
+    if (run.contents->Read(count, int64_t(countBytes), int64_t(last)) != int64_t(countBytes))
         return false;
     uint64_t entries = 0;
     for (size_t i = 0; i < countBytes; ++i)
@@ -155,17 +198,16 @@ void RenumberPages(int first)
     vips_error("tiff2vips", "page %d differs from page %d", first + page, first + other);
 }
 
-// The first run is read from the file itself, so that its loader knows the file (for the tiles
-// it caches); the others through a source of their own.
-bool OpenRun(const std::shared_ptr<OpenFile>& file, int64_t size, const std::string& path,
+// The first run of a named file is read from the file itself, so that its loader knows the file
+// (for the tiles it caches); the others through a source of their own.
+bool OpenRun(const std::shared_ptr<const Contents>& contents, const std::string& path,
              const std::vector<uint64_t>& offsets, int first, int count, Ref& image)
 {
-    if (first == 0)
+    if (first == 0 && !path.empty())
         return vips_tiffload(path.c_str(), image.out(), "n", count, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
                              VIPS_FAIL_ON_ERROR, nullptr) == 0;
     auto* run = new PageRun;
-    run->file = file;
-    run->size = size;
+    run->contents = contents;
     if (!ShowOnly(offsets[size_t(first)], offsets[size_t(first + count - 1)], *run)) {
         delete run;
         vips_error("tiff2vips", "%s", "not a TIFF file");
@@ -191,34 +233,49 @@ bool SameLayout(VipsImage* a, VipsImage* b)
 
 } // namespace
 
-TiffPages OpenEveryTiffPage(const std::string& path, int pages, Ref& image, uint64_t& heldBytes, std::string& error)
+TiffPages OpenEveryTiffPage(const std::string& path, VipsSource* source, int pages, Ref& image, uint64_t& heldBytes,
+                            std::string& error)
 {
+    auto contents = std::make_shared<Contents>();
+    if (source != nullptr) {
+        g_object_ref(source);
+        contents->source = source;
+        size_t length = 0;
+        contents->mapped = static_cast<const unsigned char*>(vips_source_map(source, &length));
+        contents->size = int64_t(length);
+        if (contents->mapped == nullptr) {
+            error = TakeVipsError();
+            return TiffPages::kFailed;
+        }
+    } else {
+        contents->descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        struct stat info;
+        if (contents->descriptor < 0 || fstat(contents->descriptor, &info) != 0) {
+            error = std::string("cannot read the file: ") + strerror(errno);
+            return TiffPages::kFailed;
+        }
+        contents->size = int64_t(info.st_size);
+    }
     std::vector<uint64_t> offsets;
     bool even = true;
-    if (!DirectoryOffsets(path, offsets, even))
+    if (!DirectoryOffsets(*contents, offsets, even))
         return TiffPages::kNotTaken;
     if (!even)
         return TiffPages::kUneven;
     if (offsets.size() != size_t(pages))
         return TiffPages::kNotTaken;
-    auto file = std::make_shared<OpenFile>();
-    file->descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    struct stat info;
-    if (file->descriptor < 0 || fstat(file->descriptor, &info) != 0) {
-        error = std::string("cannot read the file: ") + strerror(errno);
-        return TiffPages::kFailed;
-    }
+    const std::string file = source != nullptr ? std::string() : path;
     std::vector<Ref> runs((size_t(pages) + kPagesPerLoader - 1) / kPagesPerLoader);
     for (size_t i = 0; i < runs.size(); ++i) {
         const int first = int(i) * kPagesPerLoader, count = std::min(kPagesPerLoader, pages - first);
-        const bool opened = OpenRun(file, int64_t(info.st_size), path, offsets, first, count, runs[i]);
+        const bool opened = OpenRun(contents, file, offsets, first, count, runs[i]);
         if (!opened)
             error = TakeVipsError();
         // When a run's own first page is unlike the file's first, that page is the one to name,
         // not the next one its loader finds unlike it.
         Ref firstOfRun;
         VipsImage* compared = runs[i].get();
-        if (!opened && i > 0 && OpenRun(file, int64_t(info.st_size), path, offsets, first, 1, firstOfRun))
+        if (!opened && i > 0 && OpenRun(contents, file, offsets, first, 1, firstOfRun))
             compared = firstOfRun.get();
         if (compared != nullptr && !SameLayout(runs[0].get(), compared)) {
             vips_error("tiff2vips", "page %d differs from page 0", first);

@@ -22,11 +22,13 @@ enum class TiffPages {
     kNotTaken,   // not a file for this (its directories do not walk as libvips counts them)
 };
 
-// Opens the `pages` pages (over kPagesPerLoader) of the TIFF file `path` as libvips'
-// "tiffload" with n=-1 would, in sequential access, failing on any decoding error: a loader for
-// each run of kPagesPerLoader pages, each shown the file as if its run's first directory were
-// the file's first, joined top to bottom. `heldBytes` is what the loaders hold together.
-TiffPages OpenEveryTiffPage(const std::string& path, int pages, Ref& image, uint64_t& heldBytes, std::string& error);
+// Opens the `pages` pages (over kPagesPerLoader) of the TIFF file `path`, or of `source` when
+// it is not null (standard input, held whole), as libvips' TIFF loader with n=-1 would, in
+// sequential access, failing on any decoding error: a loader for each run of kPagesPerLoader
+// pages, each shown the file as if its run's first directory were the file's first and its
+// last the file's last, joined top to bottom. `heldBytes` is what the loaders hold together.
+TiffPages OpenEveryTiffPage(const std::string& path, VipsSource* source, int pages, Ref& image, uint64_t& heldBytes,
+                            std::string& error);
 
 } // namespace tarnvik::pipeline
 

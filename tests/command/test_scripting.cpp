@@ -49,6 +49,35 @@ TEST_F(TarnvikScripting, StandardInputAndOutputWorkThroughPipes)
     EXPECT_NE(notStreamed.output.find("standard output"), std::string::npos) << notStreamed.output;
 }
 
+// A TIFF of pages through pipes and redirections both ways: libtiff reads back what it writes,
+// which neither a pipe nor a file opened for writing alone allows, so the file is made in memory
+// first, within the budget; a TIFF of many pages on standard input is read in runs of pages.
+TEST_F(TarnvikScripting, ATiffOfPagesThroughPipesAndRedirections)
+{
+    VipsImage* tall = RandomImage(100, 40 * 100, 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, 9);
+    vips_image_set_int(tall, VIPS_META_PAGE_HEIGHT, 100);
+    Save(tall, Path("pages.tif"));
+    const Decoded in = Decode(Path("pages.tif"), false, true);
+    const std::string pages = Quoted(Path("pages.tif")), out = Quoted(Path("out.tif"));
+    for (const std::string& line : {"cat " + pages + " | " + Command() + " - - | cat > " + out,
+                                    Command() + " - - < " + pages + " > " + out,
+                                    Command() + " " + pages + " - > " + out}) {
+        remove(Path("out.tif").c_str());
+        const Result result = RunLine(line);
+        ASSERT_EQ(result.status, 0) << line << "\n" << result.output;
+        EXPECT_EQ(result.output, "") << line;
+        const Decoded written = Decode(Path("out.tif"), false, true);
+        EXPECT_EQ(written.pages, 40) << line;
+        ExpectRecoloured(in, written, line);
+    }
+    // 1.2 MB of pixels, which the TIFF loader streams, but the whole file would be held.
+    const Result held = RunLine(Command() + " --max-memory 1M " + pages + " - > " + out);
+    EXPECT_EQ(held.status, 1) << held.output;
+    EXPECT_NE(held.output.find(Path("pages.tif") + ": its whole TIFF file for standard output of "), std::string::npos)
+        << held.output;
+    EXPECT_EQ(ReadFile(Path("out.tif")), "");
+}
+
 TEST_F(TarnvikScripting, StandardOutputClosedEarlySaysSoInOneLine)
 {
     // Far more than a pipe holds, so that the reader is gone while the command still writes.
