@@ -1,7 +1,8 @@
 #!/bin/bash
 # How the slow hostile inputs scale, for figures rather than timed tests: a multipage TIFF of many
 # small pages into PNG (one page written) and into TIFF (every page), ASCII PPM of growing sides,
-# and a few bytes of ASCII PPM claiming 30000 x 30000; with tarnvik.exe, a TIFF in 4096 x 4096 tiles under Wine.
+# and a few bytes of ASCII PPM claiming 30000 x 30000; with tarnvik.exe, large tiled TIFF under Wine
+# (windows_tiled_tiff.sh).
 # Usage: hostile_inputs.sh TARNVIK [TARNVIK_EXE WINE_RUNNER WINE_PREFIX]
 set -euo pipefail
 tarnvik=$1 exe=${2:-} runner=${3:-} prefix=${4:-}
@@ -36,10 +37,5 @@ done
 echo "  6 KB claiming 30000 x 30000 (fails): $(measure timeout 600 "$tarnvik" claims.ppm out.png)"
 
 if [ -n "$exe" ]; then
-  echo "tarnvik.exe under Wine, TIFF in 4096 x 4096 tiles into PNG: seconds, peak KB"
-  for side in 4096 8192; do
-    vips black black.v "$side" "$side" --bands 3
-    vips copy black.v tiled.tif[tile,tile-width=4096,tile-height=4096]
-    echo "  $side x $side: $(measure timeout 600 "$runner" "$prefix" "$exe" tiled.tif out.png)"
-  done
+  "$here/windows_tiled_tiff.sh" "$runner" "$prefix" "$exe"
 fi

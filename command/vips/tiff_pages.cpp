@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "decoder_memory.h"
@@ -61,6 +62,9 @@ struct Patch {
 // (libvips also counts a file's pages by walking all of them).
 struct PageRun {
     std::shared_ptr<const Contents> contents;
+    // libvips reads a loader's source from one worker at a time, under GLib locks that TSan
+    // cannot see; this lock of our own makes that order plain.
+    std::mutex lock;
     int64_t position = 0;
     Patch patches[2];
 };
@@ -68,6 +72,7 @@ struct PageRun {
 gint64 ReadRun(VipsSourceCustom*, void* buffer, gint64 length, gpointer data)
 {
     PageRun& run = *static_cast<PageRun*>(data);
+    std::lock_guard<std::mutex> hold(run.lock);
     const int64_t got = run.contents->Read(buffer, length, run.position);
     if (got <= 0)
         return got;
@@ -85,6 +90,7 @@ gint64 ReadRun(VipsSourceCustom*, void* buffer, gint64 length, gpointer data)
 gint64 SeekRun(VipsSourceCustom*, gint64 offset, int whence, gpointer data)
 {
     PageRun& run = *static_cast<PageRun*>(data);
+    std::lock_guard<std::mutex> hold(run.lock);
     const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? run.position : whence == SEEK_END ? run.contents->size : -1;
     if (base < 0 || base + offset < 0)
         return -1;

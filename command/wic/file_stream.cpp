@@ -5,6 +5,7 @@
 #include <new>
 
 #include "com_object.h"
+#include "windows/temporary_handles.h"
 
 namespace tarnvik::pipeline {
 
@@ -14,7 +15,7 @@ HRESULT LastError() { return HRESULT_FROM_WIN32(GetLastError()); }
 
 class FileStream final : public ComObject<IStream, ISequentialStream> {
 public:
-    explicit FileStream(HANDLE file) : file_(file) {}
+    FileStream(HANDLE file, bool marked) : file_(file), marked_(marked) {}
     ~FileStream() override { Close(); }
 
     HRESULT STDMETHODCALLTYPE Read(void* bytes, ULONG size, ULONG* read) override
@@ -82,9 +83,12 @@ public:
     }
     HRESULT STDMETHODCALLTYPE Clone(IStream**) override { return E_NOTIMPL; }
 
-    // The first failure of the stream's life, else the close's.
+    // The first failure of the stream's life, else the close's. A temporary marked for deletion
+    // is unmarked first, so that it can be moved into place (or removed by name) once closed.
     HRESULT Close()
     {
+        if (file_ != INVALID_HANDLE_VALUE && marked_ && !platform::MarkForDeletion(file_, false))
+            Keep(LastError());
         if (file_ != INVALID_HANDLE_VALUE && !CloseHandle(file_))
             Keep(LastError());
         file_ = INVALID_HANDLE_VALUE;
@@ -100,6 +104,7 @@ private:
     }
 
     HANDLE file_;
+    bool marked_;  // held since CreateLike, marked for deletion
     HRESULT failure_ = S_OK;
 };
 
@@ -107,13 +112,17 @@ private:
 
 IStream* CreateFileStream(const std::wstring& path, HRESULT& hr)
 {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A temporary is written through the handle it was created with.
+    HANDLE file = platform::TakeTemporary(path);
+    const bool held = file != INVALID_HANDLE_VALUE;
+    if (!held)
+        file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         hr = LastError();
         return nullptr;
     }
-    FileStream* stream = new (std::nothrow) FileStream(file);
+    FileStream* stream = new (std::nothrow) FileStream(file, held);
     if (stream == nullptr) {
         CloseHandle(file);
         hr = E_OUTOFMEMORY;

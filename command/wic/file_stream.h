@@ -10,8 +10,10 @@
 
 namespace tarnvik::pipeline {
 
-// Creates `path` (replacing it) for reading and writing; null, with the reason in `hr`, when it
-// cannot. The file is shared for deletion, so that an interrupt can remove it while it is open.
+// A stream over `path` for reading and writing: the temporary's own handle when `path` is a
+// temporary this process created (platform::CreateLike), else the file created (replacing it);
+// null, with the reason in `hr`, when it cannot. The file is shared for deletion, so that an
+// interrupt can remove it while it is open.
 IStream* CreateFileStream(const std::wstring& path, HRESULT& hr);
 
 // Closes the stream's file; the HRESULT of the first write, seek or resize that failed, else of

@@ -13,6 +13,7 @@
 #include "text.h"
 #include "tiff_byte_order.h"
 #include "tiff_compression.h"
+#include "tiff_directory.h"
 #include "utf16.h"
 
 namespace tarnvik::pipeline {
@@ -103,20 +104,32 @@ Work ChooseWork(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, const
     return work;
 }
 
-// What the frame's decoder holds: the whole frame in its own pixel format, since Wine's JPEG,
-// PNG, BMP and GIF decoders decode it all on the first read, except TIFF's, which reads a strip
-// or tile at a time.
-uint64_t DecoderHolds(IWICImagingFactory* factory, const FrameDescription& frame, const GUID& format)
+// Bytes of a row `width` pixels wide in `format`.
+uint64_t RowBytes(IWICImagingFactory* factory, UINT width, const GUID& format)
 {
-    if (frame.originalContainer == GUID_ContainerFormatTiff)
-        return 0;
     ComPtr<IWICComponentInfo> component;
     ComPtr<IWICPixelFormatInfo> info;
     UINT bits = 0;
     if (FAILED(factory->CreateComponentInfo(format, &component)) || FAILED(component.As(&info)) ||
         FAILED(info->GetBitsPerPixel(&bits)) || bits == 0)
         bits = 64;  // the widest format a decoder here hands out
-    return (uint64_t(frame.width) * bits + 7) / 8 * frame.height;
+    return (uint64_t(width) * bits + 7) / 8;
+}
+
+// What the frame's decoder holds, and the height of the blocks it decodes narrower than the
+// frame: Wine's JPEG, PNG, BMP and GIF decoders decode the whole frame on the first read; its
+// TIFF decoder one tile or strip at a time, keeping the last one, which serves every strip of
+// rows inside it only when it is as wide as the frame.
+void DecoderHolds(IWICImagingFactory* factory, const std::wstring& path, const FrameDescription& frame,
+                  const GUID& format, Work& work)
+{
+    if (frame.originalContainer != GUID_ContainerFormatTiff) {
+        work.decoderBytes = RowBytes(factory, frame.width, format) * frame.height;
+        return;
+    }
+    const TiffBlock block = ReadTiffBlock(factory, path, frame.width, frame.height);
+    work.blockRows = block.width < frame.width ? block.height : 0;
+    work.decoderBytes = RowBytes(factory, block.width, format) * block.height;
 }
 
 HRESULT ConvertTo(IWICImagingFactory* factory, IWICBitmapSource* source, const GUID& format,
@@ -238,7 +251,11 @@ bool OpenInput(IWICImagingFactory* factory, const std::string& input, uint64_t b
     work = ChooseWork(factory, frame.Get(), format);
     if (signedSamples)
         work.note = rules::ConversionNote("signed 16-bit grey", true);
-    work.decoderBytes = DecoderHolds(factory, description, format);
+    DecoderHolds(factory, path, description, format, work);
+    // Wine's converters, and the narrowing of deep grey here, read each strip into a buffer of
+    // their own in the decoder's format first.
+    if (format != work.format)
+        work.copiedRowBytes = RowBytes(factory, description.width, format);
     // Before the first pixel is asked for: Wine's decoders decode the whole frame then.
     if (!check(description, work, error))
         return false;

@@ -23,6 +23,8 @@ struct Work {
     std::string note;         // what converting it meant, when it meant more than reordering
     bool keepProfile = true;  // false when the colours are no longer in the file's space
     uint64_t decoderBytes = 0;  // what the decoder holds at once beyond the strips asked for
+    UINT blockRows = 0;         // rows of the blocks narrower than the frame it decodes (a TIFF's tiles), else 0
+    uint64_t copiedRowBytes = 0;  // a row in the decoder's format, when the conversion copies strips in it
 };
 
 // Called with the frame's size, container and work once the header is read, before any pixel

@@ -21,6 +21,7 @@
 #include "rules/file_rules.h"
 #include "rules/memory_budget.h"
 #include "rules/notes.h"
+#include "strip_height.h"
 #include "strip_recolourer.h"
 #include "text.h"
 #include "utf16.h"
@@ -61,11 +62,11 @@ void NoteIgnoredQuality(const OutputName& name, const NoteFunction& note)
         note("the system's JPEG encoder ignores the quality setting: JPEG files are written at its default");
 }
 
-// Takes `pixels` (in work.format) strip by strip, recolours each through `module` (on `threads`
-// threads) unless it is null, and writes them as `name` says to `temporary`, with lines about
-// what was lost to `note`. Stops between strips once `watch` (when there is one) is given up.
+// Takes `pixels` (in work.format) in strips of `rows` rows, recolours each through `module` (on
+// `threads` threads) unless it is null, and writes them as `name` says to `temporary`, with lines
+// about what was lost to `note`. Stops between strips once `watch` (when there is one) is given up.
 bool WriteStrips(kit::FilterModule* module, unsigned threads, IWICBitmapSource* pixels, const Work& work,
-                 const FrameDescription& frame, const OutputName& name, const std::string& temporary,
+                 const FrameDescription& frame, UINT rows, const OutputName& name, const std::string& temporary,
                  const ProgressFunction& progress, const NoteFunction& note, const FileWatch* watch,
                  std::string& error)
 {
@@ -73,7 +74,6 @@ bool WriteStrips(kit::FilterModule* module, unsigned threads, IWICBitmapSource* 
     if (module != nullptr && !filter.Start(*module, threads, error))
         return false;
     const size_t stride = StrideOf(work, frame.width);
-    const UINT rows = UINT(kit::StripRows(stride, frame.height));
     std::vector<uint8_t> strip;
     try {
         strip.resize(stride * rows);
@@ -233,6 +233,7 @@ bool RecolourWatchedFile(kit::FilterModule& module, const Settings& settings, co
             ComPtr<IWICBitmapSource> pixels;
             Work work;
             FrameDescription description;
+            UINT rows = 0;
             const auto withinBudget = [&](const FrameDescription& header, const Work& headerWork,
                                           std::string& refusal) {
                 if (watch != nullptr)  // its time limit follows from its pixels from now on
@@ -240,9 +241,16 @@ bool RecolourWatchedFile(kit::FilterModule& module, const Settings& settings, co
                 // Wine's BMP and TIFF encoders hold the whole image until they commit.
                 const bool wholeOut =
                     name.container == GUID_ContainerFormatBmp || name.container == GUID_ContainerFormatTiff;
-                const uint64_t encoderBytes = wholeOut ? StrideOf(headerWork, header.width) * header.height : 0;
-                return rules::WithinBudget(header.width, header.height, headerWork.decoderBytes + encoderBytes,
-                                           settings.maxMemory, refusal);
+                const size_t stride = StrideOf(headerWork, header.width);
+                const uint64_t codecBytes = headerWork.decoderBytes + (wholeOut ? stride * header.height : 0);
+                // A strip taller than the usual few megabytes (which the budget's margin covers)
+                // is counted, and only taken where it fits.
+                const uint64_t rowBytes = stride + headerWork.copiedRowBytes;
+                rows = UINT(StripHeight(stride, header.height, headerWork.blockRows, rowBytes,
+                                        settings.maxMemory > codecBytes ? settings.maxMemory - codecBytes : 0));
+                const uint64_t stripBytes = rows > kit::StripRows(stride, header.height) ? rows * rowBytes : 0;
+                return rules::WithinBudget(header.width, header.height, codecBytes + stripBytes, settings.maxMemory,
+                                           refusal);
             };
             if (!OpenInput(factory.Get(), input, settings.maxMemory, withinBudget, frame, pixels, work, description, failure))
                 return false;
@@ -250,7 +258,7 @@ bool RecolourWatchedFile(kit::FilterModule& module, const Settings& settings, co
                 note(work.note);
             NoteIgnoredQuality(name, note);
             if (!WriteStrips(&module, threads == 0 ? platform::ProcessorCount() : threads, pixels.Get(), work,
-                             description, name, temporary, progress, note, watch, failure))
+                             description, rows, name, temporary, progress, note, watch, failure))
                 return false;
             // The last step before the move into place: a file given up by now stays unwritten.
             if (watch != nullptr && !watch->Commit()) {
@@ -297,7 +305,8 @@ bool WritePng(const Image& image, const std::string& path, std::string& reason)
     return WriteOutput(
         path,
         [&](const OutputName& name, const std::string& temporary, std::string& failure) {
-            return WriteStrips(nullptr, 1, bitmap.Get(), work, description, name, temporary, nullptr,
+            return WriteStrips(nullptr, 1, bitmap.Get(), work, description,
+                               UINT(kit::StripRows(stride, description.height)), name, temporary, nullptr,
                                [](const std::string&) {}, nullptr, failure);
         },
         reason);

@@ -185,8 +185,8 @@ bool RecolourFiles(kit::FilterModule& module, const Settings& settings, const st
 void EndLeavingThreads(int status)
 {
     // Not ExitProcess: it would wait on the loader lock and the heap locks the threads left
-    // behind may hold. Their temporaries are still open, with FILE_SHARE_DELETE: their names go
-    // now, the files when the process ends.
+    // behind may hold. A temporary still open is marked for deletion and goes as the process
+    // ends (windows/temporary_handles.h); one closed already goes by name here.
     fflush(stdout);
     fflush(stderr);
     rules::RemoveLiveTemporaries([](const char* path) { platform::RemoveFile(path); }, false);

@@ -8,7 +8,8 @@ namespace tarnvik::rules {
 namespace {
 
 // The file is still open for writing; it was opened with FILE_SHARE_DELETE, so its name goes
-// when the process ends and the handle closes.
+// when the process ends and the handle closes (and a temporary marked for deletion goes then
+// whatever this call does: Windows refuses to delete such a file by name).
 void RemoveFile(const char* path) { DeleteFileA(path); }
 
 BOOL WINAPI EndOnControlEvent(DWORD event)

@@ -10,6 +10,7 @@
 #include "platform.h"
 #include "rules/temporary.h"
 #include "utf16.h"
+#include "windows/temporary_handles.h"
 
 namespace tarnvik::platform {
 namespace {
@@ -104,7 +105,15 @@ bool IsFolder(const std::string& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool RemoveFile(const std::string& path) { return DeleteFileW(kit::Widen(path).c_str()) != 0; }
+bool RemoveFile(const std::string& path)
+{
+    // A temporary whose writing never began is still held, and goes as its handle closes.
+    const std::wstring wide = kit::Widen(path);
+    const HANDLE held = TakeTemporary(wide);
+    if (held != INVALID_HANDLE_VALUE)
+        CloseHandle(held);
+    return DeleteFileW(wide.c_str()) != 0 || (held != INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND);
+}
 
 bool Exists(const std::string& path) { return GetFileAttributesW(kit::Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -120,15 +129,22 @@ std::string FolderOf(const std::string& path)
 std::string LinkTarget(const std::string& path) { return path; }
 
 // Created exclusively, so that two processes (two machines sharing a folder, whose process ids
-// may well be the same) never write one temporary; Windows has no mode bits to copy.
+// may well be the same) never write one temporary; Windows has no mode bits to copy. Held open
+// and marked for deletion until it is finished (temporary_handles.h); on a file system that
+// takes no mark it is closed and opened again by name, and only the interrupt handlers remove it.
 Created CreateLike(const std::string& temporary, const std::string&)
 {
-    HANDLE file = CreateFileW(kit::Widen(temporary).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::wstring path = kit::Widen(temporary);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS ? Created::kNameTaken
                                                                                               : Created::kFailed;
-    return CloseHandle(file) ? Created::kDone : Created::kFailed;
+    if (MarkForDeletion(file, true))
+        HoldTemporary(path, file);
+    else if (!CloseHandle(file))
+        return Created::kFailed;
+    return Created::kDone;
 }
 
 namespace {

@@ -1,6 +1,6 @@
 // The parts of the Windows pipeline that make no Windows call, run natively: the JPEG structure
-// walk that refuses a file whose data cannot hold what its header claims, and alpha flattened
-// onto black as libvips flattens it.
+// walk that refuses a file whose data cannot hold what its header claims, alpha flattened onto
+// black as libvips flattens it, and strips cut at a TIFF decoder's tiles within the budget.
 #include <stdio.h>
 
 #include <string>
@@ -12,6 +12,7 @@
 #include "command/lying_headers.h"
 #include "flatten_alpha.h"
 #include "jpeg_structure.h"
+#include "strip_height.h"
 #include "vips_test_images.h"
 
 namespace {
@@ -120,6 +121,34 @@ TEST_F(WicPure, FlatteningOntoBlackIsLibvipsFlatten)
     g_object_unref(bytes);
     g_object_unref(flat);
     g_object_unref(rgba);
+}
+
+TEST_F(WicPure, StripsLineUpWithTheDecodersBlocksWhereTheBudgetAllows)
+{
+    const uint64_t mb = uint64_t(1) << 20, unlimited = ~uint64_t(0);
+    const size_t wide = 30000 * 3;  // 46 rows to the usual 4 MB strip
+    const struct {
+        const char* name;
+        size_t stride, height, blockRows;
+        uint64_t rowBytes, room;
+        size_t rows;
+    } cases[] = {
+        {"no blocks: the usual strip", wide, 30000, 0, wide, unlimited, 46},
+        {"a tile row in one strip", wide, 30000, 4096, wide, unlimited, 4096},
+        {"a tile row that just fits", wide, 30000, 4096, wide, uint64_t(wide) * 4096, 4096},
+        {"half a tile row when a whole one does not fit", wide, 30000, 4096, wide, uint64_t(wide) * 4096 - 1, 2048},
+        {"a converter's copy counted", wide, 30000, 4096, 2 * wide, 400 * mb, 2048},
+        {"a quarter", wide, 30000, 4096, wide, 100 * mb, 1024},
+        {"no part fits: the usual strip", wide, 30000, 4096, wide, mb, 46},
+        {"odd block heights round up", wide, 30000, 4095, wide, uint64_t(wide) * 2047, 1024},
+        {"blocks shorter than the usual strip: whole blocks", wide, 30000, 16, wide, 0, 32},
+        {"a block taller than the image: the image", wide, 3000, 4096, wide, unlimited, 3000},
+        {"an image the usual strip covers", 300, 5000, 4096, 300, 0, 5000},
+        {"a small image: all of it", 300, 100, 64, 300, 0, 100},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tarnvik::pipeline::StripHeight(c.stride, c.height, c.blockRows, c.rowBytes, c.room), c.rows)
+            << c.name;
 }
 
 } // namespace

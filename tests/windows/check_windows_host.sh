@@ -39,6 +39,21 @@ done
 windows "$work/in/rgb.png" "$work/windows-rgb.bmp" && same_pixels "$work/native-rgb.png" "$work/windows-rgb.bmp"
 check "RGB to BMP" $?
 
+# TIFF whose decoder reads blocks taller than the usual strip, 2048 pixels wide: tiles of 1024 x
+# 1024 (strips a tile row tall), and strips of 1024 rows (the usual strips); the same pixels.
+for seed in 1 2 3; do
+  vips gaussnoise "$work/in/noise.v" 2048 1100 --seed $seed && vips cast "$work/in/noise.v" "$work/in/noise$seed.v" uchar
+done
+vips bandjoin "$work/in/noise1.v $work/in/noise2.v $work/in/noise3.v" "$work/in/noise.png"
+vips copy "$work/in/noise.png" "$work/in/tiled.tif[tile,tile-width=1024,tile-height=1024]"
+vips copy "$work/in/noise.png" "$work/in/plain.tif" && tiffcp -s -r 1024 "$work/in/plain.tif" "$work/in/striped.tif"
+"$native" "$work/in/noise.png" "$work/native-noise.png"
+for name in tiled striped; do
+  STRIP_ROWS=0 windows "$work/in/$name.tif" "$work/windows-$name.png" &&
+    same_pixels "$work/native-noise.png" "$work/windows-$name.png"
+  check "$name TIFF, blocks taller than the usual strip" $?
+done
+
 # Images the filter cannot take as they are: converted with a note, to the Linux command's pixels.
 vips linear "$work/in/rgb.png" "$work/in/scaled.v" 257 0 && vips cast "$work/in/scaled.v" "$work/in/rgb16.v" ushort
 vips copy "$work/in/rgb16.v" "$work/in/rgb16.png[bitdepth=16]"

@@ -1,6 +1,6 @@
 #!/bin/sh
-# tarnvik.exe under Wine when things go wrong around it: a full disk, Ctrl-C while writing,
-# images past the memory budget, damaged JPEGs. Each must fail the file (or end the run) with
+# tarnvik.exe under Wine when things go wrong around it: a full disk, Ctrl-C or a kill while
+# writing, images past the memory budget, damaged JPEGs. Each must fail the file (or end the run) with
 # the old output untouched and no temporary left.
 # Usage: check_windows_trouble.sh WINE_RUNNER WINE_PREFIX TARNVIK_EXE WORK_DIR
 set -u  # each check counts its own failure; a failed step fails the checks after it
@@ -45,22 +45,38 @@ else
   echo "skipped: the full-disk cases mount a small tmpfs, which needs root and a system that allows it"
 fi
 
-# Ctrl-C while writing, for every saver (Wine turns SIGINT into a console control event): exit
-# 130, the old output kept, no temporary left. Wine ends a Windows program on SIGTERM and SIGHUP
-# by itself, so those reach no handler of the program's. 6000 x 6000 pixels keep even the fastest
-# encoder (TIFF) writing for most of a second, so the interrupt comes while the temporary is there.
+# Stopped while writing: the old output kept, no temporary left. 6000 x 6000 pixels keep even
+# the fastest encoder (TIFF) writing for most of a second, so the signal comes while the temporary
+# is there. stop_while_writing SIGNAL EXT starts a run into a fresh interrupt/old.EXT, sends SIGNAL
+# to Wine once the temporary is there, and waits up to 5 s for the folder to hold only the old
+# file; $status is the run's, $tries how long the temporary took (300: never seen).
 noise "$work/in/interrupted.png" 6000 6000
-for ext in png jpg bmp tif; do
-  rm -rf "$work/interrupt" && mkdir "$work/interrupt" && echo "old contents" > "$work/interrupt/old.$ext"
-  "$runner" "$prefix" "$exe" "$work/in/interrupted.png" "$work/interrupt/old.$ext" 2>/dev/null &
+stop_while_writing() {
+  rm -rf "$work/interrupt" && mkdir "$work/interrupt" && echo "old contents" > "$work/interrupt/old.$2"
+  "$runner" "$prefix" "$exe" "$work/in/interrupted.png" "$work/interrupt/old.$2" 2>/dev/null &
   pid=$!  # Wine itself: the runner execs it
   tries=0
-  until ls -A "$work/interrupt" | grep -q "old.$ext.tmp-" || [ "$tries" -ge 300 ]; do sleep 0.1; tries=$((tries + 1)); done
-  kill -INT "$pid" 2>/dev/null || true  # it may have finished already
+  until ls -A "$work/interrupt" | grep -q "old.$2.tmp-" || [ "$tries" -ge 300 ]; do sleep 0.1; tries=$((tries + 1)); done
+  kill -"$1" "$pid" 2>/dev/null || true  # it may have finished already
   status=0
   wait "$pid" || status=$?
-  [ "$tries" -lt 300 ] && [ "$status" -eq 130 ] && only_old "$work/interrupt" "$work/interrupt/old.$ext"
-  check "Ctrl-C while writing .$ext (status $status)" $?
+  waited=0  # wineserver closes a killed process's handles after it has gone
+  until only_old "$work/interrupt" "$work/interrupt/old.$2" || [ "$waited" -ge 50 ]; do
+    sleep 0.1; waited=$((waited + 1))
+  done
+}
+# Ctrl-C (Wine turns SIGINT into a console control event), for every saver: the handler removes
+# the temporary and exits 130. SIGKILL, and SIGTERM, which Wine ends a Windows program on by
+# itself (on Windows, TerminateProcess or Task Manager), reach no handler: the temporary, marked
+# for deletion while it is written, goes as the system closes the dead process's handles.
+# Each case: the signal, the saver, the exit status.
+for case in "INT png 130" "INT jpg 130" "INT bmp 130" "INT tif 130" \
+            "KILL png 137" "KILL jpg 137" "KILL bmp 137" "KILL tif 137" "TERM png 143"; do
+  set -- $case
+  signal=$1 ext=$2 expected=$3
+  stop_while_writing "$signal" "$ext"
+  [ "$tries" -lt 300 ] && [ "$status" -eq "$expected" ] && only_old "$work/interrupt" "$work/interrupt/old.$ext"
+  check "SIG$signal while writing .$ext (status $status: $(ls -A "$work/interrupt" | tr '\n' ' '))" $?
 done
 rm "$work/in/interrupted.png"
 
@@ -73,6 +89,13 @@ windows --max-memory 8M "$work/in/photo.jpg" "$work/budget.png" 2> "$work/budget
 check "--max-memory refuses what the decoder would hold" $?
 windows --max-memory 16M "$work/in/photo.jpg" "$work/budget.png" 2>/dev/null && [ -s "$work/budget.png" ]
 check "--max-memory lets through what fits" $?
+# Wine's TIFF decoder holds a whole strip (or tile) of the file's: a TIFF of one 12 MB strip is
+# refused under 8 MB, as the JPEG is.
+vips copy "$work/in/noise.png" "$work/in/plain.tif" && tiffcp -s -r 2000 "$work/in/plain.tif" "$work/in/one-strip.tif"
+status=0
+windows --max-memory 8M "$work/in/one-strip.tif" "$work/strip.png" 2> "$work/strip.err" || status=$?
+[ "$status" -eq 1 ] && grep -q "past the memory budget of 8 MB" "$work/strip.err" && [ ! -e "$work/strip.png" ]
+check "--max-memory counts the TIFF decoder's strip (status $status)" $?
 cp "$work/in/photo.jpg" "$work/in/huge.jpg" && claiming "$work/in/huge.jpg" 20000 20000
 status=0
 windows "$work/in/huge.jpg" "$work/huge.png" 2> "$work/huge.err" || status=$?
