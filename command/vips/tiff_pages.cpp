@@ -50,6 +50,27 @@ struct Contents {
     }
 };
 
+// A place in the contents, read and moved as in a file.
+struct Cursor {
+    const Contents* contents = nullptr;
+    int64_t position = 0;
+    int64_t Read(void* buffer, int64_t length)
+    {
+        const int64_t got = contents->Read(buffer, length, position);
+        if (got > 0)
+            position += got;
+        return got;
+    }
+    int64_t Seek(int64_t offset, int whence)
+    {
+        const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? position : whence == SEEK_END ? contents->size : -1;
+        if (base < 0 || base + offset < 0)
+            return -1;
+        position = base + offset;
+        return position;
+    }
+};
+
 // Bytes of the file shown changed: a directory offset.
 struct Patch {
     int64_t at = 0;
@@ -65,25 +86,23 @@ struct PageRun {
     // libvips reads a loader's source from one worker at a time, under GLib locks that TSan
     // cannot see; this lock of our own makes that order plain.
     std::mutex lock;
-    int64_t position = 0;
+    Cursor cursor;
     Patch patches[2];
 };
+
+// What a run holds beyond its loader's cache: its state, and rows of buffers.
+constexpr uint64_t kRunBytes = 256 * 1024, kRunRows = 256;
 
 gint64 ReadRun(VipsSourceCustom*, void* buffer, gint64 length, gpointer data)
 {
     PageRun& run = *static_cast<PageRun*>(data);
     std::lock_guard<std::mutex> hold(run.lock);
-    const int64_t got = run.contents->Read(buffer, length, run.position);
-    if (got <= 0)
-        return got;
+    const int64_t at = run.cursor.position, got = run.cursor.Read(buffer, length);
     for (const Patch& patch : run.patches) {
-        const int64_t from = std::max(run.position, patch.at);
-        const int64_t to = std::min(run.position + got, patch.at + int64_t(patch.bytes));
+        const int64_t from = std::max(at, patch.at), to = std::min(at + got, patch.at + int64_t(patch.bytes));
         if (from < to)
-            memcpy(static_cast<unsigned char*>(buffer) + (from - run.position), patch.value + (from - patch.at),
-                   size_t(to - from));
+            memcpy(static_cast<unsigned char*>(buffer) + (from - at), patch.value + (from - patch.at), size_t(to - from));
     }
-    run.position += got;
     return got;
 }
 
@@ -91,40 +110,22 @@ gint64 SeekRun(VipsSourceCustom*, gint64 offset, int whence, gpointer data)
 {
     PageRun& run = *static_cast<PageRun*>(data);
     std::lock_guard<std::mutex> hold(run.lock);
-    const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? run.position : whence == SEEK_END ? run.contents->size : -1;
-    if (base < 0 || base + offset < 0)
-        return -1;
-    run.position = base + offset;
-    return run.position;
+    return run.cursor.Seek(offset, whence);
 }
-
-// What a run holds beyond its loader's cache: its state, and rows of buffers.
-constexpr uint64_t kRunBytes = 256 * 1024, kRunRows = 256;
 
 void FreeRun(gpointer data) { delete static_cast<PageRun*>(data); }
 
 int Quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 // libtiff's reading of the contents, for the walk over their directories.
-struct Cursor {
-    const Contents* contents;
-    int64_t position = 0;
-};
 tmsize_t ReadAt(thandle_t handle, void* buffer, tmsize_t length)
 {
-    Cursor& cursor = *static_cast<Cursor*>(handle);
-    const int64_t got = cursor.contents->Read(buffer, int64_t(length), cursor.position);
-    if (got > 0)
-        cursor.position += got;
-    return tmsize_t(got);
+    return tmsize_t(static_cast<Cursor*>(handle)->Read(buffer, int64_t(length)));
 }
 tmsize_t NoWrite(thandle_t, void*, tmsize_t) { return -1; }
 toff_t SeekTo(thandle_t handle, toff_t offset, int whence)
 {
-    Cursor& cursor = *static_cast<Cursor*>(handle);
-    const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? cursor.position : cursor.contents->size;
-    cursor.position = base + int64_t(offset);
-    return toff_t(cursor.position);
+    return toff_t(static_cast<Cursor*>(handle)->Seek(int64_t(offset), whence));
 }
 int Keep(thandle_t) { return 0; }
 toff_t SizeOf(thandle_t handle) { return toff_t(static_cast<Cursor*>(handle)->contents->size); }
@@ -138,7 +139,7 @@ bool DirectoryOffsets(const Contents& contents, std::vector<uint64_t>& offsets, 
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options, Quiet, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options, Quiet, nullptr);
-    Cursor cursor{&contents};
+    Cursor cursor{&contents, 0};
     TIFF* tiff = TIFFClientOpenExt("pages", "rm", &cursor, ReadAt, NoWrite, SeekTo, Keep, SizeOf, NoMap, NoUnmap,
                                    options);
     TIFFOpenOptionsFree(options);
@@ -214,6 +215,7 @@ bool OpenRun(const std::shared_ptr<const Contents>& contents, const std::string&
                              VIPS_FAIL_ON_ERROR, nullptr) == 0;
     auto* run = new PageRun;
     run->contents = contents;
+    run->cursor.contents = contents.get();
     if (!ShowOnly(offsets[size_t(first)], offsets[size_t(first + count - 1)], *run)) {
         delete run;
         vips_error("tiff2vips", "%s", "not a TIFF file");
