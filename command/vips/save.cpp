@@ -2,11 +2,9 @@
 // standard output.
 #include "save.h"
 
-#include <errno.h>
 #include <poll.h>
 #include <signal.h>
 #include <string.h>
-#include <unistd.h>
 
 #include <exception>
 
@@ -109,6 +107,29 @@ bool ReaderHasGone(int fd)
     return poll(&out, 1, 0) == 1 && (out.revents & POLLERR) != 0;
 }
 
+// `image` encoded whole in `format` into `encoded`.
+bool Encode(VipsImage* image, const char* format, const ProgressFunction& progress, std::string& encoded,
+            std::string& error)
+{
+    void* bytes = nullptr;
+    size_t length = 0;
+    const bool saved =
+        Write(image, progress, [&] { return vips_image_write_to_buffer(image, format, &bytes, &length, nullptr); }, error);
+    if (saved)
+        encoded.assign(static_cast<const char*>(bytes), length);
+    g_free(bytes);  // set also when only a strip failed
+    return saved;
+}
+
+// Writes `bytes` whole to `target` and ends it.
+bool WriteAll(VipsTarget* target, const std::string& bytes, std::string& error)
+{
+    if (vips_target_write(target, bytes.data(), bytes.size()) == 0 && vips_target_end(target) == 0)
+        return true;
+    error = TakeVipsError();
+    return false;
+}
+
 } // namespace
 
 bool Save(VipsImage* image, const SaverTraits& saver, const std::string& output, const ProgressFunction& progress,
@@ -149,44 +170,23 @@ bool SaveToStandardOutput(VipsImage* image, const std::string& format, uint64_t 
     // A reader that stops early (`| head -c 100`) would end the process by SIGPIPE without a word:
     // the write fails instead, and the line says why.
     signal(SIGPIPE, SIG_IGN);
-    // libtiff reads back and rewrites what it has written, which neither a pipe nor a file opened
-    // only for writing allows: a TIFF is made in memory, within the budget, and then written.
-    const char* saver = vips_foreign_find_save_target(format.c_str());
-    vips_error_clear();
-    if (saver != nullptr && strcmp(saver, "VipsForeignSaveTiffTarget") == 0) {
-        std::string encoded;
-        if (!rules::PieceWithinBudget("whole TIFF file for standard output",
-                                      uint64_t(VIPS_IMAGE_SIZEOF_IMAGE(image)), budgetBytes, error) ||
-            !Write(image, progress, [&] {
-                void* bytes = nullptr;
-                size_t length = 0;
-                const int failed = vips_image_write_to_buffer(image, format.c_str(), &bytes, &length, nullptr);
-                if (failed == 0)
-                    encoded.assign(static_cast<const char*>(bytes), length);
-                g_free(bytes);
-                return failed;
-            }, error))
-            return false;
-        for (size_t at = 0; at < encoded.size();) {
-            const ssize_t wrote = write(1, encoded.data() + at, encoded.size() - at);
-            if (wrote < 0 && errno == EINTR)
-                continue;
-            if (wrote <= 0) {
-                error = errno == EPIPE ? "standard output was closed before the whole image was written"
-                                       : std::string("cannot write standard output: ") + strerror(errno);
-                return false;
-            }
-            at += size_t(wrote);
-        }
-        return true;
-    }
     VipsTarget* target = vips_target_new_to_descriptor(1);
     if (target == nullptr) {
         error = TakeVipsError();
         return false;
     }
+    // libtiff reads back and rewrites what it has written, which neither a pipe nor a file opened
+    // only for writing allows: a TIFF is made in memory, within the budget, and then written.
+    const char* saver = vips_foreign_find_save_target(format.c_str());
+    vips_error_clear();
+    std::string encoded;
     const bool saved =
-        Write(image, progress, [&] { return vips_image_write_to_target(image, format.c_str(), target, nullptr); }, error);
+        saver != nullptr && strcmp(saver, "VipsForeignSaveTiffTarget") == 0
+            ? rules::PieceWithinBudget("whole TIFF file for standard output", uint64_t(VIPS_IMAGE_SIZEOF_IMAGE(image)),
+                                       budgetBytes, error) &&
+                  Encode(image, format.c_str(), progress, encoded, error) && WriteAll(target, encoded, error)
+            : Write(image, progress, [&] { return vips_image_write_to_target(image, format.c_str(), target, nullptr); },
+                    error);
     g_object_unref(target);
     if (!saved && ReaderHasGone(1))
         error = "standard output was closed before the whole image was written";
@@ -195,14 +195,7 @@ bool SaveToStandardOutput(VipsImage* image, const std::string& format, uint64_t 
 
 bool SaveToBuffer(VipsImage* image, const char* format, std::string& encoded, std::string& error)
 {
-    void* bytes = nullptr;
-    size_t length = 0;
-    const bool saved =
-        Write(image, nullptr, [&] { return vips_image_write_to_buffer(image, format, &bytes, &length, nullptr); }, error);
-    if (saved)
-        encoded.assign(static_cast<const char*>(bytes), length);
-    g_free(bytes);  // set also when only a strip failed
-    return saved;
+    return Encode(image, format, nullptr, encoded, error);
 }
 
 } // namespace tarnvik::pipeline
