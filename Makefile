@@ -7,7 +7,8 @@ JOBS ?= $(shell nproc)
 VERSION := $(shell grep -o 'Tarnvik VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
 
 .PHONY: deps demo web native-command test $(addprefix test-,$(PRESETS)) bench bench-wasm bench-arm64 bench-host bench-gimp \
-  bench-python dist install uninstall deb deb-arm64 gimp-install gimp-uninstall frei0r-install frei0r-uninstall clean
+  bench-python dist install uninstall deb deb-arm64 gimp-install gimp-uninstall frei0r-install frei0r-uninstall \
+  imagemagick-install imagemagick-uninstall clean
 
 deps:
 	@tools/install_dependencies.sh
@@ -191,6 +192,23 @@ frei0r-install: deps
 
 frei0r-uninstall:
 	tools/tracked_install.sh uninstall $(FREI0R_RECORD)
+
+# The ImageMagick filter module, with Tarnvik.so beside it, into IMAGEMAGICK_DIR; ImageMagick
+# looks there when MAGICK_CODER_FILTER_PATH names it, which replaces its own filter folder, so
+# the line printed names both. Nothing when imagemagick-tarnvik is installed, unless FORCE=1.
+# `make imagemagick-uninstall` removes them.
+IMAGEMAGICK_DIR ?= $(HOME)/.local/lib/ImageMagick-6/filters
+IMAGEMAGICK_RECORD = $(IMAGEMAGICK_DIR)/tarnvik-installed-files.txt
+imagemagick-install: deps
+	cmake --preset native
+	cmake --build --preset native -j $(JOBS) --target filter_module imagemagick_filter
+	tools/tracked_install.sh install $(IMAGEMAGICK_RECORD) build/native imagemagick=$(IMAGEMAGICK_DIR) \
+	  imagemagick-module=$(IMAGEMAGICK_DIR)
+	@echo "Then: export MAGICK_CODER_FILTER_PATH=$(abspath $(IMAGEMAGICK_DIR)):$$(awk '$$1 == "imagemagick" { print $$3 }' build/native/install-folders.txt)"
+	@echo "Try: convert in.png -process tarnvik out.png"
+
+imagemagick-uninstall:
+	tools/tracked_install.sh uninstall $(IMAGEMAGICK_RECORD)
 
 clean:
 	rm -rf build out dist
