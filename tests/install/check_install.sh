@@ -109,7 +109,7 @@ module=$(PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig" pkg-config --variable=modul
 # package depending only on what its files need.
 mapfile -t debs < <(DEBFULLNAME="Install Check" DEBEMAIL=check@tarnvik.example "$source_dir/tools/make_deb.sh" \
   "$build_dir" 0.1 "$work/deb")
-[ ${#debs[@]} -eq 5 ] || fail "make_deb.sh made ${#debs[@]} packages: ${debs[*]}"
+[ ${#debs[@]} -eq 7 ] || fail "make_deb.sh made ${#debs[@]} packages: ${debs[*]}"
 lintian --fail-on error,warning "${debs[@]}" >"$work/lintian.log" 2>&1 || fail "lintian: $(cat "$work/lintian.log")"
 grep -E '^[EW]: ' "$work/lintian.log" && fail "lintian reports the lines above"
 deb() { echo "$work/deb/$1_0.1_$(dpkg-architecture -qDEB_HOST_ARCH).deb"; }
@@ -126,6 +126,9 @@ expect_files libtarnvik-dev usr/include/tarnvik/filter_interface.h usr/include/t
   usr/include/tarnvik/filter_slots.h "usr/$libdir/pkgconfig/tarnvik.pc"
 expect_files gimp-plugin-tarnvik usr/lib/gimp/2.0/plug-ins/tarnvik-blue/tarnvik-blue "usr/$libdir/gegl-0.4/tarnvik-blue.so"
 expect_files frei0r-plugin-tarnvik usr/lib/frei0r-1/tarnvik_blue.so
+magick_filters=usr/$libdir/ImageMagick-$(pkg-config --modversion MagickCore)/modules-Q16/filters
+expect_files imagemagick-tarnvik "$magick_filters/tarnvik.so" "$magick_filters/tarnvik.la"
+expect_files darktable-tarnvik usr/share/darktable/lua/tarnvik_blue.lua
 python_site=usr/lib/python3/dist-packages/tarnvik
 expect_files python3-tarnvik "$python_site"/{__init__,arrays,images}.py "$python_site"/dask/{__init__,__main__,command}.py \
   "$python_site/$(basename "$(ls "$build_dir"/python/tarnvik/_tarnvik.cpython-*.so)")"
@@ -135,11 +138,13 @@ grep -qE 'gimp|gegl|babl' <<<"$(depends tarnvik)" && fail "tarnvik depends on GI
 [ "$(depends libtarnvik-dev)" = "tarnvik (= 0.1)" ] || fail "libtarnvik-dev depends on $(depends libtarnvik-dev)"
 grep -q 'libgimp2.0' <<<"$(depends gimp-plugin-tarnvik)" || fail "the GIMP plug-in's depends: $(depends gimp-plugin-tarnvik)"
 grep -q 'python3-numpy' <<<"$(depends python3-tarnvik)" || fail "python3-tarnvik's depends: $(depends python3-tarnvik)"
-for package in gimp-plugin-tarnvik frei0r-plugin-tarnvik python3-tarnvik; do
+grep -q 'libmagickcore-6.q16' <<<"$(depends imagemagick-tarnvik)" || fail "imagemagick-tarnvik: $(depends imagemagick-tarnvik)"
+for package in gimp-plugin-tarnvik frei0r-plugin-tarnvik python3-tarnvik imagemagick-tarnvik darktable-tarnvik; do
   grep -q '^tarnvik (= 0.1)' <<<"$(depends $package)" || fail "$package does not depend on its module's package"
 done
 grep -qE 'gimp|gegl|babl|vips' <<<"$(depends frei0r-plugin-tarnvik)" && fail "frei0r-plugin-tarnvik: $(depends frei0r-plugin-tarnvik)"
-for package in tarnvik libtarnvik-dev gimp-plugin-tarnvik frei0r-plugin-tarnvik python3-tarnvik; do
+for package in tarnvik libtarnvik-dev gimp-plugin-tarnvik frei0r-plugin-tarnvik python3-tarnvik imagemagick-tarnvik \
+               darktable-tarnvik; do
   dpkg-deb --ctrl-tarfile "$(deb $package)" | tar -t | grep -qx './md5sums' || fail "$package has no md5sums"
 done
 
@@ -163,6 +168,40 @@ found=$(env -u TARNVIK_MODULE -u TARNVIK_COMMAND PYTHONPATH="$root/usr/lib/pytho
 # libvips looks in $VIPSHOME/<last part of its libdir>/vips-modules-8.14.
 env -u TARNVIK_MODULE VIPSHOME="$root/usr/lib" vips tarnvik_blue "$work/in.png" packaged-vips.png ||
   fail "vips did not run the packaged operation"
+# ImageMagick runs the packaged filter module, which finds the packaged Tarnvik.so.
+env -u TARNVIK_MODULE MAGICK_CODER_FILTER_PATH="$root/$magick_filters" convert-im6.q16 "$work/in.png" -process tarnvik \
+  packaged-magick.png >magick.log 2>&1 || fail "convert did not run the packaged filter module: $(cat magick.log)"
+"$root/usr/bin/tarnvik" -q "$work/in.png" packaged-command.png
+[ "$(compare-im6.q16 -metric AE packaged-magick.png packaged-command.png null: 2>&1)" = 0 ] ||
+  fail "the packaged filter module's pixels differ from the command's"
+# darktable runs the packaged script, and it the packaged command, by name from PATH.
+darktable_export() {  # OUT [LUA]
+  rm -rf "$work/darktable-config"
+  mkdir -p "$work/darktable-config"
+  env -u TARNVIK_COMMAND HOME="$work/darktable-config" PATH="$root/usr/bin:$PATH" darktable-cli "$work/in.png" "$1" \
+    --core --library :memory: --configdir "$work/darktable-config" --disable-opencl ${2:+--luacmd "$2"} >darktable.log 2>&1 ||
+    fail "darktable-cli: $(cat darktable.log)"
+}
+darktable_export plain-darktable.png
+darktable_export packaged-darktable.png "package.path = '$root/usr/share/darktable/lua/?.lua;' .. package.path; require 'tarnvik_blue'"
+! grep -q 'Tarnvik blue' darktable.log || fail "the packaged darktable script: $(cat darktable.log)"
+"$root/usr/bin/tarnvik" -q plain-darktable.png reference-darktable.png
+[ "$(compare-im6.q16 -metric AE packaged-darktable.png reference-darktable.png null: 2>&1)" = 0 ] ||
+  fail "the packaged darktable script's export is not the command's result"
+
+# dpkg installs every package into a root of its own and purges them again without a trace
+# (the system's libraries, which the packages depend on, are not in that root).
+dpkg_root="$work/dpkg-root"
+mkdir -p "$dpkg_root/var/lib/dpkg/info" "$dpkg_root/var/lib/dpkg/updates"
+touch "$dpkg_root/var/lib/dpkg/status"
+dpkg_before=$(tree "$dpkg_root" | grep -v ' ./var/lib/dpkg/')
+dpkg --root="$dpkg_root" --force-depends -i "${debs[@]}" >dpkg.log 2>&1 || fail "dpkg -i: $(cat dpkg.log)"
+[ -f "$dpkg_root/$magick_filters/tarnvik.la" ] || fail "dpkg did not install the filter module"
+dpkg --root="$dpkg_root" --purge $(for file in "${debs[@]}"; do dpkg-deb -f "$file" Package; done) >dpkg.log 2>&1 ||
+  fail "dpkg --purge: $(cat dpkg.log)"
+[ "$(tree "$dpkg_root" | grep -v ' ./var/lib/dpkg/')" = "$dpkg_before" ] ||
+  fail "the purge left: $(diff <(echo "$dpkg_before") <(tree "$dpkg_root" | grep -v ' ./var/lib/dpkg/'))"
+
 # GIMP runs the packaged plug-in (linked into a private profile GIMP made) with that module.
 gimp_home="$work/gimp-home"
 mkdir -p "$gimp_home"
@@ -182,8 +221,14 @@ home="$work/home"
 mkdir -p "$home/.config/GIMP/2.10/plug-ins" "$home/.local/share"
 echo mine >"$home/.config/GIMP/2.10/plug-ins/other"
 before=$(tree "$home")
-user_install() {  # gimp|frei0r install|uninstall
+user_install() {  # gimp|frei0r|imagemagick install|uninstall
   case $1 in
+    imagemagick) if [ "$2" = install ]; then
+                   "$tracked" install "$home/.local/lib/ImageMagick-6/filters/tarnvik-installed-files.txt" "$build_dir" \
+                     imagemagick="$home/.local/lib/ImageMagick-6/filters" imagemagick-module="$home/.local/lib/ImageMagick-6/filters"
+                 else
+                   "$tracked" uninstall "$home/.local/lib/ImageMagick-6/filters/tarnvik-installed-files.txt"
+                 fi ;;
     gimp) env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u GIMP2_DIRECTORY HOME="$home" "$source_dir/tools/gimp_install.sh" \
             $([ "$2" = uninstall ] && echo --uninstall || echo "$build_dir") ;;
     frei0r) if [ "$2" = install ]; then
@@ -194,13 +239,18 @@ user_install() {  # gimp|frei0r install|uninstall
             fi ;;
   esac
 }
-for host in gimp frei0r; do
+for host in gimp frei0r imagemagick; do
   user_install $host install >"$work/user.log" 2>&1 || fail "$host user install: $(cat "$work/user.log")"
   [ "$(tree "$home")" != "$before" ] || fail "$host user install put nothing down"
   if [ $host = frei0r ]; then
     env -u TARNVIK_MODULE FREI0R_PATH="$home/.frei0r-1/lib" ffmpeg -nostdin -hide_banner -loglevel error \
       -f lavfi -i smptebars=size=16x16 -vf format=rgba,frei0r=tarnvik_blue -frames:v 1 -y user.png ||
       fail "ffmpeg did not run the user's frei0r plug-in"
+  fi
+  if [ $host = imagemagick ]; then
+    env -u TARNVIK_MODULE MAGICK_CODER_FILTER_PATH="$home/.local/lib/ImageMagick-6/filters:/$magick_filters" \
+      convert-im6.q16 "$work/in.png" -process tarnvik -process analyze user-magick.png >magick.log 2>&1 &&
+      [ ! -s magick.log ] || fail "convert did not run the user's filter module beside its own: $(cat magick.log)"
   fi
   user_install $host uninstall >"$work/user.log" 2>&1 || fail "$host user uninstall: $(cat "$work/user.log")"
   [ "$(tree "$home")" = "$before" ] || fail "$host user uninstall: $(diff <(echo "$before") <(tree "$home"))"
