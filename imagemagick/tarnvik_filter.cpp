@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "filter_module.h"
@@ -130,7 +131,10 @@ bool RecolourList(Image* images, ExceptionInfo* exception, Failure& failure)
     std::unique_ptr<kit::FilterModule> module = kit::LoadModuleBeside(
         reinterpret_cast<const void*>(&RecolourList), failure.reason, {"", TARNVIK_SYSTEM_MODULE_PLACE});
     kit::StripRecolourer filter;
-    if (!module || !filter.Start(*module, unsigned(GetMagickResourceLimit(ThreadResource)), failure.reason)) {
+    // ImageMagick's thread limit (-limit thread N), at most a thread per core.
+    const unsigned threads = unsigned(std::min<MagickSizeType>(GetMagickResourceLimit(ThreadResource),
+                                                               std::max(1u, std::thread::hardware_concurrency())));
+    if (!module || !filter.Start(*module, threads, failure.reason)) {
         failure.reason = "tarnvik: " + failure.reason;
         return false;
     }
