@@ -221,22 +221,21 @@ home="$work/home"
 mkdir -p "$home/.config/GIMP/2.10/plug-ins" "$home/.local/share"
 echo mine >"$home/.config/GIMP/2.10/plug-ins/other"
 before=$(tree "$home")
+# A plug-in that tracked_install.sh puts down with its module: RECORD FOLDER COMPONENT install|uninstall.
+tracked_user_install() {
+  if [ "$4" = install ]; then
+    "$tracked" install "$1" "$build_dir" "$3=$2" "$3-module=$2"
+  else
+    "$tracked" uninstall "$1"
+  fi
+}
+magick_user="$home/.local/lib/ImageMagick-6/filters"
 user_install() {  # gimp|frei0r|imagemagick install|uninstall
   case $1 in
-    imagemagick) if [ "$2" = install ]; then
-                   "$tracked" install "$home/.local/lib/ImageMagick-6/filters/tarnvik-installed-files.txt" "$build_dir" \
-                     imagemagick="$home/.local/lib/ImageMagick-6/filters" imagemagick-module="$home/.local/lib/ImageMagick-6/filters"
-                 else
-                   "$tracked" uninstall "$home/.local/lib/ImageMagick-6/filters/tarnvik-installed-files.txt"
-                 fi ;;
     gimp) env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u GIMP2_DIRECTORY HOME="$home" "$source_dir/tools/gimp_install.sh" \
             $([ "$2" = uninstall ] && echo --uninstall || echo "$build_dir") ;;
-    frei0r) if [ "$2" = install ]; then
-              "$tracked" install "$home/.frei0r-1/tarnvik/installed-files.txt" "$build_dir" \
-                frei0r="$home/.frei0r-1/lib" frei0r-module="$home/.frei0r-1/lib"
-            else
-              "$tracked" uninstall "$home/.frei0r-1/tarnvik/installed-files.txt"
-            fi ;;
+    frei0r) tracked_user_install "$home/.frei0r-1/tarnvik/installed-files.txt" "$home/.frei0r-1/lib" frei0r "$2" ;;
+    imagemagick) tracked_user_install "$magick_user/tarnvik-installed-files.txt" "$magick_user" imagemagick "$2" ;;
   esac
 }
 for host in gimp frei0r imagemagick; do
@@ -248,7 +247,7 @@ for host in gimp frei0r imagemagick; do
       fail "ffmpeg did not run the user's frei0r plug-in"
   fi
   if [ $host = imagemagick ]; then
-    env -u TARNVIK_MODULE MAGICK_CODER_FILTER_PATH="$home/.local/lib/ImageMagick-6/filters:/$magick_filters" \
+    env -u TARNVIK_MODULE MAGICK_CODER_FILTER_PATH="$magick_user:/$magick_filters" \
       convert-im6.q16 "$work/in.png" -process tarnvik -process analyze user-magick.png >magick.log 2>&1 &&
       [ ! -s magick.log ] || fail "convert did not run the user's filter module beside its own: $(cat magick.log)"
   fi
