@@ -115,7 +115,13 @@ TEST_F(ImageMagickFilter, ConvertGivesTheCommandsPixels)
     Save(RandomImage(97, 61, 1, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_B_W, 3), Path("grey.png"));
     Save(RandomImage(97, 61, 2, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_B_W, 4), Path("grey-alpha.png"));
     Save(SixteenBitImage(131, 71), Path("deep.png"));
-    for (const char* in : {"rgba.png", "photo.jpg", "grey.png", "grey-alpha.png", "deep.png"}) {
+    // And the small awkward files of the command's own tests: an odd width with alpha, 2- and
+    // 4-bit grey (one interlaced), a transparent colour.
+    for (const char* fixture : {"odd-width-alpha.png", "corpus/grey2.png", "corpus/grey4.png",
+                                "corpus/grey4-interlaced.png", "corpus/rgb-trns.png"})
+        ASSERT_EQ(system(("cp '" TARNVIK_FIXTURES "/" + std::string(fixture) + "' '" + dir + "'").c_str()), 0);
+    for (const char* in : {"rgba.png", "photo.jpg", "grey.png", "grey-alpha.png", "deep.png", "odd-width-alpha.png",
+                           "grey2.png", "grey4.png", "grey4-interlaced.png", "rgb-trns.png"}) {
         SCOPED_TRACE(in);
         const std::string name = in;
         const CommandRun run = Convert("'" + name + "' -process tarnvik 'magick-" + name + ".png'");
@@ -151,18 +157,27 @@ TEST_F(ImageMagickFilter, SixteenBitSamplesTheFilterKeepsStayBitForBit)
     EXPECT_GT(kept, in.size() / 12) << "the greys were not kept";
 }
 
-// An animated GIF: every frame recoloured through its palette, which the GIF writer then keeps, so
-// the frames are exactly the command's (written as TIFF pages, which quantise nothing).
+// Animated GIFs, one with a first frame smaller than its screen: every frame recoloured through
+// its palette, which the GIF writer then keeps, so the frames are exactly the command's (written
+// as TIFF pages, which quantise nothing).
 TEST_F(ImageMagickFilter, EveryFrameOfAGifKeepsItsPalette)
 {
     SaveThreeFrameGif(Path("anim.gif"));
-    const CommandRun run = Convert("anim.gif -process tarnvik out.gif");
-    ASSERT_EQ(run.status, 0) << run.output;
-    Command(Path("anim.gif"), Path("command.tif"));
-    const Decoded magick = Decode(Path("out.gif"), false, true), command = Decode(Path("command.tif"), false, true);
-    EXPECT_EQ(magick.pages, 3);
-    EXPECT_EQ(magick.delays, Decode(Path("anim.gif"), false, true).delays);
-    ExpectSamePixels(command, magick, "the frames");
+    ASSERT_EQ(system(("cp '" TARNVIK_FIXTURES "/corpus/offset-frame.gif' '" + dir + "'").c_str()), 0);
+    for (const char* in : {"anim.gif", "offset-frame.gif"}) {
+        SCOPED_TRACE(in);
+        const std::string name = in;
+        const CommandRun run = Convert(name + " -process tarnvik out-" + name);
+        ASSERT_EQ(run.status, 0) << run.output;
+        Command(Path(name), Path("command-" + name + ".tif"));
+        const Decoded magick = Decode(Path("out-" + name), false, true),
+                      command = Decode(Path("command-" + name + ".tif"), false, true),
+                      original = Decode(Path(name), false, true);
+        EXPECT_EQ(magick.pages, original.pages);
+        EXPECT_EQ(magick.delays, original.delays);
+        ExpectSamePixels(command, magick, "the frames");
+    }
+    EXPECT_EQ(Decode(Path("out-anim.gif"), false, true).pages, 3);
 }
 
 // mogrify: PNGs in place, and JPEGs written beside as PNG (-format), each the command's pixels.
