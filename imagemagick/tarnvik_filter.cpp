@@ -45,10 +45,10 @@ inline uint8_t HighByte(Quantum sample) { return uint8_t(sample >> 8); }
 // A byte as a Q16 sample: 257 times it, whose high byte, and 8-bit value, is the byte.
 inline Quantum Sample(uint8_t byte) { return Quantum(257 * byte); }
 
-// Recolours `count` packets through `filter`: each colour the filter changes takes its 8-bit
-// result (257 times the byte, so exactly that byte in 8 bits and in 16); the colours it keeps, and
-// every opacity, keep their own values, so greys and 16-bit samples it leaves alone stay bit for
-// bit. `bytes` is the scratch of the filter's rows, one row of `width` pixels per `width` packets.
+// Recolours `rows` rows of `width` packets through `filter`: each colour the filter changes takes
+// its 8-bit result (257 times the byte, so exactly that byte in 8 bits and in 16); the colours it
+// keeps, and every opacity, keep their own values, so greys and 16-bit samples it leaves alone
+// stay bit for bit. `bytes` is the scratch for the filter's rows.
 bool RecolourPackets(PixelPacket* packets, size_t width, size_t rows, kit::StripRecolourer& filter,
                      std::vector<uint8_t>& bytes, std::string& error)
 {
