@@ -232,12 +232,15 @@ TEST_F(ImageMagickFilter, RefusalsFailTheCommandAndWriteNothing)
         EXPECT_NE(run.output.find("convert-im6.q16: " + c.reason), std::string::npos) << run.output;
         EXPECT_FALSE(Exists("out.png") || Exists("out.gif")) << run.output;
     }
-    // mogrify leaves the file it refuses as it was.
-    ASSERT_EQ(system(("cp '" + Path("cmyk.jpg") + "' '" + Path("kept.jpg") + "'").c_str()), 0);
-    const CommandRun run = Magick(TARNVIK_MOGRIFY, "-process tarnvik kept.jpg");
+    // mogrify stops at the file it refuses and leaves it, and the files after it, as they were;
+    // the file before it is done.
+    ASSERT_EQ(system(("cd '" + dir + "' && cp in.png 1.png && cp cmyk.jpg 2.jpg && cp in.png 3.png").c_str()), 0);
+    Command(Path("in.png"), Path("command.png"));
+    const CommandRun run = Magick(TARNVIK_MOGRIFY, "-process tarnvik 1.png 2.jpg 3.png");
     EXPECT_NE(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("not CMYK"), std::string::npos) << run.output;
-    EXPECT_EQ(system(("cmp -s '" + Path("cmyk.jpg") + "' '" + Path("kept.jpg") + "'").c_str()), 0);
+    EXPECT_NE(run.output.find("mogrify-im6.q16: " + kRefused + "CMYK"), std::string::npos) << run.output;
+    ExpectSamePixels(Decode(Path("command.png")), Decode(Path("1.png")), "the file before");
+    EXPECT_EQ(system(("cd '" + dir + "' && cmp -s cmyk.jpg 2.jpg && cmp -s in.png 3.png").c_str()), 0);
 }
 
 // A `:`-separated MAGICK_CODER_FILTER_PATH keeps ImageMagick's own filters beside this one.
