@@ -72,11 +72,11 @@ void RecolourInto(const py::array& source, py::array& destination, int layout, u
     const python::StridedPixels in = Pixels(source, static_cast<uint8_t*>(const_cast<void*>(source.data())));
     const python::StridedPixels out = Pixels(destination, static_cast<uint8_t*>(destination.mutable_data()));
     std::string error;
-    bool done;
-    {
-        py::gil_scoped_release unlocked;
-        done = engines.Recolour(in, out, pixels, int(source.shape(1)), int(source.shape(0)), threads, error);
-    }
+    // Not py::gil_scoped_release: a daemon thread that takes the GIL back while the interpreter
+    // exits is ended by a forced unwind, which must not start inside a destructor.
+    PyThreadState* const state = PyEval_SaveThread();
+    const bool done = engines.Recolour(in, out, pixels, int(source.shape(1)), int(source.shape(0)), threads, error);
+    PyEval_RestoreThread(state);
     if (!done) {
         // Memory or filter objects ran short, before any pixel was written.
         PyErr_SetString(PyExc_MemoryError, error.c_str());
