@@ -31,7 +31,10 @@ const LoadedModule& Module()
         std::unique_ptr<kit::FilterModule> module =
             kit::LoadModuleBeside(reinterpret_cast<const void*>(&Module), loaded.error, {"", TARNVIK_SYSTEM_MODULE_PLACE},
                                   &loaded.path);
-        if (module)
+        // A module that makes no object is as unusable as one that does not load.
+        if (module && !module->Create())
+            loaded.error = loaded.path + ": CreateInstance gave no filter object";
+        else if (module)
             loaded.engines = new python::Engines(std::move(module));
     });
     return loaded;
@@ -44,6 +47,9 @@ python::Engines& Engines()
         throw py::import_error(loaded.error);
     return *loaded.engines;
 }
+
+// uint8 whatever else the dtype carries (metadata, a byte order, which one byte has not).
+bool OfBytes(const py::array& array) { return array.dtype().kind() == 'u' && array.dtype().itemsize() == 1; }
 
 python::StridedPixels Pixels(const py::array& array, uint8_t* data)
 {
@@ -62,7 +68,7 @@ void RecolourInto(const py::array& source, py::array& destination, int layout, u
     const bool fits = source.ndim() == destination.ndim() && (source.ndim() == 2 ? channels == 1 : source.ndim() == 3) &&
                       (source.ndim() == 2 || (source.shape(2) == channels && destination.shape(2) == channels)) &&
                       source.shape(0) == destination.shape(0) && source.shape(1) == destination.shape(1) &&
-                      source.dtype().is(py::dtype::of<uint8_t>()) && destination.dtype().is(py::dtype::of<uint8_t>()) &&
+                      OfBytes(source) && OfBytes(destination) &&
                       destination.writeable() && uint64_t(source.shape(1)) <= kit::kMaxWidth &&
                       uint64_t(source.shape(0)) <= kit::kMaxHeight &&
                       uint64_t(source.shape(0)) * uint64_t(source.shape(1)) <= kit::kMaxPixels;
