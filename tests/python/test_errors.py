@@ -110,9 +110,26 @@ def test_images_the_filter_does_not_take_are_refused_unchanged(name, image, erro
                           np.frombuffer(before, np.uint8) if isinstance(before, bytes) else before)
 
 
-def test_a_module_whose_factory_gives_nothing_is_named_by_import_error():
-    module = os.environ["TARNVIK_NULL_MODULE"]
+def fifo(folder):
+    path = os.path.join(folder, "fifo.so")
+    os.mkfifo(path)
+    return path
+
+
+# Modules that cannot serve: how to make one, and the end of the ImportError that names it.
+BAD_MODULES = {
+    "a factory that gives no object": (lambda folder: os.environ["TARNVIK_NULL_MODULE"],
+                                       lambda path: f"{path}: CreateInstance gave no filter object"),
+    "a FIFO": (fifo, lambda path: f"cannot load the filter module {path}: it is not a regular file"),
+    "a folder": (lambda folder: folder, lambda path: f"cannot load the filter module {path}: it is not a regular file"),
+}
+
+
+@pytest.mark.parametrize("name", BAD_MODULES)
+def test_a_module_that_cannot_serve_is_named_by_import_error(name, work_dir):
+    make, message = BAD_MODULES[name]
+    module = make(work_dir)
     run = subprocess.run([sys.executable, "-c", "import numpy, tarnvik; tarnvik.recolour(numpy.zeros((2, 2, 3), numpy.uint8))"],
-                         capture_output=True, text=True, env={**os.environ, "TARNVIK_MODULE": module})
+                         capture_output=True, text=True, env={**os.environ, "TARNVIK_MODULE": module}, timeout=30)
     assert run.returncode != 0
-    assert f"ImportError: {module}: CreateInstance gave no filter object" in run.stderr, run.stderr
+    assert "ImportError: " + message(module) in run.stderr, run.stderr
