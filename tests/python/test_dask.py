@@ -197,3 +197,88 @@ def test_a_worker_killed_mid_batch_loses_no_file_and_leaves_no_temporary(work_di
         assert live_commands(by_dask) == []
     finally:
         stop_cluster(processes)
+
+
+@pytest.fixture(scope="module")
+def threaded_client():
+    """A cluster of threads in this process: tasks see what the test changes after the plan."""
+    with LocalCluster(n_workers=1, threads_per_worker=2, processes=False, dashboard_address=None) as cluster, \
+            Client(cluster) as client:
+        yield client
+
+
+def test_an_input_replaced_by_a_folder_after_the_plan_fails_alone(work_dir, threaded_client, monkeypatch):
+    images = write_images(os.path.join(work_dir, "in"), 4, (40, 30), formats=("png",))
+    replaced = images[1]
+    real_plan = tarnvik.dask.plan
+
+    def plan_then_replace(*arguments, **options):
+        planned = real_plan(*arguments, **options)
+        os.remove(replaced)
+        # A folder holding an image named as another input: walking it would overwrite that output.
+        write_images(replaced, 1, (20, 10), seed=9, formats=("png",))
+        return planned
+
+    monkeypatch.setattr(tarnvik.dask, "plan", plan_then_replace)
+    out_dir = os.path.join(work_dir, "out")
+    results = tarnvik.dask.recolour_files(images, out_dir, client=threaded_client)
+    assert [result.input for result in results] == images
+    assert [result.ok for result in results] == [True, False, True, True]
+    assert "no longer a regular file" in results[1].error, results[1].error
+    assert sorted(os.listdir(out_dir)) == ["f00.png", "f02.png", "f03.png"]
+    by_command = os.path.join(work_dir, "by-command")
+    assert command_batch(tarnvik.dask.command.find_command(), [images[0]], by_command)[0] == 0
+    assert tree(by_command)["f00.png"] == tree(out_dir)["f00.png"]  # not the folder's f00.png
+
+
+def test_output_over_its_own_input_is_refused_before_anything_is_written(work_dir, threaded_client):
+    folder = os.path.join(work_dir, "photos")
+    write_images(folder, 3, (40, 30))
+    before = tree(folder)
+    for out_dir in (folder, os.path.join(folder, ".", "")):
+        with pytest.raises(ValueError) as raised:
+            tarnvik.dask.recolour_files(folder, out_dir, client=threaded_client)
+        assert "would replace its own input" in str(raised.value) and "f00.png" in str(raised.value)
+    assert tree(folder) == before
+
+
+def test_results_come_in_the_order_of_the_inputs(work_dir, threaded_client):
+    a = write_images(os.path.join(work_dir, "a"), 3, (20, 10), formats=("png",))
+    b = write_images(os.path.join(work_dir, "b"), 1, (20, 10), formats=("png",))
+    missing = os.path.join(work_dir, "missing.png")
+    inputs = [a[2], b[0], missing, os.path.join(work_dir, "a")]  # b's f00.png and a's clash with earlier ones
+    results = tarnvik.dask.recolour_files(inputs, os.path.join(work_dir, "out"), client=threaded_client)
+    # Within the folder, as the command's plan lists them: the files it writes, then those refused.
+    assert [result.input for result in results] == [a[2], b[0], missing, a[1], a[0], a[2]]
+    assert [result.ok for result in results] == [True, True, False, True, False, False]
+
+
+def wrapped_command(work_dir, command, kills):
+    """A command that kills itself with SIGKILL on its first `kills` runs of a task (--results)."""
+    script = os.path.join(work_dir, f"killed-{kills}.sh")
+    counter = os.path.join(work_dir, f"killed-{kills}.count")
+    with open(script, "w") as file:
+        file.write(f"""#!/bin/sh
+case " $* " in *" --results "*)
+  runs=$(cat '{counter}' 2>/dev/null || echo 0); echo $((runs + 1)) > '{counter}'
+  [ "$runs" -lt {kills} ] && kill -KILL $$ ;;
+esac
+exec '{command}' "$@"
+""")
+    os.chmod(script, 0o755)
+    return script, counter
+
+
+@pytest.mark.parametrize("kills, ok", [(1, True), (5, False)])
+def test_a_command_killed_by_a_signal_is_run_once_more_then_named(work_dir, command, threaded_client, monkeypatch,
+                                                                   kills, ok):
+    images = write_images(os.path.join(work_dir, "in"), 1, (20, 10), formats=("png",))
+    script, counter = wrapped_command(work_dir, command, kills)
+    monkeypatch.setenv("TARNVIK_COMMAND", script)
+    results = tarnvik.dask.recolour_files(images, os.path.join(work_dir, "out"), client=threaded_client)
+    assert [result.ok for result in results] == [ok]
+    with open(counter) as runs:
+        assert int(runs.read()) == 2  # the first run and one more
+    if not ok:
+        assert all(result.error == "the tarnvik command was killed by signal 9 (SIGKILL), twice" for result in results), \
+            [result.error for result in results]

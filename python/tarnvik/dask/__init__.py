@@ -27,6 +27,37 @@ def _groups(planned, workers):
     return [(folder, names[i:i + size]) for folder, names in by_folder.items() for i in range(0, len(names), size)]
 
 
+def _refuse_outputs_over_inputs(planned):
+    """Dask runs a task again when its worker is lost, and a task whose outputs replaced its
+    inputs would then recolour them twice: an output over its own input is refused."""
+    over = [result for result in planned if result.error is None
+            and os.path.realpath(result.output) == os.path.realpath(result.input)]
+    if over:
+        others = f" (and {len(over) - 1} more)" if len(over) > 1 else ""
+        raise ValueError(f"{over[0].output} would replace its own input{others}: a task that Dask runs again "
+                         f"would recolour it twice; give an out_dir that is not the inputs' folder")
+
+
+def _in_input_order(results, inputs):
+    """`results` in the order of the inputs they came from (a folder's files where the folder
+    is), the command's order within one input. An input given twice is the file of its first
+    result; the later ones came from a folder."""
+    unclaimed = list(inputs)
+
+    def source(result):
+        if result.input in unclaimed:
+            index = unclaimed.index(result.input)
+            unclaimed[index] = None
+            return index
+        for index, given in enumerate(inputs):
+            if result.input.startswith(given.rstrip("/") + "/"):
+                return index
+        return len(inputs)
+
+    sources = [source(result) for result in results]
+    return [result for _, _, result in sorted(zip(sources, range(len(results)), results))]
+
+
 def _recolour_group(group, format, trust_input):
     folder, inputs = group
     return recolour_group(inputs, folder, format, trust_input)
@@ -38,18 +69,21 @@ def recolour_files(paths_or_folder, out_dir, client=None, format=None, recursive
     file is written, each output written to a temporary beside it and moved into place, a bad
     file failing alone with its reason. `format` is the command's --format (png, jpg[Q=90]).
     Runs on `client`'s cluster, or on a LocalCluster of one worker process per core started for
-    the call. Returns a FileResult (input, output, error) per input, in the plan's order; a
-    task whose worker dies is run again by Dask, and writes the same files."""
+    the call. Returns a FileResult (input, output, error) per input, in the order of the inputs (a
+    folder's files where the folder is); a task whose worker dies is run again by Dask, and
+    writes the same files, so no output may replace its own input (ValueError).
+    An input that is no longer a regular file when its task runs fails alone."""
     if isinstance(paths_or_folder, (str, bytes, os.PathLike)):
         paths_or_folder = [paths_or_folder]
     # Absolute, so that workers started in other folders find the same files.
     inputs = [os.path.abspath(os.fspath(path)) for path in paths_or_folder]
     out_dir = os.path.abspath(os.fspath(out_dir))
     planned = plan(inputs, out_dir, format, recursive, trust_input)
+    _refuse_outputs_over_inputs(planned)
     refused = [result for result in planned if result.error is not None]
     planned = [result for result in planned if result.error is None]
     if not planned:
-        return refused
+        return _in_input_order(refused, inputs)
     own = None
     if client is None:
         from distributed import Client, LocalCluster
@@ -66,4 +100,4 @@ def recolour_files(paths_or_folder, out_dir, client=None, format=None, recursive
             cluster = own.cluster
             own.close()
             cluster.close()
-    return [done[result.input] for result in planned] + refused
+    return _in_input_order([done[result.input] for result in planned] + refused, inputs)
