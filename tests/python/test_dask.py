@@ -282,3 +282,34 @@ def test_a_command_killed_by_a_signal_is_run_once_more_then_named(work_dir, comm
     if not ok:
         assert all(result.error == "the tarnvik command was killed by signal 9 (SIGKILL), twice" for result in results), \
             [result.error for result in results]
+
+
+def test_a_scheduler_that_goes_away_is_named(work_dir):
+    images = write_images(os.path.join(work_dir, "in"), 12, (1400, 1000), formats=("png",))
+    address, processes = start_cluster(1)
+    by_dask = os.path.join(work_dir, "by-dask")
+    try:
+        with Client(address, timeout=60) as client:
+            client.wait_for_workers(1, timeout=60)
+            outcome = {}
+
+            def batch():
+                try:
+                    tarnvik.dask.recolour_files(images, by_dask, client=client)
+                except Exception as failure:  # what the caller sees
+                    outcome["failure"] = failure
+
+            running = threading.Thread(target=batch)
+            running.start()
+            deadline = time.monotonic() + 120
+            while not os.path.isdir(by_dask) or not os.listdir(by_dask):
+                assert time.monotonic() < deadline
+                time.sleep(0.01)
+            processes[-1].kill()
+            running.join(timeout=240)
+            assert not running.is_alive()
+        failure = outcome["failure"]
+        assert isinstance(failure, ConnectionError), repr(failure)
+        assert f"the Dask scheduler at {address} went away" in str(failure)
+    finally:
+        stop_cluster(processes)

@@ -3,6 +3,7 @@ files per task, each group through the tarnvik command on the worker that runs i
 must be at the same paths on every worker (a shared file system)."""
 
 import os
+from concurrent.futures import CancelledError
 
 from .command import FileResult, plan, recolour_group
 
@@ -94,7 +95,15 @@ def recolour_files(paths_or_folder, out_dir, client=None, format=None, recursive
         threads = sum(client.nthreads().values()) or 1
         groups = _groups(planned, threads)
         futures = client.map(_recolour_group, groups, format=format, trust_input=trust_input, pure=False)
-        done = {result.input: result for results in client.gather(futures) for result in results}
+        try:
+            gathered = client.gather(futures)
+        except CancelledError as cancelled:
+            # Dask cancels every task of a scheduler it lost, and says only which task.
+            if client.status == "running":
+                raise
+            raise ConnectionError(f"the Dask scheduler at {client.scheduler.address} went away before the batch "
+                                  f"was done; each output is whole or not there, so running the batch again finishes it") from cancelled
+        done = {result.input: result for results in gathered for result in results}
     finally:
         if own is not None:
             cluster = own.cluster
