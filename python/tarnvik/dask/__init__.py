@@ -9,19 +9,19 @@ from .command import FileResult, plan, recolour_group
 
 __all__ = ["recolour_files", "FileResult"]
 
-# The files are cut into one task per worker thread, of at most _MAX_GROUP files, so that each
-# task's command start (two processes, tens of milliseconds) is shared by many small files; a
-# large batch still makes many tasks, which Dask spreads and steals between workers. (Measured:
-# 200 small JPEGs on 15 workers took 1.0-1.2 times the command's batch so, 1.15-1.5 times with
-# two tasks per thread.)
-_TASKS_PER_THREAD = 1
-_MAX_GROUP = 16
+# The files are cut into rounds of one task per worker thread, as few rounds as keep tasks at
+# most _MAX_GROUP files, and the tasks of a round the same size: each task's command start (two
+# processes, tens of milliseconds) is shared by many small files, and no thread is left with one
+# extra task at the end. A killed worker's task is run again whole, which bounds the group too.
+_MAX_GROUP = 64
 
 
 def _groups(planned, workers):
-    """The planned files in groups of the same output folder, of a size that spreads them over
-    `workers` worker threads."""
-    size = max(1, min(_MAX_GROUP, len(planned) // max(1, workers * _TASKS_PER_THREAD)))
+    """The planned files in groups of the same output folder, of a size that spreads them evenly
+    over `workers` worker threads."""
+    workers = max(1, workers)
+    rounds = -(-len(planned) // (workers * _MAX_GROUP))
+    size = max(1, -(-len(planned) // (workers * rounds)))
     by_folder = {}
     for result in planned:
         by_folder.setdefault(os.path.dirname(result.output), []).append(result.input)
@@ -89,7 +89,8 @@ def recolour_files(paths_or_folder, out_dir, client=None, format=None, recursive
     if client is None:
         from distributed import Client, LocalCluster
 
-        own = Client(LocalCluster(n_workers=os.cpu_count() or 1, threads_per_worker=1, processes=True))
+        own = Client(LocalCluster(n_workers=os.cpu_count() or 1, threads_per_worker=1, processes=True,
+                                  dashboard_address=None))
         client = own
     try:
         threads = sum(client.nthreads().values()) or 1
