@@ -313,3 +313,32 @@ def test_a_scheduler_that_goes_away_is_named(work_dir):
         assert f"the Dask scheduler at {address} went away" in str(failure)
     finally:
         stop_cluster(processes)
+
+
+# Scripts that call recolour_files() without a client, as a user writes them first: where the
+# call sits, and whether the script may run it.
+SCRIPTS = {
+    "at the top level": ("results = tarnvik.dask.recolour_files(IMAGE, OUT)\nprint(len(results))\n", False),
+    "in a function called at the top level": ("def main():\n    return tarnvik.dask.recolour_files(IMAGE, OUT)\n\n"
+                                              "print(len(main()))\n", False),
+    "under the guard": ("def main():\n    return tarnvik.dask.recolour_files(IMAGE, OUT)\n\n"
+                        "if __name__ == \"__main__\":\n    print(len(main()))\n", True),
+}
+
+
+@pytest.mark.parametrize("name", SCRIPTS)
+def test_a_script_without_the_main_guard_gets_one_clear_error(work_dir, name):
+    body, runs = SCRIPTS[name]
+    image = write_images(os.path.join(work_dir, "in"), 1, (20, 10), formats=("png",))[0]
+    out_dir = os.path.join(work_dir, "out")
+    script = os.path.join(work_dir, "script.py")
+    with open(script, "w") as file:
+        file.write(f"import tarnvik.dask\nIMAGE, OUT = {image!r}, {out_dir!r}\n" + body)
+    run = subprocess.run([sys.executable, script], capture_output=True, text=True, timeout=120)
+    if runs:
+        assert (run.returncode, run.stdout) == (0, "1\n"), run.stderr[-2000:]
+        assert os.listdir(out_dir) == ["f00.png"]
+    else:
+        assert run.returncode == 1
+        assert run.stderr.count("put the call under `if __name__ == \"__main__\":`") == 1, run.stderr[-2000:]
+        assert len(run.stderr.splitlines()) < 20 and not os.path.exists(out_dir)

@@ -2,7 +2,9 @@
 files per task, each group through the tarnvik command on the worker that runs it. The files
 must be at the same paths on every worker (a shared file system)."""
 
+import ast
 import os
+import sys
 from concurrent.futures import CancelledError
 
 from .command import FileResult, plan, recolour_group
@@ -26,6 +28,49 @@ def _groups(planned, workers):
     for result in planned:
         by_folder.setdefault(os.path.dirname(result.output), []).append(result.input)
     return [(folder, names[i:i + size]) for folder, names in by_folder.items() for i in range(0, len(names), size)]
+
+
+_GUARD_NEEDED = ("tarnvik.dask.recolour_files() starts a LocalCluster, whose worker processes import the main "
+                 "script again: put the call under `if __name__ == \"__main__\":`")
+
+
+def _is_main_test(test):
+    """Whether `test` is `__name__ == "__main__"`, either way round."""
+    if not (isinstance(test, ast.Compare) and len(test.ops) == 1 and isinstance(test.ops[0], ast.Eq)):
+        return False
+    sides = {ast.dump(test.left), ast.dump(test.comparators[0])}
+    return sides == {ast.dump(ast.Name("__name__", ast.Load())), ast.dump(ast.Constant("__main__"))}
+
+
+def _called_unguarded_from_main_script():
+    """Whether this call comes from the top level of the main script outside an
+    `if __name__ == "__main__":` block: the code a spawned worker process runs again."""
+    main = sys.modules.get("__main__")
+    path = getattr(main, "__file__", None)
+    frame = sys._getframe(1)
+    while frame is not None and not (frame.f_globals is vars(main) and frame.f_code.co_name == "<module>"):
+        frame = frame.f_back
+    if path is None or frame is None:
+        return False
+    try:
+        with open(path, "rb") as source:
+            tree = ast.parse(source.read())
+    except (OSError, SyntaxError, ValueError):
+        return False
+    line = frame.f_lineno
+    return not any(isinstance(node, ast.If) and _is_main_test(node.test) and node.lineno <= line <= node.end_lineno
+                   for node in ast.walk(tree))
+
+
+def _check_main_guard():
+    """A worker process of a LocalCluster imports the main script again (as __mp_main__): a
+    call at the script's top level would start a cluster of its own there, and so on for ever.
+    Refused in the script's own process, before any worker starts, and in a worker as a stop."""
+    import multiprocessing
+
+    # multiprocessing's own sign of a process still importing its parent's main script.
+    if getattr(multiprocessing.current_process(), "_inheriting", False) or _called_unguarded_from_main_script():
+        raise RuntimeError(_GUARD_NEEDED)
 
 
 def _refuse_outputs_over_inputs(planned):
@@ -87,6 +132,7 @@ def recolour_files(paths_or_folder, out_dir, client=None, format=None, recursive
         return _in_input_order(refused, inputs)
     own = None
     if client is None:
+        _check_main_guard()
         from distributed import Client, LocalCluster
 
         own = Client(LocalCluster(n_workers=os.cpu_count() or 1, threads_per_worker=1, processes=True,
