@@ -253,15 +253,16 @@ def test_results_come_in_the_order_of_the_inputs(work_dir, threaded_client):
     assert [result.ok for result in results] == [True, True, False, True, False, False]
 
 
-def wrapped_command(work_dir, command, kills):
-    """A command that kills itself with SIGKILL on its first `kills` runs of a task (--results)."""
-    script = os.path.join(work_dir, f"killed-{kills}.sh")
-    counter = os.path.join(work_dir, f"killed-{kills}.count")
+def wrapped_command(work_dir, command, name, task_run):
+    """A command that runs `task_run` (shell, with $runs the task runs before this one) when it
+    runs a task (--results), and the real command after it."""
+    script = os.path.join(work_dir, f"{name}.sh")
+    counter = os.path.join(work_dir, f"{name}.count")
     with open(script, "w") as file:
         file.write(f"""#!/bin/sh
 case " $* " in *" --results "*)
   runs=$(cat '{counter}' 2>/dev/null || echo 0); echo $((runs + 1)) > '{counter}'
-  [ "$runs" -lt {kills} ] && kill -KILL $$ ;;
+  {task_run} ;;
 esac
 exec '{command}' "$@"
 """)
@@ -269,19 +270,37 @@ exec '{command}' "$@"
     return script, counter
 
 
-@pytest.mark.parametrize("kills, ok", [(1, True), (5, False)])
-def test_a_command_killed_by_a_signal_is_run_once_more_then_named(work_dir, command, threaded_client, monkeypatch,
-                                                                   kills, ok):
+# How the task's command ends on its first runs: the shell that does it, whether the file is
+# then written, the task runs seen, and the reason given when it is not.
+ENDINGS = {
+    "SIGKILL once": ('[ "$runs" -lt 1 ] && kill -KILL $$', True, 2, None),
+    "SIGKILL every time": ("kill -KILL $$", False, 2, "the tarnvik command was killed by signal 9 (SIGKILL), twice"),
+    "an interrupt": ("kill -INT $$", False, 1, "the tarnvik command was killed by signal 2 (SIGINT)"),
+}
+
+
+@pytest.mark.parametrize("name", ENDINGS)
+def test_a_command_killed_by_sigkill_is_run_once_more_then_named(work_dir, command, threaded_client, monkeypatch,
+                                                                  name):
+    task_run, ok, runs, reason = ENDINGS[name]
     images = write_images(os.path.join(work_dir, "in"), 1, (20, 10), formats=("png",))
-    script, counter = wrapped_command(work_dir, command, kills)
+    script, counter = wrapped_command(work_dir, command, "ending", task_run)
     monkeypatch.setenv("TARNVIK_COMMAND", script)
     results = tarnvik.dask.recolour_files(images, os.path.join(work_dir, "out"), client=threaded_client)
     assert [result.ok for result in results] == [ok]
-    with open(counter) as runs:
-        assert int(runs.read()) == 2  # the first run and one more
-    if not ok:
-        assert all(result.error == "the tarnvik command was killed by signal 9 (SIGKILL), twice" for result in results), \
-            [result.error for result in results]
+    with open(counter) as seen:
+        assert int(seen.read()) == runs
+    assert results[0].error == reason
+
+
+def test_files_a_failed_command_did_not_finish_get_their_own_lines(work_dir, command, monkeypatch):
+    images = write_images(os.path.join(work_dir, "in"), 2, (20, 10), formats=("png",))
+    # One task's command names the first file's trouble and stops before either is done.
+    script, _ = wrapped_command(work_dir, command, "stops",
+                                f"echo 'tarnvik: {images[0]}: the disk went away' >&2; echo 'tarnvik: other' >&2; exit 3")
+    monkeypatch.setenv("TARNVIK_COMMAND", script)
+    results = tarnvik.dask.command.recolour_group(images, os.path.join(work_dir, "out"))
+    assert [result.error for result in results] == ["the disk went away", "the tarnvik command ended with status 3"]
 
 
 def test_a_scheduler_that_goes_away_is_named(work_dir):

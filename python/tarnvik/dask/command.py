@@ -120,7 +120,7 @@ def _ended(returncode):
 
 def recolour_group(inputs, out_dir, format=None, trust_input=False):
     """Runs the command on `inputs`, whose outputs the plan put in `out_dir`, one file at a
-    time, and returns a FileResult for each. A command killed by a signal (the kernel's
+    time, and returns a FileResult for each. A command killed by SIGKILL (the kernel's
     out-of-memory killer, an operator's kill -9) is run once more for the files it did not
     finish. The command dies with the process that runs this (SIGTERM through setpriv's
     parent-death signal), so a killed Dask worker leaves none of its temporaries behind: the
@@ -140,9 +140,10 @@ def recolour_group(inputs, out_dir, format=None, trust_input=False):
                      *_options(format, False, trust_input), "--", *pending]
         run = subprocess.run(arguments, stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
         results.update((result.input, result) for result in _records(run.stdout) if result.input in pending)
-        if run.returncode >= 0:
+        # Only SIGKILL is run again: another signal (an interrupt, a stop) is meant for the batch.
+        if run.returncode != -signal.SIGKILL:
             break
     # Files the command did not get to: their own lines say why, else how the command ended.
     own = _own_lines(run.stderr, pending)
-    ended = _ended(run.returncode) + (", twice" if run.returncode < 0 else "")
+    ended = _ended(run.returncode) + (", twice" if run.returncode == -signal.SIGKILL else "")
     return [results.get(name) or FileResult(name, None, own.get(name, ended)) for name in inputs]
