@@ -88,17 +88,15 @@ def _in_input_order(results, inputs):
     """`results` in the order of the inputs they came from (a folder's files where the folder
     is), the command's order within one input. An input given twice is the file of its first
     result; the later ones came from a folder."""
-    unclaimed = list(inputs)
+    unclaimed = {}
+    for index, given in enumerate(inputs):
+        unclaimed.setdefault(given, []).append(index)
+    folders = [(given.rstrip("/") + "/", index) for index, given in enumerate(inputs) if os.path.isdir(given)]
 
     def source(result):
-        if result.input in unclaimed:
-            index = unclaimed.index(result.input)
-            unclaimed[index] = None
-            return index
-        for index, given in enumerate(inputs):
-            if result.input.startswith(given.rstrip("/") + "/"):
-                return index
-        return len(inputs)
+        if unclaimed.get(result.input):
+            return unclaimed[result.input].pop(0)
+        return next((index for prefix, index in folders if result.input.startswith(prefix)), len(inputs))
 
     sources = [source(result) for result in results]
     return [result for _, _, result in sorted(zip(sources, range(len(results)), results))]
