@@ -44,6 +44,7 @@ setup(
     version=version(),
     description="Recolours numpy arrays, Pillow images and image files to hue 210 degrees, on Dask too",
     packages=["tarnvik", "tarnvik.dask"],
+    package_data={"tarnvik": ["srgb.icc"]},
     ext_modules=[Extension("tarnvik._tarnvik", sources=[])],
     cmdclass={"build_ext": CMakeBuild},
     python_requires=">=3.9",

@@ -207,6 +207,11 @@ bool CanRead(const std::string& path)
     return readable;
 }
 
+// WIC's colour transform is not used yet: Wine's passes pixels through unconverted, so nothing
+// here could show it right.
+const bool kConvertsToSrgb = false;
+std::string SrgbPreview(const std::string&) { return ""; }
+
 // This build keeps a batch's files on threads of one process (worker_threads.cpp).
 bool IsWorker(const std::vector<std::string>&, Settings&) { return false; }
 int ServeBatch(kit::FilterModule&, const Settings&) { return 1; }
