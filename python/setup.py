@@ -28,6 +28,7 @@ class CMakeBuild(build_ext):
         built = os.path.join(build, "python", "tarnvik")
         shutil.copy2(glob.glob(os.path.join(built, "_tarnvik*.so"))[0], target)
         shutil.copy2(os.path.join(built, "Tarnvik.so"), package)
+        shutil.copy2(os.path.join(built, "srgb.icc"), package)
         shutil.copy2(os.path.join(build, "tarnvik"), package)
 
 
@@ -44,7 +45,6 @@ setup(
     version=version(),
     description="Recolours numpy arrays, Pillow images and image files to hue 210 degrees, on Dask too",
     packages=["tarnvik", "tarnvik.dask"],
-    package_data={"tarnvik": ["srgb.icc"]},
     ext_modules=[Extension("tarnvik._tarnvik", sources=[])],
     cmdclass={"build_ext": CMakeBuild},
     python_requires=">=3.9",

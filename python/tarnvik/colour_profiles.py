@@ -1,8 +1,8 @@
 """recolour_image(image, srgb=True): an image converted from its embedded ICC profile to sRGB
 through Pillow's ImageCms (lcms2) before the filter, as `tarnvik --srgb` converts a file.
 
-srgb.icc is the sRGB profile libvips 8.14 writes (made by lcms, free of copyright): converting
-to it, and tagging the result with it, gives the command's very bytes."""
+srgb.icc (the kit's kit/srgb.icc) is the sRGB profile libvips 8.14 writes, made by lcms and free
+of copyright: converting to it, and tagging the result with it, gives the command's very bytes."""
 
 import io
 import os
