@@ -39,10 +39,6 @@ bool CanWrite(const std::string& output);
 // True when a loader here reads `path` (judged by its content). Any thread may call it.
 bool CanRead(const std::string& path);
 
-// Whether this build converts colour profiles (--srgb); where it does not, --srgb is refused as
-// wrong usage rather than ignored.
-extern const bool kConvertsToSrgb;
-
 // What --srgb will do to `input`, from its header alone ("converted from Adobe RGB (1998) to
 // sRGB"); empty when its values stay as they are, or when it cannot be read (the run says why).
 std::string SrgbPreview(const std::string& input);

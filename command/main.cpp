@@ -141,8 +141,6 @@ int CheckFormats(const Options& options)
         return UsageError("cannot write '" + options.output + "': " + pipeline::kWritesText);
     if (!options.format.empty() && !pipeline::CanWrite("x." + options.format))
         return UsageError("--format " + options.format + ": " + pipeline::kWritesText);
-    if (options.srgb && !pipeline::kConvertsToSrgb)
-        return UsageError("--srgb is not in this build: it converts no colour profiles yet");
     return 0;
 }
 

@@ -114,8 +114,6 @@ bool CanWrite(const std::string& output)
     return found;
 }
 
-const bool kConvertsToSrgb = true;
-
 std::string SrgbPreview(const std::string& input)
 {
     if (input == "-" || !CanRead(input))

@@ -229,8 +229,6 @@ bool CanRead(const std::string& path)
     return readable;
 }
 
-const bool kConvertsToSrgb = true;
-
 std::string SrgbPreview(const std::string& input)
 {
     const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
