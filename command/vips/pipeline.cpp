@@ -129,7 +129,7 @@ bool RecolourFile(kit::FilterModule& module, const Settings& settings, const std
 {
     if (threads > 0)
         vips_concurrency_set(int(threads));
-    ForgetWarnings();
+    ForgetEarlierMessages();
     Ref loaded, managed, recoloured, fitted;
     std::string managedNote, conversion, saverName;
     SaverTraits saver;
@@ -168,9 +168,9 @@ bool RecolourBuffer(kit::FilterModule& module, const void* data, size_t size, co
 {
     Ref loaded, recoloured;
     std::string note;
-    ForgetWarnings();
+    ForgetEarlierMessages();
     *loaded.out() = vips_image_new_from_buffer(data, size, "", "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
-                                               VIPS_FAIL_ON_ERROR, nullptr);
+                                               FailOn(vips_foreign_find_load_buffer(data, size)), nullptr);
     if (loaded.get() == nullptr) {
         error = TakeVipsError();
         return false;
