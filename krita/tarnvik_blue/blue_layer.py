@@ -2,8 +2,6 @@
 above it. Krita 5.1 records no undo step for setPixelData, so the source keeps its pixels and is
 hidden: deleting the new layer and showing the source again gives the original back."""
 
-from pathlib import Path
-
 import numpy as np
 
 RESULT_NAME = "Tarnvik Blue"
@@ -14,12 +12,10 @@ class LayerRefused(Exception):
 
 
 def _tarnvik():
-    """The tarnvik package: the copy the user install puts beside the plug-in, else Debian's."""
+    """The tarnvik package (the user install puts it in the pykrita folder, on Krita's path),
+    loaded on first use so that Krita loads the plug-in, and says what is missing, without it."""
     try:
-        if (Path(__file__).parent / "tarnvik").is_dir():
-            from . import tarnvik
-        else:
-            import tarnvik
+        import tarnvik
     except ImportError as error:
         raise LayerRefused(f"Tarnvik Blue cannot load the Python package tarnvik ({error}); "
                            "install python3-tarnvik, or run make krita-install again") from error
