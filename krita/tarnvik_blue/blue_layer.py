@@ -1,6 +1,7 @@
 """recolour_layer(): one paint layer through the filter, the result in a new layer "Tarnvik Blue"
 above it. Krita 5.1 records no undo step for setPixelData, so the source keeps its pixels and is
-hidden: deleting the new layer and showing the source again gives the original back."""
+hidden (the new layer over a visible source would show semi-transparent pixels twice): undoing
+the new layer and the hiding, or deleting the one and showing the other, gives the original back."""
 
 import numpy as np
 
@@ -48,11 +49,16 @@ def _area(document, node):
     return (x, y, width, height), mask.reshape(height, width, 1)
 
 
-def recolour_layer(document, node):
+def _hide(document, node):
+    node.setVisible(False)
+
+
+def recolour_layer(document, node, hide=_hide):
     """Adds the layer "Tarnvik Blue" above NODE (an 8-bit RGB/Alpha paint layer of DOCUMENT)
     holding NODE's pixels recoloured, alpha kept: all of them, or inside the document's selection
-    only (partly selected pixels mixed in proportion), and hides NODE. Returns the new layer;
-    raises LayerRefused, touching nothing, for a layer the filter does not take."""
+    only (partly selected pixels mixed in proportion), and hides NODE through hide(document,
+    node). Returns the new layer; raises LayerRefused, touching nothing, for a layer the filter
+    does not take."""
     _check(node)
     tarnvik = _tarnvik()
     (x, y, width, height), mask = _area(document, node)
@@ -69,6 +75,6 @@ def recolour_layer(document, node):
     result.setBlendingMode(node.blendingMode())
     node.parentNode().addChildNode(result, node)
     result.setPixelData(blue.tobytes(), x, y, width, height)
-    node.setVisible(False)
+    hide(document, node)
     document.refreshProjection()
     return result

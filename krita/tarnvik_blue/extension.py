@@ -8,6 +8,18 @@ from .blue_layer import LayerRefused, recolour_layer
 ACTION_ID = "tarnvik_blue"
 
 
+def hide_with_undo(document, node):
+    """Hides NODE through Krita's own layer action, which records an undo step (setVisible does
+    not), so that Edit > Undo brings the source back into view."""
+    toggle = Krita.instance().action("toggle_layer_visibility")
+    document.setActiveNode(node)
+    active = document.activeNode()
+    if toggle is None or active is None or active.uniqueId() != node.uniqueId():
+        node.setVisible(False)
+        return
+    toggle.trigger()
+
+
 class TarnvikBlueExtension(Extension):
     def setup(self):
         pass
@@ -24,7 +36,7 @@ class TarnvikBlueExtension(Extension):
         if node is None:
             return
         try:
-            result = recolour_layer(document, node)
+            result = recolour_layer(document, node, hide_with_undo)
         except LayerRefused as refusal:
             # A floating message, not a dialog: it does not stop the user, or a script.
             view.showFloatingMessage(str(refusal), Krita.instance().icon("dialog-warning"), 8000, 1)

@@ -1,0 +1,81 @@
+"""A test's hands in the real Krita: once the images of the command line are open, triggers the
+action tarnvik_blue on each as a user would from the menu, exports it, writes what it saw as
+JSON to $TARNVIK_KRITA_REPORT and ends Krita. $TARNVIK_KRITA_JOBS names a JSON list of
+{"source": path, "target": png path}; after the export, Edit > Undo is triggered twice and the
+layers after each step reported."""
+
+import json
+import os
+import traceback
+
+from krita import Extension, InfoObject, Krita
+from PyQt5.QtCore import QTimer
+from PyQt5.QtWidgets import QApplication
+
+
+def layers(document):
+    return [{"name": node.name(), "visible": node.visible()} for node in document.topLevelNodes()]
+
+
+def export_png(document, path):
+    options = InfoObject()
+    for key, value in {"alpha": True, "compression": 1, "forceSRGB": False, "indexed": False,
+                       "interlaced": False, "saveSRGBProfile": False, "storeMetaData": False,
+                       "storeAuthor": False}.items():
+        options.setProperty(key, value)
+    document.setBatchmode(True)  # no export dialog
+    return document.exportImage(path, options)
+
+
+class Driver(Extension):
+    def setup(self):
+        self.polls = 0
+
+    def createActions(self, window):
+        QTimer.singleShot(1000, self.poll)
+
+    def poll(self):
+        app = Krita.instance()
+        with open(os.environ["TARNVIK_KRITA_JOBS"]) as file:
+            jobs = json.load(file)
+        window = app.activeWindow()
+        views = window.views() if window else []
+        self.polls += 1
+        if len(views) < len(jobs) and self.polls < 60:
+            QTimer.singleShot(500, self.poll)
+            return
+        report = {"jobs": []}
+        try:
+            action = app.action("tarnvik_blue")
+            report["action"] = None if action is None else {
+                "text": action.text(),
+                "menus": [widget.objectName() or widget.title() for widget in action.associatedWidgets()
+                          if hasattr(widget, "title")]}
+            for job in jobs:
+                view = next(v for v in views
+                            if os.path.realpath(v.document().fileName()) == os.path.realpath(job["source"]))
+                window.showView(view)
+                view.setVisible()
+                QApplication.processEvents()
+                document = view.document()
+                before = layers(document)
+                action.trigger()
+                document.waitForDone()
+                after = layers(document)
+                exported = len(after) > len(before) and export_png(document, job["target"])
+                undone = []
+                for _ in range(2):
+                    app.action("edit_undo").trigger()
+                    document.waitForDone()
+                    QApplication.processEvents()
+                    undone.append(layers(document))
+                report["jobs"].append({"source": job["source"], "before": before, "after": after,
+                                       "exported": bool(exported), "undone": undone})
+        except Exception:
+            report["error"] = traceback.format_exc()
+        with open(os.environ["TARNVIK_KRITA_REPORT"], "w") as file:
+            json.dump(report, file)
+        os._exit(0)  # no save prompts for the changed images
+
+
+Krita.instance().addExtension(Driver(Krita.instance()))
