@@ -1,0 +1,57 @@
+"""Run by kritarunner (-s kritarunner_recolour -f main JOBS REPORT): for each job of the JSON
+list JOBS ({"source", "target", optional "selection": [x, y, width, height, value]}) opens the
+source, selects the rectangle (value 255 for fully selected) if given, runs the plug-in's
+recolour_layer() on its layer and exports the image to target (PNG, alpha kept). REPORT gets, per
+job, the refusal's message or the layers afterwards and whether the source's pixels stayed."""
+
+import json
+
+from krita import InfoObject, Krita, Selection
+
+from tarnvik_blue.blue_layer import LayerRefused, recolour_layer
+
+
+def export_png(document, path):
+    options = InfoObject()
+    for key, value in {"alpha": True, "compression": 1, "forceSRGB": False, "indexed": False,
+                       "interlaced": False, "saveSRGBProfile": False, "storeMetaData": False,
+                       "storeAuthor": False}.items():
+        options.setProperty(key, value)
+    if not document.exportImage(path, options):
+        raise RuntimeError(f"Krita did not export {path}")
+
+
+def run(app, job):
+    document = app.openDocument(job["source"])
+    if document is None:
+        raise RuntimeError(f"Krita did not open {job['source']}")
+    document.setBatchmode(True)
+    layer = document.topLevelNodes()[0]
+    if "selection" in job:
+        x, y, width, height, value = job["selection"]
+        selection = Selection()
+        selection.select(x, y, width, height, value)
+        document.setSelection(selection)
+    bounds = layer.bounds()
+    area = (bounds.x(), bounds.y(), bounds.width(), bounds.height())
+    pixels = bytes(layer.pixelData(*area))
+    try:
+        recolour_layer(document, layer)
+    except LayerRefused as refusal:
+        result = {"refused": str(refusal), "layers": len(document.topLevelNodes())}
+    else:
+        document.waitForDone()
+        export_png(document, job["target"])
+        result = {"layers": [(node.name(), node.visible()) for node in document.topLevelNodes()],
+                  "source_kept": bytes(layer.pixelData(*area)) == pixels}
+    document.close()
+    return result
+
+
+def main(args):
+    app = Krita.instance()
+    app.setBatchmode(True)
+    with open(args[0]) as file:
+        jobs = json.load(file)
+    with open(args[1], "w") as file:
+        json.dump([run(app, job) for job in jobs], file)
