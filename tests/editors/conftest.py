@@ -3,6 +3,7 @@ what the tarnvik command makes of each, the build's Python package and a folder 
 
 import os
 import shutil
+import signal
 import subprocess
 
 import numpy as np
@@ -69,6 +70,26 @@ def images(session_dir):
     folder = os.path.join(session_dir, "images")
     os.makedirs(folder)
     return make_images(folder)
+
+
+def run_bounded(command, timeout, **options):
+    """subprocess.run in a process group of its own, all of which is killed when TIMEOUT runs
+    out (an application waiting on a dialog, with its Xvfb), which then fails the test."""
+    with subprocess.Popen(command, start_new_session=True, text=True, stdout=options.pop("stdout", subprocess.PIPE),
+                          stderr=subprocess.PIPE, **options) as process:
+        try:
+            stdout, stderr = process.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.communicate()
+            pytest.fail(f"{command[:4]} did not end within {timeout} s")
+    return subprocess.CompletedProcess(command, process.returncode, stdout, stderr)
+
+
+def in_a_display(command):
+    """COMMAND under a virtual X display and a session bus of its own, both gone when it ends
+    (else Qt and GTK start a bus that outlives the test); no accessibility bus."""
+    return ["dbus-run-session", "--", "xvfb-run", "-a"] + command
 
 
 def tree(folder):

@@ -11,7 +11,8 @@ import numpy as np
 import pytest
 from PIL import Image
 
-from conftest import BUILD_DIR, PYTHON_PACKAGE_DIR, SOURCE_DIR, SYSTEM_PATH, command_output, same_pixels, tree
+from conftest import (BUILD_DIR, PYTHON_PACKAGE_DIR, SOURCE_DIR, SYSTEM_PATH, command_output, in_a_display,
+                      run_bounded, same_pixels, tree)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ACCEPTED = ["alpha.png", "photo.jpg"]
@@ -23,7 +24,7 @@ HALF_SELECTION = [0, 0, 37, 23, 128]
 
 def clean_environment(home, **extra):
     env = {key: value for key, value in os.environ.items() if not key.startswith("XDG_")}
-    env.update(HOME=home, PATH=SYSTEM_PATH, PYTHONDONTWRITEBYTECODE="1", **extra)
+    env.update(HOME=home, PATH=SYSTEM_PATH, PYTHONDONTWRITEBYTECODE="1", NO_AT_BRIDGE="1", **extra)
     return env
 
 
@@ -42,8 +43,8 @@ def kritarunner(session_dir, images):
     os.makedirs(home)
     env = clean_environment(home, QT_QPA_PLATFORM="offscreen",
                             PYTHONPATH=os.pathsep.join([HERE, os.path.join(SOURCE_DIR, "krita"), PYTHON_PACKAGE_DIR]))
-    run = subprocess.run(["kritarunner", "-s", "kritarunner_recolour", "-f", "main", jobs_file, report_file],
-                         env=env, capture_output=True, text=True, timeout=180)
+    run = run_bounded(["kritarunner", "-s", "kritarunner_recolour", "-f", "main", jobs_file, report_file],
+                      180, env=env)
     assert os.path.exists(report_file), run.stdout + run.stderr
     with open(report_file) as file:
         return {name: dict(report, **job) for (name, job), report in zip(jobs.items(), json.load(file))}
@@ -115,10 +116,9 @@ def real_krita(session_dir, images):
     jobs_file, report_file = (os.path.join(session_dir, name) for name in ("gui-jobs.json", "gui-report.json"))
     with open(jobs_file, "w") as file:
         json.dump(jobs, file)
-    run = subprocess.run(["xvfb-run", "-a", "krita", "--nosplash"] + [job["source"] for job in jobs],
-                         env=dict(env, XDG_DATA_DIRS=driver_data + ":/usr/share", TARNVIK_KRITA_JOBS=jobs_file,
-                                  TARNVIK_KRITA_REPORT=report_file),
-                         capture_output=True, text=True, timeout=180)
+    run = run_bounded(in_a_display(["krita", "--nosplash"] + [job["source"] for job in jobs]), 180,
+                      env=dict(env, XDG_DATA_DIRS=driver_data + ":/usr/share", TARNVIK_KRITA_JOBS=jobs_file,
+                               TARNVIK_KRITA_REPORT=report_file))
     assert os.path.exists(report_file), run.stdout + run.stderr
     with open(report_file) as file:
         report = json.load(file)
