@@ -188,8 +188,10 @@ home="$work/home"
 mkdir -p "$home/.config/GIMP/2.10/plug-ins" "$home/.local/share"
 echo mine >"$home/.config/GIMP/2.10/plug-ins/other"
 before=$(tree "$home")
-user_install() {  # gimp|frei0r install|uninstall
+user_install() {  # gimp|frei0r|krita|inkscape install|uninstall
   case $1 in
+    krita|inkscape) env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u INKSCAPE_PROFILE_DIR HOME="$home" \
+            "$source_dir/tools/editor_install.sh" "$1" $([ "$2" = uninstall ] && echo --uninstall || echo "$build_dir") ;;
     gimp) env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u GIMP2_DIRECTORY HOME="$home" "$source_dir/tools/gimp_install.sh" \
             $([ "$2" = uninstall ] && echo --uninstall || echo "$build_dir") ;;
     frei0r) if [ "$2" = install ]; then
@@ -200,7 +202,7 @@ user_install() {  # gimp|frei0r install|uninstall
             fi ;;
   esac
 }
-for host in gimp frei0r; do
+for host in gimp frei0r krita inkscape; do
   user_install $host install >"$work/user.log" 2>&1 || fail "$host user install: $(cat "$work/user.log")"
   [ "$(tree "$home")" != "$before" ] || fail "$host user install put nothing down"
   if [ $host = frei0r ]; then
