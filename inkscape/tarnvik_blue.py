@@ -77,10 +77,8 @@ def tell(message):
 class TarnvikBlue(inkex.ColorExtension):
     def effect(self):
         super().effect()  # fills, strokes, gradient stops
-        images = self.svg.selection.get(inkex.Image) if self.svg.selection else \
-            self.svg.descendants().filter(inkex.Image)
         notes, linked = [], []
-        for image in images:
+        for image in self.svg.selection.get(inkex.Image):
             href = image.get("xlink:href") or image.get("href") or ""
             if href.startswith(EMBEDDED_TYPES):
                 with warnings.catch_warnings(record=True) as caught:
@@ -94,6 +92,8 @@ class TarnvikBlue(inkex.ColorExtension):
                 image.set("xlink:href", uri)
                 if image.get("href") is not None:
                     image.set("href", uri)
+            elif href.startswith("data:"):
+                notes.append(f"{image.get_id()}: left as it is: only PNG and JPEG bitmaps are recoloured")
             elif href:
                 linked.append(f"{image.get_id()} ({href[:80]})")
         if linked:

@@ -73,6 +73,7 @@ def recolour_layer(document, node, hide=_hide):
     result.setColorSpace(node.colorModel(), node.colorDepth(), node.colorProfile())
     result.setOpacity(node.opacity())
     result.setBlendingMode(node.blendingMode())
+    result.setInheritAlpha(node.inheritAlpha())
     node.parentNode().addChildNode(result, node)
     result.setPixelData(blue.tobytes(), x, y, width, height)
     hide(document, node)

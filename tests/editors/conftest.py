@@ -47,9 +47,11 @@ def command_output(source, folder):
 
 
 def same_pixels(actual, expected):
-    """Compares colour and alpha pixel for pixel; an image without alpha counts as opaque.
-    Returns the number of pixels that differ."""
+    """Compares colour and alpha pixel for pixel; a grey image counts as RGB, one without alpha
+    as opaque. Returns the number of pixels that differ."""
     def rgba(pixels):
+        if pixels.ndim == 2:
+            pixels = np.stack([pixels] * 3, axis=2)
         if pixels.shape[2] == 4:
             return pixels
         return np.concatenate([pixels, np.full(pixels.shape[:2] + (1,), 255, np.uint8)], axis=2)

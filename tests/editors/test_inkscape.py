@@ -34,6 +34,10 @@ COLOURS = [
 ]
 
 
+# A one-pixel GIF.
+GIF = "R0lGODlhAQABAIAAAP8AAAAAACH5BAAAAAAALAAAAAABAAEAAAICRAEAOw=="
+
+
 def svg_text(images):
     def uri(name, kind):
         with open(images[name], "rb") as file:
@@ -50,6 +54,9 @@ def svg_text(images):
     <text id="text" y="40" style="fill:#ff8000">Tarnvik</text>
     <image id="png" x="0" y="50" width="37" height="23" xlink:href="{uri('alpha.png', 'png')}"/></g>
   <image id="jpeg" x="50" y="50" width="40" height="30" xlink:href="{uri('photo.jpg', 'jpeg')}"/>
+  <image id="grey-png" x="0" y="80" width="37" height="23" xlink:href="{uri('grey.png', 'png')}"/>
+  <image id="deep-png" x="50" y="80" width="37" height="23" xlink:href="{uri('deep.png', 'png')}"/>
+  <image id="gif" x="100" y="80" width="1" height="1" xlink:href="data:image/gif;base64,{GIF}"/>
   <image id="linked" x="100" y="50" width="37" height="23" xlink:href="{images['alpha.png']}"/>
 </svg>
 """
@@ -133,7 +140,8 @@ def test_every_colour_comes_out_as_the_command_makes_it(result, expected_colours
     assert str(expected_colours[0]) == "#0a3764"  # the filter's (10, 100, 30), as the command has it
 
 
-@pytest.mark.parametrize("element, source", [("png", "alpha.png"), ("jpeg", "photo.jpg")])
+@pytest.mark.parametrize("element, source", [("png", "alpha.png"), ("jpeg", "photo.jpg"), ("grey-png", "grey.png"),
+                                             ("deep-png", "deep.png")])
 def test_embedded_bitmaps_come_out_as_the_command_makes_them(result, images, session_dir, element, source):
     href = result[0].getElementById(element).get("xlink:href")
     assert href.startswith("data:image/png;base64,")
@@ -145,6 +153,12 @@ def test_a_linked_bitmap_is_left_and_named(result, images):
     svg, said = result
     assert svg.getElementById("linked").get("xlink:href").endswith(images["alpha.png"])
     assert "left linked bitmaps as they are" in said and "linked (" in said and images["alpha.png"] in said
+
+
+def test_other_embedded_bitmaps_are_left_and_named(result):
+    svg, said = result
+    assert svg.getElementById("gif").get("xlink:href") == "data:image/gif;base64," + GIF
+    assert "gif: left as it is: only PNG and JPEG bitmaps are recoloured" in said
 
 
 def test_the_uninstall_leaves_the_folder_as_before(in_inkscape):
