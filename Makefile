@@ -142,8 +142,8 @@ uninstall:
 	tools/tracked_install.sh uninstall $(INSTALL_RECORD)
 
 # dist/: the Debian packages tarnvik (the command, the module, the libvips operation),
-# libtarnvik-dev, gimp-plugin-tarnvik, frei0r-plugin-tarnvik and python3-tarnvik, checked by
-# lintian. The maintainer is DEBFULLNAME <DEBEMAIL>, else git's user. ARCH=arm64 (or `make
+# libtarnvik-dev, gimp-plugin-tarnvik, frei0r-plugin-tarnvik, python3-tarnvik,
+# krita-plugin-tarnvik and inkscape-tarnvik, checked by lintian. The maintainer is DEBFULLNAME <DEBEMAIL>, else git's user. ARCH=arm64 (or `make
 # deb-arm64`) packages the aarch64 build instead (it has no GIMP plug-in and no Python package).
 ARCH ?= $(shell dpkg --print-architecture)
 DEB_PRESET_amd64 := native

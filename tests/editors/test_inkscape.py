@@ -38,6 +38,15 @@ COLOURS = [
 GIF = "R0lGODlhAQABAIAAAP8AAAAAACH5BAAAAAAALAAAAAABAAEAAAICRAEAOw=="
 
 
+def _cmyk_jpeg():
+    out = io.BytesIO()
+    Image.new("CMYK", (4, 4), (10, 200, 30, 5)).save(out, "JPEG")
+    return base64.b64encode(out.getvalue()).decode("ascii")
+
+
+CMYK_JPEG = _cmyk_jpeg()
+
+
 def svg_text(images):
     def uri(name, kind):
         with open(images[name], "rb") as file:
@@ -57,6 +66,7 @@ def svg_text(images):
   <image id="grey-png" x="0" y="80" width="37" height="23" xlink:href="{uri('grey.png', 'png')}"/>
   <image id="deep-png" x="50" y="80" width="37" height="23" xlink:href="{uri('deep.png', 'png')}"/>
   <image id="gif" x="100" y="80" width="1" height="1" xlink:href="data:image/gif;base64,{GIF}"/>
+  <image id="cmyk" x="110" y="80" width="4" height="4" xlink:href="data:image/jpeg;base64,{CMYK_JPEG}"/>
   <image id="linked" x="100" y="50" width="37" height="23" xlink:href="{images['alpha.png']}"/>
 </svg>
 """
@@ -159,6 +169,8 @@ def test_other_embedded_bitmaps_are_left_and_named(result):
     svg, said = result
     assert svg.getElementById("gif").get("xlink:href") == "data:image/gif;base64," + GIF
     assert "gif: left as it is: only PNG and JPEG bitmaps are recoloured" in said
+    assert svg.getElementById("cmyk").get("xlink:href") == "data:image/jpeg;base64," + CMYK_JPEG
+    assert "cmyk: left as it is: Pillow mode 'CMYK' is not an image the filter takes" in said
 
 
 def test_the_uninstall_leaves_the_folder_as_before(in_inkscape):

@@ -18,6 +18,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ACCEPTED = ["alpha.png", "photo.jpg"]
 # Each refused image, and what the message must say of its layer.
 REFUSED = {"grey.png": "'Background' is GRAYA U8", "deep.png": "'Background' is RGBA U16"}
+# Each refused job on the 8-bit image, and the message.
+REFUSED_JOBS = {
+    "empty layer": ({"empty_layer": True}, "Tarnvik Blue: 'Empty' has no pixels"),
+    "selection beside the layer": ({"selection": [100, 100, 5, 5, 255]},
+                                   "Tarnvik Blue: the selection does not cover any of 'Background'"),
+}
 FULL_SELECTION = [5, 4, 10, 8, 255]
 HALF_SELECTION = [0, 0, 37, 23, 128]
 
@@ -36,6 +42,8 @@ def kritarunner(session_dir, images):
     for name, selection in (("full selection", FULL_SELECTION), ("half selection", HALF_SELECTION)):
         jobs[name] = {"source": images["alpha.png"], "selection": selection,
                       "target": os.path.join(session_dir, f"runner-{name.replace(' ', '-')}.png")}
+    for name, (options, _) in REFUSED_JOBS.items():
+        jobs[name] = dict(options, source=images["alpha.png"], target=os.path.join(session_dir, "refused.png"))
     jobs_file, report_file = (os.path.join(session_dir, name) for name in ("jobs.json", "report.json"))
     with open(jobs_file, "w") as file:
         json.dump(list(jobs.values()), file)
@@ -65,7 +73,14 @@ def test_other_models_and_depths_are_refused_naming_the_one_needed(kritarunner, 
     job = kritarunner[name]
     assert says in job.get("refused", ""), job
     assert "needs an 8-bit RGB/Alpha layer" in job["refused"]
-    assert job["layers"] == 1  # nothing added
+    assert job["unchanged"]
+
+
+@pytest.mark.parametrize("name", REFUSED_JOBS)
+def test_nothing_to_recolour_is_refused(kritarunner, name):
+    job = kritarunner[name]
+    assert job.get("refused") == REFUSED_JOBS[name][1], job
+    assert job["unchanged"]
 
 
 def test_only_the_selection_changes(kritarunner, images, session_dir):
