@@ -7,19 +7,10 @@ job, the refusal's message or the layers afterwards and whether the source's pix
 
 import json
 
-from krita import InfoObject, Krita, Selection
+from krita import Krita, Selection
+from krita_export import export_png
 
 from tarnvik_blue.blue_layer import LayerRefused, recolour_layer
-
-
-def export_png(document, path):
-    options = InfoObject()
-    for key, value in {"alpha": True, "compression": 1, "forceSRGB": False, "indexed": False,
-                       "interlaced": False, "saveSRGBProfile": False, "storeMetaData": False,
-                       "storeAuthor": False}.items():
-        options.setProperty(key, value)
-    if not document.exportImage(path, options):
-        raise RuntimeError(f"Krita did not export {path}")
 
 
 def layers(document):

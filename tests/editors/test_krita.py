@@ -50,7 +50,8 @@ def kritarunner(session_dir, images):
     home = os.path.join(session_dir, "kritarunner-home")
     os.makedirs(home)
     env = clean_environment(home, QT_QPA_PLATFORM="offscreen",
-                            PYTHONPATH=os.pathsep.join([HERE, os.path.join(SOURCE_DIR, "krita"), PYTHON_PACKAGE_DIR]))
+                            PYTHONPATH=os.pathsep.join([HERE, os.path.join(HERE, "krita_driver"),
+                                                         os.path.join(SOURCE_DIR, "krita"), PYTHON_PACKAGE_DIR]))
     run = run_bounded(["kritarunner", "-s", "kritarunner_recolour", "-f", "main", jobs_file, report_file],
                       180, env=env)
     assert os.path.exists(report_file), run.stdout + run.stderr

@@ -47,7 +47,7 @@ mkdir -p "$work/home" "$work/out"
 export HOME=$work/home PATH=/usr/sbin:/usr/bin:/sbin:/bin NO_AT_BRIDGE=1  # Debian's python3 first
 unset PYTHONPATH PYTHONDONTWRITEBYTECODE XDG_CONFIG_HOME XDG_DATA_HOME INKSCAPE_PROFILE_DIR TARNVIK_MODULE
 printf '[{"source": "%s", "target": "%s"}]' "$source_dir/tests/fixtures/odd-width-alpha.png" "$work/out/krita.png" >"$work/jobs.json"
-QT_QPA_PLATFORM=offscreen PYTHONPATH="$source_dir/tests/editors" timeout 120 \
+QT_QPA_PLATFORM=offscreen PYTHONPATH="$source_dir/tests/editors:$source_dir/tests/editors/krita_driver" timeout 120 \
   kritarunner -s kritarunner_recolour -f main "$work/jobs.json" "$work/report.json" >"$work/krita.log" 2>&1 ||
   fail "kritarunner: $(tail -20 "$work/krita.log")"
 /usr/bin/python3 - "$work/out/krita.png" "$work/out/command.png" "$(cat "$work/report.json")" <<'PY' || fail "Krita's result differs"

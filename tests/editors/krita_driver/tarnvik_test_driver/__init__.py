@@ -8,23 +8,14 @@ import json
 import os
 import traceback
 
-from krita import Extension, InfoObject, Krita
+from krita import Extension, Krita
+from krita_export import export_png
 from PyQt5.QtCore import QTimer
 from PyQt5.QtWidgets import QApplication
 
 
 def layers(document):
     return [{"name": node.name(), "visible": node.visible()} for node in document.topLevelNodes()]
-
-
-def export_png(document, path):
-    options = InfoObject()
-    for key, value in {"alpha": True, "compression": 1, "forceSRGB": False, "indexed": False,
-                       "interlaced": False, "saveSRGBProfile": False, "storeMetaData": False,
-                       "storeAuthor": False}.items():
-        options.setProperty(key, value)
-    document.setBatchmode(True)  # no export dialog
-    return document.exportImage(path, options)
 
 
 class Driver(Extension):
@@ -62,7 +53,9 @@ class Driver(Extension):
                 action.trigger()
                 document.waitForDone()
                 after = layers(document)
-                exported = len(after) > len(before) and export_png(document, job["target"])
+                exported = len(after) > len(before)
+                if exported:
+                    export_png(document, job["target"])
                 undone = []
                 for _ in range(2):
                     app.action("edit_undo").trigger()
