@@ -11,6 +11,8 @@ ACTION_ID = "tarnvik_blue"
 def hide_with_undo(document, node):
     """Hides NODE through Krita's own layer action, which records an undo step (setVisible does
     not), so that Edit > Undo brings the source back into view."""
+    if not node.visible():
+        return  # the action toggles: it would show a hidden source
     toggle = Krita.instance().action("toggle_layer_visibility")
     document.setActiveNode(node)
     active = document.activeNode()
