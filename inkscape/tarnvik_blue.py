@@ -7,7 +7,6 @@ them."""
 import base64
 import io
 import os
-import sys
 import warnings
 
 import inkex
