@@ -128,7 +128,7 @@ def real_krita(session_dir, images):
     os.makedirs(os.path.join(driver_data, "krita"))
     os.symlink(os.path.join(HERE, "krita_driver"), os.path.join(driver_data, "krita", "pykrita"))
     jobs = [{"source": images[name], "target": os.path.join(session_dir, "gui-" + name + ".png")}
-            for name in ("alpha.png", "grey.png")]
+            for name in ACCEPTED + list(REFUSED)]
     jobs_file, report_file = (os.path.join(session_dir, name) for name in ("gui-jobs.json", "gui-report.json"))
     with open(jobs_file, "w") as file:
         json.dump(jobs, file)
@@ -148,22 +148,24 @@ def test_the_action_is_in_the_filter_menu(real_krita):
     assert report["action"] == {"text": "Tarnvik Blue", "menus": ["Filter"]}
 
 
-def test_the_action_recolours_the_active_layer_and_two_undos_give_it_back(real_krita, images, session_dir):
+@pytest.mark.parametrize("name", ACCEPTED)
+def test_the_action_recolours_the_active_layer_and_two_undos_give_it_back(real_krita, images, session_dir, name):
     report = real_krita[0]
-    job = report["jobs"][0]
+    job = report["jobs"][ACCEPTED.index(name)]
     assert job["exported"], job
-    out = np.asarray(Image.open(os.path.join(session_dir, "gui-alpha.png.png")))
-    assert same_pixels(out, command_output(images["alpha.png"], session_dir)) == 0
+    out = np.asarray(Image.open(os.path.join(session_dir, "gui-" + name + ".png")))
+    assert same_pixels(out, command_output(images[name], session_dir)) == 0
     source, result = {"name": "Background", "visible": True}, {"name": "Tarnvik Blue", "visible": True}
     assert job["after"] == [dict(source, visible=False), result]
     assert job["undone"] == [[source, result], [source]]
 
 
-def test_the_action_refuses_a_grey_layer_with_a_message(real_krita):
+@pytest.mark.parametrize("name, says", REFUSED.items())
+def test_the_action_refuses_other_layers_with_a_message(real_krita, name, says):
     report, output = real_krita[0], real_krita[1]
-    job = report["jobs"][1]
+    job = report["jobs"][len(ACCEPTED) + list(REFUSED).index(name)]
     assert job["after"] == job["before"]
-    assert "Tarnvik Blue needs an 8-bit RGB/Alpha layer; 'Background' is GRAYA U8" in output
+    assert f"Tarnvik Blue needs an 8-bit RGB/Alpha layer; {says}" in output
 
 
 def test_the_uninstall_leaves_the_folder_as_before(real_krita):

@@ -1,8 +1,8 @@
-"""A test's hands in the real Krita: once the images of the command line are open, triggers the
-action tarnvik_blue on each as a user would from the menu, exports it, writes what it saw as
-JSON to $TARNVIK_KRITA_REPORT and ends Krita. $TARNVIK_KRITA_JOBS names a JSON list of
-{"source": path, "target": png path}; after the export, Edit > Undo is triggered twice and the
-layers after each step reported."""
+"""A test's hands in the real Krita: once the images of the command line are open (answering
+Krita's question on opening a 16-bit PNG with OK, as a user would), triggers the action
+tarnvik_blue on each as the Filter menu does, exports the image, triggers Edit > Undo twice,
+writes what it saw as JSON to $TARNVIK_KRITA_REPORT and ends Krita. $TARNVIK_KRITA_JOBS names a
+JSON list of {"source": path, "target": png path}."""
 
 import json
 import os
@@ -29,6 +29,10 @@ class Driver(Extension):
         app = Krita.instance()
         with open(os.environ["TARNVIK_KRITA_JOBS"]) as file:
             jobs = json.load(file)
+        # Krita asks how to read a 16-bit PNG without a profile; a user clicks OK.
+        for widget in QApplication.topLevelWidgets():
+            if widget.isVisible() and widget.metaObject().className() == "KisDlgPngImport":
+                widget.accept()
         window = app.activeWindow()
         views = window.views() if window else []
         self.polls += 1
@@ -66,6 +70,7 @@ class Driver(Extension):
                                        "exported": bool(exported), "undone": undone})
         except Exception:
             report["error"] = traceback.format_exc()
+            report["views"] = [v.document().fileName() for v in views]
         with open(os.environ["TARNVIK_KRITA_REPORT"], "w") as file:
             json.dump(report, file)
         os._exit(0)  # no save prompts for the changed images
