@@ -75,7 +75,12 @@ def tell(message):
 
 class TarnvikBlue(inkex.ColorExtension):
     def effect(self):
-        super().effect()  # fills, strokes, gradient stops
+        try:
+            super().effect()  # fills, strokes, gradient stops
+        except ImportError as error:
+            # The package loads the filter module on first use, before any colour changes.
+            tell(f"Tarnvik Blue {error}; the drawing is left as it is")
+            return
         notes, linked = [], []
         for image in self.svg.selection.get(inkex.Image):
             href = image.get("xlink:href") or image.get("href") or ""

@@ -64,7 +64,10 @@ def recolour_layer(document, node, hide=_hide):
     (x, y, width, height), mask = _area(document, node)
     pixels = np.frombuffer(bytes(node.pixelData(x, y, width, height)), np.uint8)
     pixels = pixels.reshape(height, width, 4)  # Krita's 8-bit RGBA: B, G, R, A bytes
-    blue = tarnvik.recolour(pixels, "BGRA")
+    try:
+        blue = tarnvik.recolour(pixels, "BGRA")
+    except ImportError as error:  # the package loads the filter module on first use
+        raise LayerRefused(f"Tarnvik Blue {error}") from error
     if mask is not None:
         weight = mask.astype(np.uint32)
         mixed = (pixels * (255 - weight) + blue * weight + 127) // 255

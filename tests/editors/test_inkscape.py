@@ -90,10 +90,13 @@ def expected_colours(session_dir):
     return [inkex.Color([int(v) for v in pixel[:3]]) for pixel in after]
 
 
-def run_inkscape(session_dir, drawing, home, name):
+MISSING_MODULE = "/nonexistent/Tarnvik.so"
+
+
+def run_inkscape(session_dir, drawing, home, name, **extra):
     out = os.path.join(session_dir, name)
     env = {key: value for key, value in os.environ.items() if not key.startswith(("XDG_", "INKSCAPE_"))}
-    env.update(HOME=home, PATH=SYSTEM_PATH, NO_AT_BRIDGE="1")
+    env.update(HOME=home, PATH=SYSTEM_PATH, NO_AT_BRIDGE="1", **extra)
     run = run_bounded(in_a_display(["inkscape", "--batch-process",
                                     "--actions=select-all:all;org.tarnvik.blue.noprefs;export-filename:"
                                     + out + ";export-plain-svg;export-do", drawing]), 120, env=env)
@@ -103,8 +106,9 @@ def run_inkscape(session_dir, drawing, home, name):
 @pytest.fixture(scope="session")
 def in_inkscape(session_dir, drawing):
     """Inkscape with the extension installed by tools/editor_install.sh into an extensions folder
-    that holds a file of the user's; then uninstalled. Returns the output SVG, Inkscape's
-    standard error, and the folder's tree before the install and after the uninstall."""
+    that holds a file of the user's, run with its module and without; then uninstalled. Returns
+    the output SVG, Inkscape's standard error, the folder's tree before the install and after
+    the uninstall, and the output and standard error of the run without a module."""
     home = os.path.join(session_dir, "inkscape-home")
     extensions = os.path.join(home, ".config", "inkscape", "extensions")
     os.makedirs(extensions)
@@ -117,8 +121,9 @@ def in_inkscape(session_dir, drawing):
     env.pop("PYTHONDONTWRITEBYTECODE", None)  # Inkscape's Python writes caches: the uninstall must find them
     subprocess.run(install + [BUILD_DIR], env=env, check=True, capture_output=True)
     out, stderr = run_inkscape(session_dir, drawing, home, "inkscape.svg")
+    without_module = run_inkscape(session_dir, drawing, home, "inkscape-no-module.svg", TARNVIK_MODULE=MISSING_MODULE)
     subprocess.run(install + ["--uninstall"], env=env, check=True, capture_output=True)
-    return out, stderr, before, tree(extensions)
+    return out, stderr, before, tree(extensions), without_module
 
 
 @pytest.fixture(scope="session")
@@ -171,6 +176,21 @@ def test_other_embedded_bitmaps_are_left_and_named(result):
     assert "gif: left as it is: only PNG and JPEG bitmaps are recoloured" in said
     assert svg.getElementById("cmyk").get("xlink:href") == "data:image/jpeg;base64," + CMYK_JPEG
     assert "cmyk: left as it is: Pillow mode 'CMYK' is not an image the filter takes" in said
+
+
+@pytest.mark.parametrize("way", ["in Inkscape", "on its own"])
+def test_without_its_module_the_drawing_is_left_and_the_reason_said(in_inkscape, drawing, session_dir, way):
+    if way == "in Inkscape":
+        out, said = in_inkscape[4]  # and Inkscape ended: no dialog waits
+    else:
+        out = os.path.join(session_dir, "direct-no-module.svg")
+        with open(out, "w") as file:
+            said = run_bounded(["/usr/bin/python3", os.path.join(SOURCE_DIR, "inkscape", "tarnvik_blue.py"), drawing], 60,
+                               env=dict(os.environ, PYTHONPATH=INKEX_DIR + os.pathsep + PYTHON_PACKAGE_DIR,
+                                        TARNVIK_MODULE=MISSING_MODULE), stdout=file).stderr
+    assert "Tarnvik Blue cannot load the filter module " + MISSING_MODULE in said, said
+    assert "Traceback" not in said
+    assert inkex.load_svg(out).getroot().getElementById("fill").specified_style()("fill") == inkex.Color("#0a641e")
 
 
 def test_the_uninstall_leaves_the_folder_as_before(in_inkscape):

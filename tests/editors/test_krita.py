@@ -20,6 +20,10 @@ ACCEPTED = ["alpha.png", "photo.jpg"]
 REFUSED = {"grey.png": "'Background' is GRAYA U8", "deep.png": "'Background' is RGBA U16"}
 # Each refused job on the 8-bit image, and the message.
 REFUSED_JOBS = {
+    # The package loads its module once per process: this one runs in a kritarunner of its own.
+    "missing module": ({"TARNVIK_MODULE": "/nonexistent/Tarnvik.so"},
+                       "Tarnvik Blue cannot load the filter module /nonexistent/Tarnvik.so: cannot open shared object "
+                       "file: No such file or directory"),
     "empty layer": ({"empty_layer": True}, "Tarnvik Blue: 'Empty' has no pixels"),
     "selection beside the layer": ({"selection": [100, 100, 5, 5, 255]},
                                    "Tarnvik Blue: the selection does not cover any of 'Background'"),
@@ -34,29 +38,41 @@ def clean_environment(home, **extra):
     return env
 
 
-@pytest.fixture(scope="session")
-def kritarunner(session_dir, images):
-    """Runs every job in one kritarunner (each start takes seconds); the report by job name."""
-    jobs = {name: {"source": images[name], "target": os.path.join(session_dir, "runner-" + name + ".png")}
-            for name in ACCEPTED + list(REFUSED)}
-    for name, selection in (("full selection", FULL_SELECTION), ("half selection", HALF_SELECTION)):
-        jobs[name] = {"source": images["alpha.png"], "selection": selection,
-                      "target": os.path.join(session_dir, f"runner-{name.replace(' ', '-')}.png")}
-    for name, (options, _) in REFUSED_JOBS.items():
-        jobs[name] = dict(options, source=images["alpha.png"], target=os.path.join(session_dir, "refused.png"))
-    jobs_file, report_file = (os.path.join(session_dir, name) for name in ("jobs.json", "report.json"))
+def run_kritarunner(session_dir, name, jobs, **extra):
+    """Runs JOBS (by name) in one kritarunner (each start takes seconds); the report by name."""
+    jobs_file, report_file = (os.path.join(session_dir, f"{name}-{kind}.json") for kind in ("jobs", "report"))
     with open(jobs_file, "w") as file:
         json.dump(list(jobs.values()), file)
-    home = os.path.join(session_dir, "kritarunner-home")
+    home = os.path.join(session_dir, name + "-home")
     os.makedirs(home)
     env = clean_environment(home, QT_QPA_PLATFORM="offscreen",
                             PYTHONPATH=os.pathsep.join([HERE, os.path.join(HERE, "krita_driver"),
-                                                         os.path.join(SOURCE_DIR, "krita"), PYTHON_PACKAGE_DIR]))
+                                                         os.path.join(SOURCE_DIR, "krita"), PYTHON_PACKAGE_DIR]),
+                            **extra)
     run = run_bounded(["kritarunner", "-s", "kritarunner_recolour", "-f", "main", jobs_file, report_file],
                       180, env=env)
     assert os.path.exists(report_file), run.stdout + run.stderr
     with open(report_file) as file:
         return {name: dict(report, **job) for (name, job), report in zip(jobs.items(), json.load(file))}
+
+
+@pytest.fixture(scope="session")
+def kritarunner(session_dir, images):
+    """Every job's report by name."""
+    jobs = {name: {"source": images[name], "target": os.path.join(session_dir, "runner-" + name + ".png")}
+            for name in ACCEPTED + list(REFUSED)}
+    for name, selection in (("full selection", FULL_SELECTION), ("half selection", HALF_SELECTION)):
+        jobs[name] = {"source": images["alpha.png"], "selection": selection,
+                      "target": os.path.join(session_dir, f"runner-{name.replace(' ', '-')}.png")}
+    refused = os.path.join(session_dir, "refused.png")
+    for name, (options, _) in REFUSED_JOBS.items():
+        if "TARNVIK_MODULE" not in options:
+            jobs[name] = dict(options, source=images["alpha.png"], target=refused)
+    reports = run_kritarunner(session_dir, "kritarunner", jobs)
+    module, _ = REFUSED_JOBS["missing module"]
+    reports.update(run_kritarunner(session_dir, "kritarunner-no-module",
+                                   {"missing module": {"source": images["alpha.png"], "target": refused}}, **module))
+    return reports
 
 
 @pytest.mark.parametrize("name", ACCEPTED)
