@@ -22,6 +22,10 @@ fi
 work=$2
 source_dir=$3
 command=$4
+# The overlays' upper layers on a tmpfs of the namespace: overlayfs takes no upper layer on
+# another overlay, as /tmp is in many containers.
+mkdir -p "$work/overlay"
+mount -t tmpfs tmpfs "$work/overlay"
 for folder in usr etc var; do
   mkdir -p "$work/overlay/$folder/upper" "$work/overlay/$folder/work"
   mount -t overlay overlay -o "lowerdir=/$folder,upperdir=$work/overlay/$folder/upper,workdir=$work/overlay/$folder/work" "/$folder"
