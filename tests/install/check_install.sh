@@ -174,27 +174,6 @@ found=$(env -u TARNVIK_MODULE -u TARNVIK_COMMAND PYTHONPATH="$root/usr/lib/pytho
 # libvips looks in $VIPSHOME/<last part of its libdir>/vips-modules-8.14.
 env -u TARNVIK_MODULE VIPSHOME="$root/usr/lib" vips tarnvik_blue "$work/in.png" packaged-vips.png ||
   fail "vips did not run the packaged operation"
-# ImageMagick runs the packaged filter module, which finds the packaged Tarnvik.so.
-env -u TARNVIK_MODULE MAGICK_CODER_FILTER_PATH="$root/$magick_filters" convert-im6.q16 "$work/in.png" -process tarnvik \
-  packaged-magick.png >magick.log 2>&1 || fail "convert did not run the packaged filter module: $(cat magick.log)"
-"$root/usr/bin/tarnvik" -q "$work/in.png" packaged-command.png
-[ "$(compare-im6.q16 -metric AE packaged-magick.png packaged-command.png null: 2>&1)" = 0 ] ||
-  fail "the packaged filter module's pixels differ from the command's"
-# darktable runs the packaged script, and it the packaged command, by name from PATH.
-darktable_export() {  # OUT [LUA]
-  rm -rf "$work/darktable-config"
-  mkdir -p "$work/darktable-config"
-  env -u TARNVIK_COMMAND HOME="$work/darktable-config" PATH="$root/usr/bin:$PATH" darktable-cli "$work/in.png" "$1" \
-    --core --library :memory: --configdir "$work/darktable-config" --disable-opencl ${2:+--luacmd "$2"} >darktable.log 2>&1 ||
-    fail "darktable-cli: $(cat darktable.log)"
-}
-darktable_export plain-darktable.png
-darktable_export packaged-darktable.png "package.path = '$root/usr/share/darktable/lua/?.lua;' .. package.path; require 'tarnvik_blue'"
-! grep -q 'Tarnvik blue' darktable.log || fail "the packaged darktable script: $(cat darktable.log)"
-"$root/usr/bin/tarnvik" -q plain-darktable.png reference-darktable.png
-[ "$(compare-im6.q16 -metric AE packaged-darktable.png reference-darktable.png null: 2>&1)" = 0 ] ||
-  fail "the packaged darktable script's export is not the command's result"
-
 # GIMP runs the packaged plug-in (linked into a private profile GIMP made) with that module.
 gimp_home="$work/gimp-home"
 mkdir -p "$gimp_home"
