@@ -39,6 +39,7 @@ CASES = {
     "interlaced-bad-crc.png": (fails("fails its CRC check"), fails("fails its CRC check"), 1),
     "interlaced-bad-data.png": (fails(""), fails(""), 12),
     "empty-text-key.png": (EXACT, EXACT, 1),
+    "trns-before-plte.png": (fails("its tRNS chunk at byte 33 comes before its PLTE chunk"),) * 2 + (1,),
 }
 for kind in ("tEXt", "iCCP", "pCAL", "sCAL", "sPLT"):
     CASES[f"claims-1g-{kind}.png"] = (fails(f"its {kind} chunk of 954 MB would be held at once, past the memory "
