@@ -39,6 +39,8 @@ CASES = {
     "interlaced-bad-crc.png": (fails("fails its CRC check"), fails("fails its CRC check"), 1),
     "interlaced-bad-data.png": (fails(""), fails(""), 12),
     "empty-text-key.png": (EXACT, EXACT, 1),
+    "r32.dds": (fails("blocked as unsafe"), fails("float DDS"), 1),
+    "r32dx10.dds": (fails("blocked as unsafe"), fails("float DDS"), 1),
     "trns-before-plte.png": (fails("its tRNS chunk at byte 33 comes before its PLTE chunk"),) * 2 + (1,),
 }
 for kind in ("tEXt", "iCCP", "pCAL", "sCAL", "sPLT"):
