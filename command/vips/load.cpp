@@ -8,6 +8,7 @@
 
 #include "decoder_memory.h"
 #include "formats.h"
+#include "gif_screen.h"
 #include "image_pipeline.h"
 #include "platform.h"
 #include "pnm_length.h"
@@ -380,7 +381,8 @@ bool Load(const std::string& path, bool allPages, uint64_t budgetBytes, Ref& ima
     const bool pnm = loader != nullptr && strcmp(loader, "VipsForeignLoadPpmFile") == 0;
     if (opened && many != TiffPages::kOpened)
         heldBytes = DecoderHolds(image.get());
-    if (!opened || !WithinLimits(image.get(), kit::kMaxPixels, budgetBytes, heldBytes, error))
+    if (!opened || !WithinLimits(image.get(), kit::kMaxPixels, budgetBytes, heldBytes, error) ||
+        !OnGifScreen(name, image, error))
         return false;
     if (imageSizeListener)
         imageSizeListener(uint64_t(image.get()->Xsize) * uint64_t(image.get()->Ysize), heldBytes);

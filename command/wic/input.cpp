@@ -278,6 +278,10 @@ bool OpenInput(IWICImagingFactory* factory, const std::string& input, uint64_t b
         return false;
     }
     work = ChooseWork(factory, frame.Get(), format);
+    if (placed && screen.EmptyFrame()) {  // nothing but the transparent screen
+        work.format = GUID_WICPixelFormat32bppBGRA;
+        work.channels = 4;
+    }
     if (signedSamples)
         work.note = rules::ConversionNote("signed 16-bit grey", true);
     DecoderHolds(factory, path, description, format, work);
