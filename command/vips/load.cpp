@@ -12,6 +12,7 @@
 #include "image_pipeline.h"
 #include "platform.h"
 #include "pnm_length.h"
+#include "rules/bmp_structure.h"
 #include "rules/file_rules.h"
 #include "rules/gif_structure.h"
 #include "rules/memory_budget.h"
@@ -155,7 +156,9 @@ const char* TiffLibvipsPassesOver(const std::string& file, VipsSource* source)
 // A file's structure checked before libvips opens it, where a loader would not tell: a PNG's
 // chunks walked (a bad CRC fails the file whatever libpng makes of it, since it only warns of
 // one in an ancillary chunk; a chunk longer than the budget is refused before libpng allocates
-// it whole), a GIF without any colour table refused (its loader makes its pixels black), and a
+// it whole), a GIF without any colour table refused (its loader makes its pixels black), a BMP
+// whose indexed pixels the file does not give refused (RLE data cut short, an index past the
+// palette; ImageMagick reads it with --trust-input), and a
 // TIFF whose tags claim more than the file holds refused (libtiff only warns and drops them).
 // Standard input is left to libvips.
 bool SoundStructure(const std::string& path, uint64_t budgetBytes, std::string& error)
@@ -171,8 +174,12 @@ bool SoundStructure(const std::string& path, uint64_t budgetBytes, std::string& 
     case png::Verdict::kNotPng: {
         rewind(file);
         struct stat info;
-        if (gif::Read(file, gif) && !gif.colourTable) {
+        const bool colourless = gif::Read(file, gif) && !gif.colourTable;
+        rewind(file);
+        if (colourless) {
             error = gif::kNoColourTableText;
+            sound = false;
+        } else if (bmp::Walk(file, error) == bmp::Verdict::kDamaged) {
             sound = false;
         } else if (fstat(fileno(file), &info) == 0) {
             rewind(file);

@@ -208,7 +208,7 @@ bool OpenInput(IWICImagingFactory* factory, const std::string& input, uint64_t b
     HeaderSize early;
     std::string damage;
     const bool sized = ReadHeaderSize(path, budgetBytes, early, damage);
-    if ((early.png || !early.tiffTagsFit) && !damage.empty()) {
+    if ((early.png || !early.tiffTagsFit || !early.bmpSound) && !damage.empty()) {
         error = damage;
         return false;
     }

@@ -47,6 +47,12 @@ CASES = {
     "empty-text-key.png": (EXACT, EXACT, 1),
     "r32.dds": (fails("blocked as unsafe"), fails("float DDS"), 1),
     "r32dx10.dds": (fails("blocked as unsafe"), fails("float DDS"), 1),
+    "rle8.bmp": (fails("blocked as unsafe"), EXACT, 1),
+    "rle4.bmp": (fails("blocked as unsafe"), EXACT, 1),
+    "rle8-cut.bmp": (fails("its RLE data ends in row 8 of 16, where its end-of-bitmap code comes before"),) * 2 + (1,),
+    "rle4-cut.bmp": (fails("its RLE data ends in row 1 of 2, before its end-of-bitmap code"),) * 2 + (1,),
+    "bad-palette-index.bmp": (fails("a pixel has index 200, past its palette of 16 colours"),) * 2 + (1,),
+    "os2-short-palette.bmp": (fails("a pixel has index 200, past its palette of 16 colours"),) * 2 + (1,),
     "trns-before-plte.png": (fails("its tRNS chunk at byte 33 comes before its PLTE chunk"),) * 2 + (1,),
 }
 for kind in ("tEXt", "iCCP", "pCAL", "sCAL", "sPLT"):
