@@ -53,6 +53,9 @@ CASES = {
     "rle4-cut.bmp": (fails("its RLE data ends in row 1 of 2, before its end-of-bitmap code"),) * 2 + (1,),
     "bad-palette-index.bmp": (fails("a pixel has index 200, past its palette of 16 colours"),) * 2 + (1,),
     "os2-short-palette.bmp": (fails("a pixel has index 200, past its palette of 16 colours"),) * 2 + (1,),
+    "jpeg-cut-with-end-marker.jpg": (fails("Corrupt JPEG data"), fails("its data holds less than its 96 x 64"), 1),
+    "jpeg-claims-more-rows.jpg": (fails("Corrupt JPEG data"), fails("its data holds less than its 96 x 80"), 1),
+    "jpeg-restart-interval-lost.jpg": (fails("Corrupt JPEG data"), fails("its data holds less than its 96 x 64"), 1),
     "trns-before-plte.png": (fails("its tRNS chunk at byte 33 comes before its PLTE chunk"),) * 2 + (1,),
 }
 for kind in ("tEXt", "iCCP", "pCAL", "sCAL", "sPLT"):
