@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "rules/byte_reader.h"
+
 namespace tarnvik::bmp {
 namespace {
 
@@ -64,27 +66,6 @@ bool ReadHeader(FILE* file, Header& header, uint32_t& pixelsAt)
     return true;
 }
 
-// The file's bytes from the pixels on, read in large pieces.
-class Bytes {
-public:
-    explicit Bytes(FILE* file) : file_(file) {}
-    int Next()
-    {
-        if (at_ == end_) {
-            end_ = fread(buffer_, 1, sizeof buffer_, file_);
-            at_ = 0;
-            if (end_ == 0)
-                return EOF;
-        }
-        return buffer_[at_++];
-    }
-
-private:
-    FILE* file_;
-    unsigned char buffer_[65536];
-    size_t at_ = 0, end_ = 0;
-};
-
 std::string IndexPast(int index, const Header& header)
 {
     return "truncated or corrupt image: a pixel has index " + std::to_string(index) + ", past its palette of " +
@@ -92,7 +73,7 @@ std::string IndexPast(int index, const Header& header)
 }
 
 // Rows as stored, each padded to 4 bytes.
-Verdict WalkRows(Bytes& bytes, const Header& header, std::string& reason)
+Verdict WalkRows(rules::ByteReader& bytes, const Header& header, std::string& reason)
 {
     const uint64_t rowBytes = (header.width * header.bits + 31) / 32 * 4;
     const unsigned mask = (1u << header.bits) - 1;
@@ -120,7 +101,7 @@ Verdict WalkRows(Bytes& bytes, const Header& header, std::string& reason)
 // RLE8 or RLE4 codes up to the end of the bitmap, or past the last row. A stream that ends, or
 // gives its end-of-bitmap code, before it has reached the end of the last row leaves pixels the
 // file does not give (Wine's decoder leaves what its buffer held; others refuse the file).
-Verdict WalkRle(Bytes& bytes, const Header& header, std::string& reason)
+Verdict WalkRle(rules::ByteReader& bytes, const Header& header, std::string& reason)
 {
     const bool four = header.compression == kRle4;
     uint64_t row = 0, column = 0;
@@ -184,7 +165,7 @@ Verdict Walk(FILE* file, std::string& reason)
     if (header.bits == 0 || header.bits > 8 || (header.compression != 0 && !rle) || header.width == 0 ||
         pixelsAt > 0x7FFFFFFFu || fseek(file, long(pixelsAt), SEEK_SET) != 0)
         return Verdict::kSound;  // no indexed pixels this walk reads: the decoder's own checks
-    Bytes bytes(file);
+    rules::ByteReader bytes(file);
     return rle ? WalkRle(bytes, header, reason) : WalkRows(bytes, header, reason);
 }
 

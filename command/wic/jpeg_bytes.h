@@ -1,29 +1,18 @@
-// A JPEG file's bytes in order, read in large pieces, for the marker walk and the walk over a
-// scan's coded data.
+// A JPEG file's bytes in order, with its big-endian fields and markers, for the marker walk and
+// the walk over a scan's coded data.
 #ifndef TARNVIK_COMMAND_WIC_JPEG_BYTES_H
 #define TARNVIK_COMMAND_WIC_JPEG_BYTES_H
 
-#include <stddef.h>
 #include <stdio.h>
+
+#include "rules/byte_reader.h"
 
 namespace tarnvik::pipeline {
 
-class JpegBytes {
+class JpegBytes : public rules::ByteReader {
 public:
-    explicit JpegBytes(FILE* file) : file_(file) {}
-    JpegBytes(const JpegBytes&) = delete;
-    JpegBytes& operator=(const JpegBytes&) = delete;
+    using ByteReader::ByteReader;
 
-    int Next()
-    {
-        if (at_ == end_) {
-            end_ = fread(buffer_, 1, sizeof buffer_, file_);
-            at_ = 0;
-            if (end_ == 0)
-                return EOF;
-        }
-        return buffer_[at_++];
-    }
     int Pair()  // a big-endian 16-bit field; EOF at the end
     {
         const int high = Next(), low = Next();
@@ -44,11 +33,6 @@ public:
             marker = Next();
         return marker;
     }
-
-private:
-    FILE* file_;
-    unsigned char buffer_[65536];
-    size_t at_ = 0, end_ = 0;
 };
 
 } // namespace tarnvik::pipeline
