@@ -5,6 +5,8 @@
 
 #include <stdio.h>
 
+#include <string>
+
 #include "rules/byte_reader.h"
 
 namespace tarnvik::pipeline {
@@ -17,6 +19,17 @@ public:
     {
         const int high = Next(), low = Next();
         return high == EOF || low == EOF ? EOF : high << 8 | low;
+    }
+    bool Read(int count, std::string& into)  // `count` bytes (none for a negative count)
+    {
+        into.resize(size_t(count > 0 ? count : 0));
+        for (char& c : into) {
+            const int byte = Next();
+            if (byte == EOF)
+                return false;
+            c = char(byte);
+        }
+        return true;
     }
     bool Skip(int count)
     {

@@ -122,6 +122,32 @@ const Component* Find(const Frame& frame, int id)
     return nullptr;
 }
 
+// An APP2 segment's payload: one numbered chunk of an ICC profile ("ICC_PROFILE\0", its number
+// from 1, the count, the bytes), kept in `chunks` by number.
+void KeepProfileChunk(const std::string& payload, std::vector<std::string>& chunks)
+{
+    static const char kSignature[] = "ICC_PROFILE";  // with its NUL, 12 bytes
+    if (payload.size() < 14 || payload.compare(0, sizeof kSignature, kSignature, sizeof kSignature) != 0)
+        return;
+    const unsigned number = static_cast<unsigned char>(payload[12]), count = static_cast<unsigned char>(payload[13]);
+    if (number == 0 || number > count)
+        return;
+    chunks.resize(std::max<size_t>(chunks.size(), count));
+    chunks[number - 1] = payload.substr(14);
+}
+
+// The chunks joined, or empty when one is missing.
+std::string JoinedProfile(const std::vector<std::string>& chunks)
+{
+    std::string profile;
+    for (const std::string& chunk : chunks) {
+        if (chunk.empty())
+            return "";
+        profile += chunk;
+    }
+    return profile;
+}
+
 } // namespace
 
 bool WalkJpeg(FILE* file, bool checkScans, JpegFrame& size, std::string& damage)
@@ -133,6 +159,7 @@ bool WalkJpeg(FILE* file, bool checkScans, JpegFrame& size, std::string& damage)
     bool found = false;
     HuffmanTable tables[2][4];
     uint32_t restartInterval = 0;
+    std::vector<std::string> profileChunks;
     for (int marker = bytes.Marker(), scan = 1; marker != EOF && marker != 0xD9;) {
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {  // markers without a length
             marker = bytes.Marker();
@@ -143,6 +170,7 @@ bool WalkJpeg(FILE* file, bool checkScans, JpegFrame& size, std::string& damage)
             break;
         if (IsFrameHeader(marker) && !found) {
             found = ReadFrame(bytes, marker, length, checkScans, frame);
+            frame.size.iccProfile = JoinedProfile(profileChunks);
             size = frame.size;
             if (!found || !checkScans)
                 return found;
@@ -160,6 +188,14 @@ bool WalkJpeg(FILE* file, bool checkScans, JpegFrame& size, std::string& damage)
             if (length != 4 || interval == EOF)
                 break;
             restartInterval = uint32_t(interval);
+            marker = bytes.Marker();
+            continue;
+        }
+        if (marker == 0xE2 && !found) {
+            std::string payload;
+            if (!bytes.Read(length - 2, payload))
+                break;
+            KeepProfileChunk(payload, profileChunks);
             marker = bytes.Marker();
             continue;
         }
