@@ -181,12 +181,16 @@ bench-gimp: deps
 # (FREI0R_DIR=... for another, such as a folder FREI0R_PATH names), and Tarnvik.so into the
 # folder `tarnvik` beside it, where hosts do not take it for a plug-in; nothing when
 # frei0r-plugin-tarnvik is installed, unless FORCE=1. `make frei0r-uninstall` removes them.
+# Kdenlive's effect description goes into KDENLIVE_DIR/effects, and its effect categories with
+# Tarnvik Blue in "Color and Image correction" into KDENLIVE_DIR unless the user has some already.
 FREI0R_DIR ?= $(HOME)/.frei0r-1/lib
 FREI0R_RECORD = $(FREI0R_DIR)/../tarnvik/installed-files.txt
+KDENLIVE_DIR ?= $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/kdenlive
 frei0r-install: deps
 	cmake --preset native
-	cmake --build --preset native -j $(JOBS) --target filter_module frei0r_plugin
-	tools/tracked_install.sh install $(FREI0R_RECORD) build/native frei0r=$(FREI0R_DIR) frei0r-module=$(FREI0R_DIR)
+	cmake --build --preset native -j $(JOBS) --target filter_module frei0r_plugin kdenlive_user_categories
+	tools/tracked_install.sh install $(FREI0R_RECORD) build/native frei0r=$(FREI0R_DIR) frei0r-module=$(FREI0R_DIR) \
+	  kdenlive=$(KDENLIVE_DIR) $(if $(wildcard $(KDENLIVE_DIR)/kdenliveeffectscategory.rc),,kdenlive-user-categories=$(KDENLIVE_DIR))
 	@echo "Try: ffmpeg -i in.mp4 -vf format=rgba,frei0r=tarnvik_blue -pix_fmt yuv420p out.mp4"
 
 frei0r-uninstall:

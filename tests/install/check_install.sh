@@ -125,7 +125,8 @@ expect_files tarnvik usr/bin/tarnvik "usr/$libdir/tarnvik/Tarnvik.so" usr/share/
 expect_files libtarnvik-dev usr/include/tarnvik/filter_interface.h usr/include/tarnvik/filter_rows.h \
   usr/include/tarnvik/filter_slots.h "usr/$libdir/pkgconfig/tarnvik.pc"
 expect_files gimp-plugin-tarnvik usr/lib/gimp/2.0/plug-ins/tarnvik-blue/tarnvik-blue "usr/$libdir/gegl-0.4/tarnvik-blue.so"
-expect_files frei0r-plugin-tarnvik usr/lib/frei0r-1/tarnvik_blue.so
+expect_files frei0r-plugin-tarnvik usr/lib/frei0r-1/tarnvik_blue.so usr/libexec/frei0r-plugin-tarnvik/kdenlive-categories \
+  usr/share/kdenlive/effects/frei0r_tarnvik_blue.xml usr/share/shotcut/qml/filters/tarnvik_blue/{meta_tarnvik_blue,ui}.qml
 python_site=usr/lib/python3/dist-packages/tarnvik
 expect_files python3-tarnvik "$python_site"/{__init__,arrays,images}.py "$python_site"/dask/{__init__,__main__,command}.py \
   "$python_site/$(basename "$(ls "$build_dir"/python/tarnvik/_tarnvik.cpython-*.so)")"
@@ -188,7 +189,8 @@ user_install() {  # gimp|frei0r install|uninstall
             $([ "$2" = uninstall ] && echo --uninstall || echo "$build_dir") ;;
     frei0r) if [ "$2" = install ]; then
               "$tracked" install "$home/.frei0r-1/tarnvik/installed-files.txt" "$build_dir" \
-                frei0r="$home/.frei0r-1/lib" frei0r-module="$home/.frei0r-1/lib"
+                frei0r="$home/.frei0r-1/lib" frei0r-module="$home/.frei0r-1/lib" kdenlive="$home/.local/share/kdenlive" \
+                kdenlive-user-categories="$home/.local/share/kdenlive"
             else
               "$tracked" uninstall "$home/.frei0r-1/tarnvik/installed-files.txt"
             fi ;;
@@ -201,6 +203,9 @@ for host in gimp frei0r; do
     env -u TARNVIK_MODULE FREI0R_PATH="$home/.frei0r-1/lib" ffmpeg -nostdin -hide_banner -loglevel error \
       -f lavfi -i smptebars=size=16x16 -vf format=rgba,frei0r=tarnvik_blue -frames:v 1 -y user.png ||
       fail "ffmpeg did not run the user's frei0r plug-in"
+    [ -f "$home/.local/share/kdenlive/effects/frei0r_tarnvik_blue.xml" ] || fail "no Kdenlive effect for the user"
+    grep -q '<group list="frei0r.tarnvik_blue,' "$home/.local/share/kdenlive/kdenliveeffectscategory.rc" ||
+      fail "Tarnvik Blue is in no Kdenlive category for the user"
   fi
   user_install $host uninstall >"$work/user.log" 2>&1 || fail "$host user uninstall: $(cat "$work/user.log")"
   [ "$(tree "$home")" = "$before" ] || fail "$host user uninstall: $(diff <(echo "$before") <(tree "$home"))"
