@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 VERSION := $(shell grep -o 'Tarnvik VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
 
 .PHONY: deps demo web native-command test $(addprefix test-,$(PRESETS)) bench bench-wasm bench-arm64 bench-host bench-gimp \
-  bench-python dist install uninstall deb deb-arm64 gimp-install gimp-uninstall frei0r-install frei0r-uninstall clean
+  bench-python dist install uninstall deb deb-arm64 gimp-install gimp-uninstall frei0r-install frei0r-uninstall obs-install obs-uninstall clean
 
 deps:
 	@tools/install_dependencies.sh
@@ -141,7 +141,7 @@ uninstall:
 	tools/tracked_install.sh uninstall $(INSTALL_RECORD)
 
 # dist/: the Debian packages tarnvik (the command, the module, the libvips operation),
-# libtarnvik-dev, gimp-plugin-tarnvik, frei0r-plugin-tarnvik and python3-tarnvik, checked by
+# libtarnvik-dev, gimp-plugin-tarnvik, frei0r-plugin-tarnvik, obs-plugin-tarnvik and python3-tarnvik, checked by
 # lintian. The maintainer is DEBFULLNAME <DEBEMAIL>, else git's user. ARCH=arm64 (or `make
 # deb-arm64`) packages the aarch64 build instead (it has no GIMP plug-in and no Python package).
 ARCH ?= $(shell dpkg --print-architecture)
@@ -195,6 +195,20 @@ frei0r-install: deps
 
 frei0r-uninstall:
 	tools/tracked_install.sh uninstall $(FREI0R_RECORD)
+
+# The OBS Studio plug-in, with Tarnvik.so beside it, into the user's plug-in folder, where OBS
+# looks (bin/64bit and data under OBS_PLUGIN_DIR); nothing when obs-plugin-tarnvik is installed,
+# unless FORCE=1. `make obs-uninstall` removes it.
+OBS_PLUGIN_DIR ?= $(or $(XDG_CONFIG_HOME),$(HOME)/.config)/obs-studio/plugins/tarnvik-blue
+obs-install: deps
+	cmake --preset native
+	cmake --build --preset native -j $(JOBS) --target filter_module obs_plugin
+	tools/tracked_install.sh install $(OBS_PLUGIN_DIR)/installed-files.txt build/native \
+	  obs=$(OBS_PLUGIN_DIR)/bin/64bit obs-module=$(OBS_PLUGIN_DIR)/bin/64bit obs-data=$(OBS_PLUGIN_DIR)/data
+	@echo "Restart OBS Studio: Filters > Effect Filters > + > Tarnvik Blue"
+
+obs-uninstall:
+	tools/tracked_install.sh uninstall $(OBS_PLUGIN_DIR)/installed-files.txt
 
 clean:
 	rm -rf build out dist

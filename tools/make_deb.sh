@@ -65,6 +65,13 @@ Description: Tarnvik colour filter as a frei0r video plug-in
  Kdenlive (under Color and Image correction) and Shotcut.
 TEXT
     ;;
+    obs-plugin-tarnvik) cat <<'TEXT'
+Section: video
+Description: Tarnvik colour filter for OBS Studio
+ The video filter Tarnvik Blue for any source or scene in OBS Studio, run on
+ the GPU with the green levels the Tarnvik module gives every colour.
+TEXT
+    ;;
     python3-tarnvik) cat <<'TEXT'
 Section: python
 Description: Tarnvik colour filter for numpy arrays, Pillow images and Dask

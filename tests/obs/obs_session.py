@@ -104,3 +104,15 @@ class Obs:
             return True
         except ProcessLookupError:
             return False
+
+
+if __name__ == "__main__":
+    # obs_session.py FOLDER [PLUGIN]: starts OBS (with PLUGIN linked in as the user's), prints its
+    # log once obs-websocket answers, and stops it; the install checks read the log.
+    import sys
+
+    session = Obs(sys.argv[1], sys.argv[2] if len(sys.argv) > 2 else None)
+    try:
+        print(session.log())
+    finally:
+        session.stop()
