@@ -41,9 +41,11 @@ class Obs:
                    QT_QPA_PLATFORM="xcb", **(environment or {}))
         env.pop("XDG_CONFIG_HOME", None)
         self.log_path = os.path.join(folder, "obs.log")
+        self.display_file = os.path.join(folder, "display")
         with open(self.log_path, "w") as log:
             self.process = subprocess.Popen(
-                ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "dbus-run-session", "obs", "--disable-updater"],
+                ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "sh", "-c",
+                 'echo "$DISPLAY $XAUTHORITY" >"$0" && exec dbus-run-session obs --disable-updater', self.display_file],
                 env=env, stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
         self.loop = asyncio.new_event_loop()
         self.client = simpleobsws.WebSocketClient(url=f"ws://127.0.0.1:{PORT}")
@@ -66,6 +68,20 @@ class Obs:
     def log(self):
         with open(self.log_path, errors="replace") as log:
             return log.read()[-4000:]
+
+    def x_command(self, *command):
+        """Runs `command` on OBS's X display; returns its output."""
+        with open(self.display_file) as file:
+            display, authority = file.read().split()
+        env = dict(os.environ, DISPLAY=display, XAUTHORITY=authority)
+        return subprocess.run(command, env=env, capture_output=True, text=True, check=True).stdout
+
+    def window(self, title):
+        """The X window called `title` (a regular expression): its id, and x, y of its corner."""
+        windows = self.x_command("xdotool", "search", "--sync", "--name", title).split()
+        geometry = self.x_command("xdotool", "getwindowgeometry", "--shell", windows[-1])
+        values = dict(line.split("=") for line in geometry.split())
+        return windows[-1], int(values["X"]), int(values["Y"])
 
     def alive(self):
         return self.process.poll() is None

@@ -4,6 +4,8 @@ the all-colours image (4096 x 4096, in tiles), on a whole scene, on sources of 1
 against the exact model; and without its module, frames passed through unchanged."""
 
 import os
+import subprocess
+import time
 
 import numpy as np
 import pytest
@@ -56,4 +58,25 @@ def test_sources_of_any_size(obs, reference, width, height):
     source[...] = (0xC8, 0x3C, 0x1E, 0xFF)
     expect_exact(shot, source, reference, name)
     obs.call("RemoveInput", {"inputName": name})
+    assert obs.alive()
+
+
+def test_the_filters_dialog_offers_tarnvik_blue(obs):
+    """OBS's own Filters dialog of a source lists Tarnvik Blue under + (read from its screenshot
+    with tesseract), which docs/ shows."""
+    filtered_input(obs, "Camera", "color_source_v3", {"width": 320, "height": 180, "color": 0xFFC08040})
+    obs.call("OpenInputFiltersDialog", {"inputName": "Camera"})
+    window, x, y = obs.window("Filters for 'Camera'")
+    time.sleep(2)
+    # The + under the list of effect filters, 27 and 29 pixels from the dialog's bottom left.
+    height = int(obs.x_command("xdotool", "getwindowgeometry", "--shell", window).split("HEIGHT=")[1].split()[0])
+    obs.x_command("xdotool", "mousemove", str(x + 27), str(y + height - 29), "click", "1")
+    time.sleep(2)
+    shot = os.path.join(WORK, "obs-filters.png")
+    obs.x_command("import", "-window", "root", "-crop", f"420x300+{x}+{y + height - 300}", "+repage", shot)
+    ocr = os.path.join(WORK, "obs-filters-ocr.png")
+    subprocess.run(["convert-im6.q16", shot, "-scale", "300%", "-colorspace", "Gray", "-negate", ocr], check=True)
+    text = subprocess.run(["tesseract", ocr, "-"], capture_output=True, text=True, check=True).stdout
+    assert "Tarnvik Blue" in text, text
+    obs.x_command("xdotool", "key", "Escape")
     assert obs.alive()
