@@ -48,6 +48,25 @@ def test_the_filter_on_a_whole_scene(obs, reference):
     assert obs.alive()
 
 
+def test_a_media_source_playing_lossless_rgb_video(obs, reference):
+    """OBS's media source (ffmpeg) hands BGRA frames to the GPU as they are: a looping video
+    whose every frame is tile 3 of the all-colours image, read back while it plays."""
+    folder = os.path.join(WORK, "with-module")
+    tile = all_colours_tile(3)
+    video = os.path.join(folder, "tile.nut")
+    subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-loop", "1", "-i", save(folder, "video.png", tile),
+                    "-frames:v", "10", "-r", "10", "-c:v", "rawvideo", "-pix_fmt", "bgra", video], check=True)
+    filtered_input(obs, "video", "ffmpeg_source", {"local_file": video, "looping": True})
+    deadline = time.monotonic() + 20
+    while obs.call("GetMediaInputStatus", {"inputName": "video"})["mediaState"] != "OBS_MEDIA_STATE_PLAYING":
+        assert time.monotonic() < deadline, "the video does not play"
+        time.sleep(0.2)
+    time.sleep(0.5)
+    expect_exact(obs.screenshot("video"), tile, reference, "the video")
+    obs.call("RemoveInput", {"inputName": "video"})
+    assert obs.alive()
+
+
 @pytest.mark.parametrize("width, height", [(1, 1), (3, 2), (1920, 1080), (7680, 4320)])
 def test_sources_of_any_size(obs, reference, width, height):
     name = f"colour {width} x {height}"
