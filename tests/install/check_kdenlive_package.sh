@@ -48,7 +48,7 @@ in_root() {
   local pass
   for pass in "$*" "--configure --pending"; do
     # shellcheck disable=SC2086
-    DPKG_ROOT= dpkg --root="$root" --force-script-chrootless --log=/dev/null $pass >>"$work/dpkg.log" 2>&1 ||
+    DPKG_ROOT='' dpkg --root="$root" --force-script-chrootless --log=/dev/null $pass >>"$work/dpkg.log" 2>&1 ||
       fail "dpkg $pass: $(cat "$work/dpkg.log")"
   done
 }
