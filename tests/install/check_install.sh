@@ -130,7 +130,7 @@ expect_files frei0r-plugin-tarnvik usr/lib/frei0r-1/tarnvik_blue.so usr/libexec/
 expect_files obs-plugin-tarnvik "usr/$libdir/obs-plugins/tarnvik-blue.so" usr/share/obs/obs-plugins/tarnvik-blue/tarnvik_blue.effect \
   usr/share/obs/obs-plugins/tarnvik-blue/locale/en-US.ini
 python_site=usr/lib/python3/dist-packages/tarnvik
-expect_files python3-tarnvik "$python_site"/{__init__,arrays,images}.py "$python_site"/dask/{__init__,__main__,command}.py \
+expect_files python3-tarnvik "$python_site"/{__init__,arrays,colour_profiles,images}.py "$python_site/srgb.icc" "$python_site"/dask/{__init__,__main__,command}.py \
   "$python_site/$(basename "$(ls "$build_dir"/python/tarnvik/_tarnvik.cpython-*.so)")"
 depends() { dpkg-deb -f "$(deb "$1")" Depends; }
 grep -q libvips42 <<<"$(depends tarnvik)" || fail "tarnvik does not depend on libvips: $(depends tarnvik)"
