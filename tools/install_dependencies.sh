@@ -13,8 +13,8 @@ host_packages=(ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-
 # pip and venv for pip install).
 python_packages=(python3-dev python3-pybind11 python3-numpy python3-pil python3-pytest python3-dask python3-distributed python3-setuptools python3-pip python3-venv python3-wheel)
 # The video editors and OBS Studio with the plug-ins' descriptions and module, under Xvfb with
-# Mesa, checked by screenshots read with tesseract.
-editor_packages=(kdenlive shotcut obs-studio libobs-dev python3-simpleobsws xvfb xauth dbus libgl1-mesa-dri tesseract-ocr tesseract-ocr-eng xdotool)
+# Mesa (OBS in a network namespace of loopback alone: iproute2), checked by screenshots read with tesseract.
+editor_packages=(kdenlive shotcut obs-studio libobs-dev python3-simpleobsws xvfb xauth dbus libgl1-mesa-dri iproute2 imagemagick-6.q16 tesseract-ocr tesseract-ocr-eng xdotool)
 windows_packages=(clang-19 lld-19 llvm-19 libclang-rt-19-dev wine wine32:i386 wine64 libwine-dev:i386 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev zip libtiff-tools python3-minimal)
 # The WebAssembly module (clang-19 for wasm32 on wasi-libc), and Chromium for the page's tests;
 # Node.js and npm come with the machine, and the tests' npm packages with `npm ci`.
