@@ -17,6 +17,9 @@ export LIBGL_ALWAYS_SOFTWARE=1 FREI0R_PATH="$build_dir/frei0r-1/lib:/usr/lib/fre
 mkdir -m 700 "$work/run"
 unset XDG_DATA_HOME XDG_CONFIG_HOME
 
+# Waits (at most a minute) for a window whose title holds NAME, then for the program to settle.
+wait_window='wait_for() { for _ in $(seq 60); do xdotool search --name "$1" >/dev/null && break; sleep 1; done; sleep 20; }'
+
 # Runs the script STEPS (xdotool and sleeps against the running program) for COMMAND under Xvfb,
 # then saves the screen's area GEOMETRY (WxH+X+Y) as OUT and prints its text as tesseract reads it
 # (light text on dark, so inverted and enlarged first).
@@ -24,6 +27,7 @@ panel_text() {
   local command=$1 steps=$2 geometry=$3 out=$4
   cat >"$work/session.sh" <<SESSION
 #!/usr/bin/env bash
+$wait_window
 $command >"$work/app.log" 2>&1 &
 $steps
 import -window root "$work/screen.png"
@@ -43,7 +47,7 @@ for component in kdenlive kdenlive-user-categories; do
   cmake --install "$build_dir" --component $component --prefix "$kdenlive_home/.local/share/kdenlive" >/dev/null
 done
 text=$(panel_text "HOME='$kdenlive_home' kdenlive" \
-  "sleep 30; xdotool mousemove 1244 18 click 1; sleep 6; xdotool mousemove 110 76 click 1; sleep 1; xdotool type --delay 100 Tarnvik; sleep 5" \
+  "wait_for Kdenlive; xdotool mousemove 1244 18 click 1; sleep 6; xdotool mousemove 110 76 click 1; sleep 1; xdotool type --delay 100 Tarnvik; sleep 5" \
   230x75+0+60 "$out_dir/kdenlive-effects.png")
 grep -qx '.*Color and Image correction' <<<"$text" && grep -qx '.*Tarnvik Blue' <<<"$text" &&
   [ "$(grep -A1 'Color and Image correction' <<<"$text" | tail -1 | grep -c 'Tarnvik Blue')" = 1 ] ||
@@ -60,7 +64,7 @@ cmake --install "$build_dir" --component shotcut --prefix "$prefix/share/shotcut
 ffmpeg -nostdin -loglevel error -f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 5 -c:v ffv1 "$work/clip.mkv"
 mkdir -p "$work/shotcut-home"
 text=$(panel_text "HOME='$work/shotcut-home' '$prefix/bin/shotcut' --noupgrade '$work/clip.mkv'" \
-  "sleep 30; xdotool mousemove 103 396 click 1; sleep 4; xdotool mousemove 21 367 click 1; sleep 4; xdotool type --delay 100 Tarnvik; sleep 4" \
+  "wait_for Shotcut; xdotool mousemove 103 396 click 1; sleep 4; xdotool mousemove 21 367 click 1; sleep 4; xdotool type --delay 100 Tarnvik; sleep 4" \
   600x120+0+130 "$out_dir/shotcut-filters.png")
 grep -q 'Tarnvik Blue' <<<"$text" || fail "Shotcut's filter list does not show Tarnvik Blue: $text"
 echo "check_editor_panels: Kdenlive and Shotcut list Tarnvik Blue"
