@@ -99,14 +99,16 @@ bool obs_module_load(void)
     std::unique_ptr<tarnvik::kit::FilterModule> module = tarnvik::kit::LoadModuleBeside(
         reinterpret_cast<const void*>(&obs_module_load), error, {"", TARNVIK_SYSTEM_MODULE_PLACE}, &path);
     std::unique_ptr<tarnvik::kit::FilterObject> object = module ? module->Create() : nullptr;
-    if (!module)
+    if (!module) {
         Complain(error);
-    else if (!object)
+    } else if (!object) {
         Complain(path + ": the module made no filter object");
-    else if (!tarnvik::kit::MakeGreenLookup(*object, greenLookup, error))
-        Complain(path + ": " + error), greenLookup.clear();
-    else
+    } else if (!tarnvik::kit::MakeGreenLookup(*object, greenLookup, error)) {
+        Complain(path + ": " + error);
+        greenLookup.clear();
+    } else {
         blog(LOG_INFO, "[tarnvik-blue] green lookup made by %s", path.c_str());
+    }
 
     obs_source_info info = {};
     info.id = "tarnvik_blue";
