@@ -16,6 +16,7 @@ from exact_model import recolour
 
 BUDGET_MB = 100
 EXACT = "exact"
+NOT_ASKED = "not asked"  # not run on that system, and listed as such in the summary
 
 
 def fails(words):
@@ -41,6 +42,8 @@ CASES = {
     "interlaced-bad-crc.png": (fails("fails its CRC check"), fails("fails its CRC check"), 1),
     "interlaced-bad-data.png": (fails(""), fails(""), 20),
     "progressive-cut-dc.jpg": (fails("Corrupt JPEG data: premature end of data segment"), fails(""), 20),
+    # Not yet asked of the Windows command, whose decoder (Wine's) fills the rest with grey.
+    "baseline-cut-early.jpg": (fails("Corrupt JPEG data: premature end of data segment"), NOT_ASKED, 20),
     "empty-text-key.png": (EXACT, EXACT, 1),
 }
 # Files that claim more than the usual budget lets a decoder hold, run with a budget of their own
@@ -95,6 +98,9 @@ def check(system, fixtures, work, command):
     problems = []
     for name, (linux, windows, runs) in sorted(CASES.items()):
         want = linux if system == "linux" else windows
+        if want == NOT_ASKED:
+            print(f"not asked on {system}: {name}")
+            continue
         source = os.path.join(fixtures, name)
         for attempt in range(runs if system == "linux" else 1):
             out_dir = os.path.join(work, "out")

@@ -25,6 +25,13 @@ THREADS = 2
 IN_FLIGHT = 6
 LARGEST_CHECKED = 1 << 25  # pixels compared one by one; a larger output has its size checked
 
+# Files that must be refused, and the words their line must hold: (project, the end of the
+# path in its tarball, folders joined by "__") to the words.
+REFUSED = {
+    # Coded data that ends early, which libjpeg fills with grey and reports only as a warning.
+    ("libgd2", "tests__webp__bug_double_free.jpg"): "Corrupt JPEG data: premature end of data segment",
+}
+
 # First bytes of the formats the projects test, and of those libvips refuses or blocks.
 MAGIC = [b"\x89PNG", b"\xff\xd8", b"GIF8", b"II*\0", b"MM\0*", b"II+\0", b"MM\0+", b"BM", b"\0\0\0\x0cjP  ",
          b"\xffO\xffQ", b"\0\0\1\0", b"\0\0\2\0", b"/* XPM", b"8BPS", b"\x76\x2f\x31\x01", b"#?RADIANCE", b"SIMPLE",
@@ -176,6 +183,14 @@ def check_output(source, output, folder):
     return None, "converted"
 
 
+def refusal_for(project, source):
+    """The words `source`'s refusal must hold, or None when it may go either way."""
+    for (listed, ending), words in REFUSED.items():
+        if listed == project and source.endswith("__" + ending):
+            return words
+    return None
+
+
 def check_file(job):
     project, source, work, command = job
     folder = os.path.join(work, "out", project + "__" + os.path.basename(source))
@@ -210,6 +225,9 @@ def check_file(job):
                 problems.append("exit 0 with a wrong image: " + wrong)
     else:
         problems.append(f"exit {status}: {errors.strip()}")
+    words = refusal_for(project, source)
+    if words is not None and (status != 1 or not lines or words not in lines[-1]):
+        problems.append(f"exit {status}, where it must be refused with '{words}': {errors.strip()}")
     if peak > BUDGET_MB + ROWS_MB:
         problems.append(f"peak memory {peak} MB, past the budget of {BUDGET_MB} MB + {ROWS_MB} MB")
     shutil.rmtree(folder, ignore_errors=True)
@@ -244,6 +262,10 @@ def main():
     if not files:
         print("FAILED: no image files found in the tarballs", file=sys.stderr)
         problems += 1
+    for project, ending in REFUSED:
+        if not any(refusal_for(project, path) for listed, path in files if listed == project):
+            print(f"FAILED: {project}'s {ending} is not in its tarball", file=sys.stderr)
+            problems += 1
     print(f"{len(files)} files, {problems} problems")
     sys.exit(1 if problems else 0)
 
