@@ -5,7 +5,7 @@
 # only what the GIMP plug-in and the GEGL operation need.
 set -euo pipefail
 
-native_packages=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libvips-dev libexif-dev libtiff-dev zlib1g-dev libvips-tools gimp libgimp2.0-dev time man-db python3-pil)
+native_packages=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libvips-dev libexif-dev libtiff-dev zlib1g-dev liblcms2-dev libvips-tools gimp libgimp2.0-dev time man-db python3-pil colord-data)
 # The video plug-in and its hosts, the GEGL operation, the Debian packages and their checker, the
 # libvips operation through GObject introspection.
 host_packages=(ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad frei0r-plugins-dev frei0r-plugins melt libgegl-dev gegl dpkg-dev fakeroot lintian python3-gi gir1.2-vips-8.0)
@@ -19,9 +19,12 @@ wasm_packages=(clang-19 lld-19 wasi-libc libclang-rt-19-dev-wasm32 chromium)
 # The aarch64 cross build: Debian's arm64 runtimes, GoogleTest's sources, qemu to run the
 # tests; its other arm64 libraries are unpacked by tools/arm64_sysroot.sh from arm64 package lists.
 arm64_packages=(libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross libgcc-12-dev-arm64-cross googletest qemu-user-static)
+# Krita and Inkscape with the Python their plug-ins run on, and the virtual display and session
+# bus their tests run them under.
+editor_packages=(krita python3-pyqt5 inkscape python3-lxml python3-cssselect xvfb xauth dbus-daemon)
 bench_packages=()
 [ "${1:-}" = bench ] && bench_packages=(libopencv-dev python3-opencv)
-wanted=("${native_packages[@]}" "${python_packages[@]}" "${host_packages[@]}" "${windows_packages[@]}" "${wasm_packages[@]}" "${arm64_packages[@]}" "${bench_packages[@]}")
+wanted=("${native_packages[@]}" "${python_packages[@]}" "${host_packages[@]}" "${windows_packages[@]}" "${wasm_packages[@]}" "${arm64_packages[@]}" "${editor_packages[@]}" "${bench_packages[@]}")
 # `make gimp-install` builds the module, the GIMP plug-in and the GEGL operation, nothing else.
 [ "${1:-}" = gimp ] && wanted=(cmake g++ make pkg-config gimp libgimp2.0-dev libgegl-dev gegl)
 
