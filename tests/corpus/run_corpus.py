@@ -5,7 +5,8 @@ bytes, whatever its name), each to a PNG in a folder of its own, several at once
   - within the memory budget it is given plus the pipeline's own rows (peak resident memory);
   - exit 1 with a last line naming the file and nothing left in its folder, or exit 0 with the
     PNG alone, whose pixels are the filter's exact rule applied to libvips' decode of the input's
-    first page (8-bit or 16-bit sRGB or grey, with or without alpha), or, for inputs the command
+    first page (8-bit or 16-bit sRGB or grey, with or without alpha; a GIF's cut to its logical
+    screen, as the command writes it), or, for inputs the command
     converts first (CMYK, Lab, float and such), of its size, each pixel one the filter can write.
 Usage: run_corpus.py SOURCES WORK COMMAND [ARGUMENTS...]"""
 import multiprocessing
@@ -132,6 +133,14 @@ def libvips_decode(source, folder):
             data = numpy.frombuffer(f.read(count * numpy.dtype(sample).itemsize), dtype=sample, count=count)
             data = data.reshape(height, width, bands)
     os.remove(copy)
+    # A GIF is written at its logical screen's size where libvips enlarges the canvas to its frames.
+    with open(source, "rb") as f:
+        start = f.read(10)
+    if start[:4] == b"GIF8" and len(start) == 10:
+        screen_width, screen_height = struct.unpack("<HH", start[6:10])
+        if 0 < screen_width < width or 0 < screen_height < height:
+            width, height = min(width, screen_width or width), min(height, screen_height or height)
+            data = None if data is None else data[:height, :width]
     return width, height, bands, band_format, interpretation, coding, data
 
 
