@@ -17,7 +17,6 @@ from exact_model import recolour
 
 BUDGET_MB = 100
 EXACT = "exact"
-NOT_ASKED = "not asked"  # not run on that system, and listed as such in the summary
 
 
 def fails(words):
@@ -48,8 +47,8 @@ CASES = {
     "interlaced-bad-crc.png": (fails("fails its CRC check"), fails("fails its CRC check"), 1),
     "interlaced-bad-data.png": (fails(""), fails(""), 20),
     "progressive-cut-dc.jpg": (fails("Corrupt JPEG data: premature end of data segment"), fails(""), 20),
-    # Not yet asked of the Windows command, whose decoder (Wine's) fills the rest with grey.
-    "baseline-cut-early.jpg": (fails("Corrupt JPEG data: premature end of data segment"), NOT_ASKED, 20),
+    "baseline-cut-early.jpg": (fails("Corrupt JPEG data: premature end of data segment"),
+                               fails("its data holds less than its 64 x 64 pixel header claims"), 20),
     "empty-text-key.png": (EXACT, EXACT, 1),
     "r32.dds": (fails("blocked as unsafe"), fails("float DDS"), 1),
     "r32dx10.dds": (fails("blocked as unsafe"), fails("float DDS"), 1),
@@ -120,9 +119,6 @@ def check(system, fixtures, work, command):
     problems = []
     for name, (linux, windows, runs) in sorted(CASES.items()):
         want = linux if system == "linux" else windows
-        if want == NOT_ASKED:
-            print(f"not asked on {system}: {name}")
-            continue
         source = os.path.join(fixtures, name)
         for attempt in range(runs if system == "linux" else 1):
             out_dir = os.path.join(work, "out")
