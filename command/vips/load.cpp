@@ -14,36 +14,12 @@
 #include "rules/file_rules.h"
 #include "rules/gif_structure.h"
 #include "rules/memory_budget.h"
-#include "rules/notes.h"
 #include "rules/png_structure.h"
 #include "rules/tiff_tag_sizes.h"
 #include "tiff_pages.h"
 
 namespace tarnvik::pipeline {
 namespace {
-
-// "16-bit RGB", "float scRGB", "8-bit CMYK": what a conversion note says the image was.
-std::string Describe(VipsBandFormat format, VipsInterpretation interpretation)
-{
-    std::string depth;
-    switch (format) {
-    case VIPS_FORMAT_UCHAR: depth = "8-bit"; break;
-    case VIPS_FORMAT_CHAR: depth = "signed 8-bit"; break;
-    case VIPS_FORMAT_USHORT: depth = "16-bit"; break;
-    case VIPS_FORMAT_SHORT: depth = "signed 16-bit"; break;
-    case VIPS_FORMAT_UINT: depth = "32-bit"; break;
-    case VIPS_FORMAT_INT: depth = "signed 32-bit"; break;
-    case VIPS_FORMAT_FLOAT: depth = "float"; break;
-    default: depth = "double"; break;
-    }
-    switch (interpretation) {
-    case VIPS_INTERPRETATION_sRGB: case VIPS_INTERPRETATION_RGB16: return depth + " RGB";
-    case VIPS_INTERPRETATION_B_W: case VIPS_INTERPRETATION_GREY16: return depth + " grey";
-    case VIPS_INTERPRETATION_CMYK: return depth + " CMYK";
-    case VIPS_INTERPRETATION_LAB: case VIPS_INTERPRETATION_LABQ: case VIPS_INTERPRETATION_LABS: return depth + " Lab";
-    default: return depth + " " + vips_enum_nick(VIPS_TYPE_INTERPRETATION, interpretation);
-    }
-}
 
 // Opens `path` (or `source`, when there is one) with `loader`: every page and frame, as one tall
 // image with a page height, unless `allPages` is false. Sequential access streams it through in
@@ -190,89 +166,6 @@ bool SoundStructure(const std::string& path, uint64_t budgetBytes, std::string& 
 void SetImageSizeListener(const std::function<void(uint64_t pixels, uint64_t heldBytes)>& listener)
 {
     imageSizeListener = listener;
-}
-
-bool ForFilter(VipsImage* loaded, Ref& result, std::string& note, std::string& error)
-{
-    Ref in(loaded);
-    g_object_ref(loaded);
-    if (in.get()->Coding != VIPS_CODING_NONE) {
-        Ref decoded;
-        if (vips_image_decode(in.get(), decoded.out())) {
-            error = TakeVipsError();
-            return false;
-        }
-        in.Reset(decoded.get());
-        g_object_ref(decoded.get());
-    }
-    VipsImage* image = in.get();
-    if (vips_band_format_iscomplex(image->BandFmt)) {
-        error = "complex-valued pixels are not an image the filter can take";
-        return false;
-    }
-    // Signed 8-bit samples have no common meaning as colours (libvips would clip the negative
-    // half to black); wider signed samples are converted, as the README says.
-    if (image->BandFmt == VIPS_FORMAT_CHAR) {
-        error = rules::kSigned8Text;
-        return false;
-    }
-    const int colourBands = image->Bands - (vips_image_hasalpha(image) ? 1 : 0);
-    const VipsInterpretation source = vips_image_guess_interpretation(image);
-    const bool grey = colourBands == 1;
-    if (colourBands == 2 || (colourBands > 3 && source != VIPS_INTERPRETATION_CMYK)) {
-        error = "an image of " + std::to_string(image->Bands) + " bands is not grey, RGB or CMYK";
-        return false;
-    }
-    const VipsInterpretation target = grey ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB;
-    const bool palette = vips_image_get_typeof(image, "palette-bit-depth") != 0;
-    if (image->BandFmt == VIPS_FORMAT_UCHAR && source == target) {
-        if (palette)
-            note = rules::kPaletteNote;
-        result.Reset(in.get());
-        g_object_ref(in.get());
-        return true;
-    }
-    // RGB16 and GREY16 are the same colours at another depth: their profile still holds. Other
-    // spaces are turned into sRGB values, which the old profile no longer describes.
-    const bool sameColours = source == target || source == VIPS_INTERPRETATION_RGB16 ||
-                             source == VIPS_INTERPRETATION_GREY16;
-    Ref converted, eightBit;
-    // 16-bit grey keeps the high byte of each sample, as libvips' RGB16 to sRGB does and as the
-    // Windows command does: libvips' own GREY16 to B_W route goes through float sRGB and back
-    // and lands one off on about a quarter of the samples.
-    // Signed 16-bit grey the same way once its negative samples are clipped to 0, as libvips'
-    // cast to unsigned does: 0 to 32767 become 0 to 127.
-    const bool grey16 = source == VIPS_INTERPRETATION_GREY16 &&
-                        (image->BandFmt == VIPS_FORMAT_USHORT || image->BandFmt == VIPS_FORMAT_SHORT);
-    Ref unsigned16, shifted;
-    const bool clipped = image->BandFmt == VIPS_FORMAT_SHORT && grey16;
-    if (clipped && vips_cast_ushort(image, unsigned16.out(), nullptr)) {
-        error = TakeVipsError();
-        return false;
-    }
-    const bool failed = grey16 ? vips_rshift_const1(clipped ? unsigned16.get() : image, shifted.out(), 8, nullptr) ||
-                                     vips_copy(shifted.get(), converted.out(), "interpretation",
-                                               VIPS_INTERPRETATION_B_W, nullptr)
-                               : vips_colourspace(image, converted.out(), target, nullptr) != 0;
-    if (failed) {
-        error = TakeVipsError();
-        return false;
-    }
-    if (converted.get()->BandFmt != VIPS_FORMAT_UCHAR) {
-        if (vips_cast_uchar(converted.get(), eightBit.out(), nullptr)) {
-            error = TakeVipsError();
-            return false;
-        }
-    } else {
-        eightBit.Reset(converted.get());
-        g_object_ref(converted.get());
-    }
-    if (!sameColours)
-        vips_image_remove(eightBit.get(), VIPS_META_ICC_NAME);
-    note = rules::ConversionNote(Describe(image->BandFmt, source), grey);
-    result.Reset(eightBit.get());
-    g_object_ref(eightBit.get());
-    return true;
 }
 
 bool WithinLimits(VipsImage* header, uint64_t maxPixels, uint64_t budgetBytes, uint64_t heldBytes, std::string& error)

@@ -42,10 +42,6 @@ bool WithinLimits(VipsImage* header, uint64_t maxPixels, uint64_t budgetBytes, u
 // file succeeds, all black, in some runs. False, with libvips' reason, when the decode fails.
 bool StartDecoding(VipsImage* image, std::string& error);
 
-// The image as the filter takes it: 8-bit grey or sRGB, each with or without alpha. Images that
-// need converting first get a line in `note`; images that cannot be are refused.
-bool ForFilter(VipsImage* loaded, Ref& result, std::string& note, std::string& error);
-
 } // namespace tarnvik::pipeline
 
 #endif

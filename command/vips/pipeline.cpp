@@ -7,12 +7,13 @@
 #include "buffer_pipeline.h"
 #include "decoder_memory.h"
 #include "exif_thumbnail.h"
-#include "filter_step.h"
+#include "for_filter.h"
 #include "formats.h"
 #include "icc_profile.h"
 #include "image_pipeline.h"
 #include "load.h"
 #include "output_fit.h"
+#include "recolour_step.h"
 #include "rules/file_rules.h"
 #include "rules/memory_budget.h"
 #include "rules/notes.h"
@@ -26,10 +27,17 @@ namespace {
 bool Recolour(kit::FilterModule& module, VipsImage* loaded, Ref& recoloured, std::string& note, std::string& error)
 {
     Ref forFilter;
-    if (!ForFilter(loaded, forFilter, note, error))
+    if (!kit::ForFilter(loaded, forFilter.out(), note, error)) {
+        if (error.empty())
+            error = TakeVipsError();
         return false;
-    recoloured.Reset(RecolourStep(forFilter.get(), module));
-    if (recoloured.get() == nullptr) {
+    }
+    recoloured.Reset(vips_image_new());
+    // The step reads its input for as long as the result lives.
+    g_object_ref(forFilter.get());
+    vips_object_local(recoloured.get(), forFilter.get());
+    if (!kit::GenerateRecoloured(recoloured.get(), forFilter.get(), module, "tarnvik")) {
+        recoloured.Reset(nullptr);
         error = TakeVipsError();
         return false;
     }
