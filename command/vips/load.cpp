@@ -15,6 +15,7 @@
 #include "rules/gif_structure.h"
 #include "rules/memory_budget.h"
 #include "rules/png_structure.h"
+#include "rules/sniff.h"
 #include "rules/tiff_tag_sizes.h"
 #include "tiff_pages.h"
 
@@ -99,28 +100,35 @@ TiffPages OpenManyTiffPages(const char* loader, const std::string& path, VipsSou
     return opened;
 }
 
+// What `file` (or `source`) is, from the command's own sniff of its first bytes.
+rules::FileKind SniffInput(const std::string& file, VipsSource* source)
+{
+    if (source == nullptr)
+        return rules::SniffFile(file);
+    unsigned char* start = nullptr;
+    const gint64 length = vips_source_sniff_at_most(source, &start, rules::kSniffBytes);
+    return length > 0 ? rules::Sniff(start, size_t(length)) : rules::FileKind::kOther;
+}
+
+// The loader of gzip streams (compressed SVG), by its class name as libvips' guess gives it,
+// while it stays blocked; null once --trust-input opens it. libvips' guess inflates a gzip
+// stream to look for an SVG inside, and loops for ever on one that ends before the file does,
+// so an untrusted one is refused from the sniff and never guessed at.
+const char* BlockedGzipLoader(VipsSource* source)
+{
+    const char* nickname = source != nullptr ? "svgload_source" : "svgload";
+    if (!IsBlocked(nickname))
+        return nullptr;
+    const GType type = vips_type_find("VipsOperation", nickname);
+    return type != 0 ? g_type_name(type) : nickname;
+}
+
 // The TIFF loader for a file that begins as a TIFF but that libvips would not give it, because
 // libtiff cannot read its first directory (a file cut short, whose directory is at its end):
 // libvips finds no loader then, or its blocked ImageMagick fallback. Null for any other file.
 const char* TiffLibvipsPassesOver(const std::string& file, VipsSource* source)
 {
-    unsigned char start[4] = {};
-    if (source != nullptr) {
-        const unsigned char* sniffed = vips_source_sniff(source, sizeof start);
-        if (sniffed == nullptr)
-            return nullptr;
-        memcpy(start, sniffed, sizeof start);
-    } else {
-        FILE* in = fopen(file.c_str(), "rb");
-        const bool read = in != nullptr && fread(start, 1, sizeof start, in) == sizeof start;
-        if (in != nullptr)
-            fclose(in);
-        if (!read)
-            return nullptr;
-    }
-    const bool tiff = memcmp(start, "II*\0", 4) == 0 || memcmp(start, "MM\0*", 4) == 0 ||
-                      memcmp(start, "II+\0", 4) == 0 || memcmp(start, "MM\0+", 4) == 0;  // classic, BigTIFF
-    if (!tiff)
+    if (SniffInput(file, source) != rules::FileKind::kTiff)
         return nullptr;
     const bool taken = source != nullptr ? vips_foreign_is_a_source("tiffload_source", source)
                                          : vips_foreign_is_a("tiffload", file.c_str());
@@ -192,6 +200,8 @@ bool StartDecoding(VipsImage* image, std::string& error)
 
 bool CanRead(const std::string& path)
 {
+    if (SniffInput(path, nullptr) == rules::FileKind::kGzip && BlockedGzipLoader(nullptr) != nullptr)
+        return false;
     const char* loader = vips_foreign_find_load(path.c_str());
     // A TIFF cut short is an image that fails, not a file of another kind.
     const bool read = (loader != nullptr && !IsBlocked(loader)) || TiffLibvipsPassesOver(path, nullptr) != nullptr;
@@ -224,7 +234,10 @@ bool Load(const std::string& path, bool allPages, uint64_t budgetBytes, Ref& ima
                                      : nullptr;
     const size_t bracket = source == nullptr && !path.empty() && path.back() == ']' ? path.rfind('[') : std::string::npos;
     const std::string file = bracket == std::string::npos ? path : path.substr(0, bracket);
-    const char* loader = source != nullptr ? vips_foreign_find_load_source(source) : vips_foreign_find_load(path.c_str());
+    const char* gzip = SniffInput(name, source) == rules::FileKind::kGzip ? BlockedGzipLoader(source) : nullptr;
+    const char* loader = gzip != nullptr     ? gzip
+                         : source != nullptr ? vips_foreign_find_load_source(source)
+                                             : vips_foreign_find_load(path.c_str());
     // A TIFF cut short fails with libtiff's reason, not as a format no trusted loader reads.
     const char* tiff = loader == nullptr || IsBlocked(loader) ? TiffLibvipsPassesOver(name, source) : nullptr;
     if (tiff != nullptr) {

@@ -9,6 +9,7 @@ import os
 import shutil
 import subprocess
 import sys
+import threading
 
 from PIL import Image
 
@@ -39,6 +40,8 @@ CASES = {
     "interlaced-bad-crc.png": (fails("fails its CRC check"), fails("fails its CRC check"), 1),
     "interlaced-bad-data.png": (fails(""), fails(""), 12),
     "empty-text-key.png": (EXACT, EXACT, 1),
+    # Untrusted by default on Linux, known from the command's own sniff before libvips guesses.
+    "gzip-member-cut-short.svgz": (fails("blocked as unsafe"), fails("not an image format"), 1),
 }
 for kind in ("tEXt", "iCCP", "pCAL", "sCAL", "sPLT"):
     CASES[f"claims-1g-{kind}.png"] = (fails(f"its {kind} chunk of 954 MB would be held at once, past the memory "
@@ -124,11 +127,21 @@ def expected(path):
     return image.size, pixels
 
 
+HANG_SECONDS = 60
+
+
 def run(command, arguments):
+    """Exit status, stderr and peak memory in MB; a run still going after HANG_SECONDS is killed
+    and says so in its stderr."""
     process = subprocess.Popen(command + arguments, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    watchdog = threading.Timer(HANG_SECONDS, process.kill)
+    watchdog.start()
     errors = process.stderr.read().decode("utf-8", "replace").replace("\r", "")
     _, status, usage = os.wait4(process.pid, 0)
+    watchdog.cancel()
     process.stderr.close()
+    if os.WIFSIGNALED(status) and os.WTERMSIG(status) == 9:
+        errors += f"(hung: killed after {HANG_SECONDS} s)\n"
     return os.waitstatus_to_exitcode(status), errors, usage.ru_maxrss // 1024
 
 
