@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "print.h"
+#include "rules/loader_options.h"
 #include "rules/memory_budget.h"
 #include "rules/time_limit.h"
 
@@ -28,7 +29,7 @@ std::string OffendingArgument(char** argv, int argc)
 bool IsOnlyExtension(const std::string& output)
 {
     const std::string name = output.substr(output.find_last_of('/') + 1);
-    const std::string file = name.substr(0, name.find('['));
+    const std::string file = rules::SplitLoaderOptions(name).file;
     return file.size() > 1 && file[0] == '.' && file.find('.', 1) == std::string::npos;
 }
 

@@ -13,6 +13,7 @@
 #include "pnm_length.h"
 #include "rules/file_rules.h"
 #include "rules/gif_structure.h"
+#include "rules/loader_options.h"
 #include "rules/memory_budget.h"
 #include "rules/png_structure.h"
 #include "rules/sniff.h"
@@ -232,8 +233,9 @@ bool Load(const std::string& path, bool allPages, uint64_t budgetBytes, Ref& ima
     VipsSource* source = path == "-" ? vips_source_new_from_descriptor(0)
                          : literal   ? vips_source_new_from_file(path.c_str())
                                      : nullptr;
-    const size_t bracket = source == nullptr && !path.empty() && path.back() == ']' ? path.rfind('[') : std::string::npos;
-    const std::string file = bracket == std::string::npos ? path : path.substr(0, bracket);
+    const rules::NameWithOptions split = rules::SplitLoaderOptions(path);
+    const bool withOptions = source == nullptr && split.hasOptions;
+    const std::string& file = split.file;
     const char* gzip = SniffInput(name, source) == rules::FileKind::kGzip ? BlockedGzipLoader(source) : nullptr;
     const char* loader = gzip != nullptr     ? gzip
                          : source != nullptr ? vips_foreign_find_load_source(source)
@@ -251,8 +253,8 @@ bool Load(const std::string& path, bool allPages, uint64_t budgetBytes, Ref& ima
     if (loader != nullptr && IsBlocked(loader)) {
         error = std::string("this format is read only by libvips' ") + loader +
                 ", which is blocked as unsafe for untrusted files (--trust-input reads it)";
-    } else if (loader != nullptr && bracket != std::string::npos) {
-        opened = OpenWithOptions(loader, file, path.substr(bracket), image);
+    } else if (loader != nullptr && withOptions) {
+        opened = OpenWithOptions(loader, file, "[" + split.options + "]", image);
     } else if (loader != nullptr && allPages && strncmp(loader, "VipsForeignLoadTiff", 19) == 0 &&
                (many = OpenManyTiffPages(loader, path, source, image, unevenPages, heldBytes, error)) !=
                    TiffPages::kNotTaken) {
