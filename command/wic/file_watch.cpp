@@ -13,6 +13,14 @@ double FileWatch::SecondsLeft(double perMegapixel, double& limit) const
     return limit - std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
 }
 
+void FileWatch::Holding(uint64_t bytes)
+{
+    if (asked_ || !waitForRoom_)
+        return;
+    asked_ = true;
+    waitForRoom_(bytes);
+}
+
 bool FileWatch::GiveUp()
 {
     int running = kRunning;

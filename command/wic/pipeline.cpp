@@ -249,8 +249,12 @@ bool RecolourWatchedFile(kit::FilterModule& module, const Settings& settings, co
                 rows = UINT(StripHeight(stride, header.height, headerWork.blockRows, rowBytes,
                                         settings.maxMemory > codecBytes ? settings.maxMemory - codecBytes : 0));
                 const uint64_t stripBytes = rows > kit::StripRows(stride, header.height) ? rows * rowBytes : 0;
-                return rules::WithinBudget(header.width, header.height, codecBytes + stripBytes, settings.maxMemory,
-                                           refusal);
+                if (!rules::WithinBudget(header.width, header.height, codecBytes + stripBytes, settings.maxMemory,
+                                         refusal))
+                    return false;
+                if (watch != nullptr)  // the files in flight share the budget
+                    watch->Holding(codecBytes + stripBytes);
+                return true;
             };
             if (!OpenInput(factory.Get(), input, settings.maxMemory, withinBudget, frame, pixels, work, description, failure))
                 return false;
