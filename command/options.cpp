@@ -214,9 +214,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
     return problem.empty();
 }
 
-Settings SettingsFrom(const Options& options)
+Settings SettingsFrom(const Options& options, const std::string& modulePath)
 {
     Settings settings;
+    settings.modulePath = modulePath;
     settings.format = options.format;
     settings.threads = options.threads;
     settings.jobs = options.jobs;

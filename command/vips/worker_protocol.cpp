@@ -3,6 +3,7 @@
 #include "worker_protocol.h"
 
 #include <errno.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,6 +13,14 @@ namespace {
 
 // The first argument of a worker's command line; users never give it.
 const char kWorkerFlag[] = "--batch-worker";
+
+bool ReadUnsigned(const std::string& text, unsigned& value)
+{
+    char* end = nullptr;
+    const unsigned long read = strtoul(text.c_str(), &end, 10);
+    value = unsigned(read);
+    return !text.empty() && text[0] != '-' && *end == '\0' && read == value;
+}
 
 // Every setting a worker takes from its parent, with its spelling on the command line: the one
 // list both sides read.
@@ -37,7 +46,32 @@ const Field kFields[] = {
          s.trustInput = text == "yes";
          return text == "yes" || text == "no";
      }},
+    {"format", [](const Settings& s) { return s.format; },
+     [](const std::string& text, Settings& s) {
+         s.format = text;
+         return true;
+     }},
+    {"threads", [](const Settings& s) { return std::to_string(s.threads); },
+     [](const std::string& text, Settings& s) { return ReadUnsigned(text, s.threads); }},
+    {"jobs", [](const Settings& s) { return std::to_string(s.jobs); },
+     [](const std::string& text, Settings& s) { return ReadUnsigned(text, s.jobs); }},
+    {"seconds-per-megapixel",
+     [](const Settings& s) {
+         char text[32];
+         snprintf(text, sizeof text, "%.17g", s.secondsPerMegapixel);  // every bit of the double
+         return std::string(text);
+     },
+     [](const std::string& text, Settings& s) {
+         char* end = nullptr;
+         s.secondsPerMegapixel = strtod(text.c_str(), &end);
+         return !text.empty() && *end == '\0';
+     }},
 };
+#if defined(__GLIBCXX__) && defined(__LP64__)
+// A setting added to Settings must be added above too, or workers would run with its default.
+static_assert(sizeof(Settings) == 2 * sizeof(std::string) + 2 * sizeof(unsigned) + 3 * sizeof(uint64_t),
+              "a new setting: add it to kFields so that a batch's workers take it too");
+#endif
 const size_t kFieldCount = sizeof kFields / sizeof kFields[0];
 
 } // namespace
