@@ -8,12 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "exit_status.h"
 #include "settings.h"
 
 namespace tarnvik::command {
-
-// Exit statuses: a file failed, or the command line was wrong.
-const int kFailure = 1, kUsage = 2;
 
 // "-" as INPUT or OUTPUT: standard input or output.
 const char kStandardStream[] = "-";

@@ -6,9 +6,9 @@
 
 #include <new>
 
+#include "exit_status.h"
 #include "image_pipeline.h"
 #include "load.h"
-#include "options.h"
 #include "worker_protocol.h"
 
 namespace tarnvik::pipeline {
