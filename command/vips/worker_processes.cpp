@@ -37,22 +37,11 @@ struct Worker {
     int socket = -1;
     long file = -1;  // the file in flight, or -1
     std::string pending;
-    std::chrono::steady_clock::time_point started;
+    rules::FileClock clock;  // of the file in flight
     uint64_t pixels = 0;  // of the file in flight, once its header is read
     uint64_t held = 0;    // what its loader holds, once known
     bool waiting = false;  // for leave to go on: the budget is taken by the files in flight
 };
-
-// Seconds the file in flight of `worker` may take in all; 0 for no limit.
-double Limit(const Worker& worker, const Settings& settings)
-{
-    return rules::TimeLimitSeconds(worker.pixels, settings.secondsPerMegapixel);
-}
-
-double Elapsed(const Worker& worker)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - worker.started).count();
-}
 
 bool StartWorker(const Settings& settings, Worker& worker, std::string& error)
 {
@@ -134,7 +123,7 @@ bool RecolourFiles(kit::FilterModule&, const Settings& settings, const std::vect
     // `worker` may go on with its file: its time starts now.
     const auto go = [](Worker& worker) {
         worker.waiting = false;
-        worker.started = std::chrono::steady_clock::now();
+        worker.clock.Start();
         worker::Send(worker.socket, worker::kGo, "");
     };
     const auto finish = [&](Worker& worker, bool done, const std::string& error) {
@@ -161,7 +150,7 @@ bool RecolourFiles(kit::FilterModule&, const Settings& settings, const std::vect
                 }
                 const unsigned threads = rules::ThreadsForFile(settings.threads, inFlight, files.size() - next);
                 worker.file = long(next++);
-                worker.started = std::chrono::steady_clock::now();
+                worker.clock.Start();
                 worker.pixels = 0;
                 // A worker that is gone shows as the end of its stream below.
                 worker::Send(worker.socket, worker::kThreads, std::to_string(threads)) &&
@@ -181,7 +170,8 @@ bool RecolourFiles(kit::FilterModule&, const Settings& settings, const std::vect
                 owners.push_back(&worker);
                 continue;
             }
-            const double limit = Limit(worker, settings), left = limit - Elapsed(worker);
+            double limit;
+            const double left = worker.clock.SecondsLeft(worker.pixels, settings.secondsPerMegapixel, limit);
             if (limit > 0 && left <= 0) {
                 kill(worker.pid, SIGKILL);
                 StopWorker(worker);

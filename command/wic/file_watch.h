@@ -13,16 +13,20 @@
 #include <string>
 
 #include "image_pipeline.h"
+#include "rules/time_limit.h"
 
 namespace tarnvik::pipeline {
 
 class FileWatch {
 public:
     // The supervisor's side. The clock starts when the file's thread takes it.
-    void Start();
+    void Start() { clock_.Start(); }
     // Seconds the file has left at `perMegapixel` (negative once past it); its limit in `limit`,
     // 0 when there is none.
-    double SecondsLeft(double perMegapixel, double& limit) const;
+    double SecondsLeft(double perMegapixel, double& limit) const
+    {
+        return clock_.SecondsLeft(pixels_.load(), perMegapixel, limit);
+    }
     uint64_t Pixels() const { return pixels_.load(); }
     // Gives the file up unless its output is being moved into place: true when it was given up.
     bool GiveUp();
@@ -41,7 +45,7 @@ public:
 
 private:
     enum State { kRunning, kCommitting, kGivenUp };
-    std::chrono::steady_clock::time_point started_;
+    rules::FileClock clock_;
     std::atomic<uint64_t> pixels_{0};
     std::atomic<int> state_{kRunning};
     std::function<void(uint64_t)> waitForRoom_;
