@@ -10,10 +10,12 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 
 import numpy as np
 from PIL import Image
 
+TIMEOUT = 30  # seconds: a run still going then is a hang
 HERE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
@@ -38,8 +40,14 @@ def made_inputs(folder):
 
 def run(command, wine, source, target):
     argv = (["wine"] if wine else []) + [command, source, target]
-    done = subprocess.run(argv, capture_output=True, text=True, timeout=120)
-    return done.returncode, done.stderr.replace(command, "COMMAND")
+    # stderr through a file: a wineserver started by the run keeps a pipe open after it ends.
+    with tempfile.TemporaryFile("w+") as errors:
+        try:
+            status = subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=errors, timeout=TIMEOUT).returncode
+        except subprocess.TimeoutExpired:
+            status = "hung"
+        errors.seek(0)
+        return status, errors.read().replace(command, "COMMAND")
 
 
 def main():
