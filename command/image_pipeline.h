@@ -39,6 +39,10 @@ bool CanWrite(const std::string& output);
 // True when a loader here reads `path` (judged by its content). Any thread may call it.
 bool CanRead(const std::string& path);
 
+// What --srgb will do to `input`, from its header alone ("converted from Adobe RGB (1998) to
+// sRGB"); empty when its values stay as they are, or when it cannot be read (the run says why).
+std::string SrgbPreview(const std::string& input);
+
 // Called now and then with how much of the current image is written, 0 to 100.
 typedef std::function<void(int percent)> ProgressFunction;
 // Called with each note about a file: what converting it for the filter or for its output format

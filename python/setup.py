@@ -28,6 +28,7 @@ class CMakeBuild(build_ext):
         built = os.path.join(build, "python", "tarnvik")
         shutil.copy2(glob.glob(os.path.join(built, "_tarnvik*.so"))[0], target)
         shutil.copy2(os.path.join(built, "Tarnvik.so"), package)
+        shutil.copy2(os.path.join(built, "srgb.icc"), package)
         shutil.copy2(os.path.join(build, "tarnvik"), package)
 
 

@@ -8,6 +8,7 @@
 
 #include "batch/plan.h"
 #include "batch/progress.h"
+#include "dry_run.h"
 #include "image_pipeline.h"
 #include "platform.h"
 #include "print.h"
@@ -20,13 +21,14 @@ namespace {
 std::string Files(size_t count) { return std::to_string(count) + (count == 1 ? " file" : " files"); }
 
 // --dry-run: the plan on standard output, the refusals as the batch gives them; nothing made.
-int ShowPlan(const Options& options, const BatchPlan& plan)
+int ShowPlan(const Options& options, const Settings& settings, const BatchPlan& plan)
 {
     ProgressLine line(platform::LineRedraw::kNone);
     for (const Refusal& refused : plan.refused)
         line.FileMessage(refused.input, refused.reason);
     for (const PlannedFile& file : plan.files)
-        Print(stdout, "%s -> %s\n", file.input.c_str(), file.output.c_str());
+        Print(stdout, "%s -> %s%s\n", file.input.c_str(), file.output.c_str(),
+              DryRunRemarks(settings, file.input).c_str());
     for (const PlannedFile& file : plan.kept)
         Print(stdout, "%s -> %s (exists: skipped)\n", file.input.c_str(), file.output.c_str());
     if (plan.skipped > 0 && !options.quiet)
@@ -63,7 +65,7 @@ int RunBatch(kit::FilterModule& module, const Options& options, const Settings& 
 {
     std::string error;
     if (options.dryRun)
-        return ShowPlan(options, PlanBatch(options));
+        return ShowPlan(options, settings, PlanBatch(options));
     if (options.plan)
         return PrintPlan(options, PlanBatch(options));
     if (!rules::MakeOutputFolder(options.outDir, error)) {

@@ -66,13 +66,21 @@ const Field kFields[] = {
          s.secondsPerMegapixel = strtod(text.c_str(), &end);
          return !text.empty() && *end == '\0';
      }},
+    {"srgb", [](const Settings& s) { return std::string(s.srgb ? "yes" : "no"); },
+     [](const std::string& text, Settings& s) {
+         s.srgb = text == "yes";
+         return text == "yes" || text == "no";
+     }},
 };
-#if defined(__GLIBCXX__) && defined(__LP64__)
-// A setting added to Settings must be added above too, or workers would run with its default.
-static_assert(sizeof(Settings) == 2 * sizeof(std::string) + 2 * sizeof(unsigned) + 3 * sizeof(uint64_t),
-              "a new setting: add it to kFields so that a batch's workers take it too");
-#endif
 const size_t kFieldCount = sizeof kFields / sizeof kFields[0];
+
+// A setting added to Settings must be added above too, or workers would run with its default:
+// this binding names every member, so it stops compiling when one is added.
+[[maybe_unused]] void EverySettingIsAField(const Settings& settings)
+{
+    [[maybe_unused]] const auto& [module, format, threads, jobs, memory, trust, srgb, seconds] = settings;
+    static_assert(kFieldCount == 8, "a field for each member of Settings");
+}
 
 } // namespace
 

@@ -15,6 +15,7 @@ namespace tarnvik::pipeline {
 struct JpegFrame {
     uint64_t width = 0, height = 0;
     int components = 0;
+    std::string iccProfile;  // the ICC profile of its APP2 segments, empty when they hold none whole
 };
 
 // True, with the frame header's fields, for a file that starts as a JPEG and has a frame header

@@ -7,6 +7,7 @@ import numpy as np
 
 from . import _tarnvik
 from .arrays import _recolour, _threads
+from .colour_profiles import to_srgb
 
 # Modes the filter takes as they are, and their layouts.
 _LAYOUTS = {"RGB": _tarnvik.RGB, "RGBA": _tarnvik.RGBA, "RGBX": _tarnvik.RGBA, "L": _tarnvik.GREY,
@@ -53,16 +54,25 @@ def _for_filter(image):
     return np.asarray(image.convert(target)), target, verdict["note"]
 
 
-def recolour_image(image):
+def recolour_image(image, srgb=False):
     """Returns a new Pillow image with every pixel recoloured. RGB, RGBA, RGBX, L and LA go as
     they are; P and PA as RGB or RGBA, 1 as L, and 16-bit grey (I;16, or I from a 16-bit file)
     as L from the high byte of each sample, with a warning (through `warnings`) for what was
     converted, as the tarnvik command notes it; other modes raise ValueError. The image's info
-    (ICC profile, EXIF, DPI and the rest) is carried over."""
+    (ICC profile, EXIF, DPI and the rest) is carried over.
+
+    srgb=True converts a colour image from its embedded ICC profile to sRGB first (Pillow's
+    ImageCms, relative colorimetric) and tags the result sRGB, so that a colour-managed viewer
+    shows hue 210 degrees, as `tarnvik --srgb` does, with a warning naming the profile; an image
+    without a profile is taken as sRGB, and grey is left as it is."""
     from PIL import Image
 
     if not isinstance(image, Image.Image):
         raise TypeError(f"image must be a PIL.Image.Image, not {type(image).__name__}")
+    if srgb:
+        image, conversion = to_srgb(image)
+        if conversion is not None:
+            warnings.warn(conversion, stacklevel=2)
     pixels, mode, note = _for_filter(image)
     if note is not None:
         warnings.warn(note, stacklevel=2)

@@ -129,6 +129,7 @@ TEST(Options, WorkerCommandLineCarriesTheSettingsBack)
     settings.jobs = 5;
     settings.maxMemory = uint64_t(3) << 30;
     settings.trustInput = true;
+    settings.srgb = true;
     settings.secondsPerMegapixel = 0.1;  // not a binary fraction: every bit must cross
     const std::vector<std::string> line = tarnvik::worker::CommandLine(settings);
     tarnvik::Settings read;
@@ -139,6 +140,7 @@ TEST(Options, WorkerCommandLineCarriesTheSettingsBack)
     EXPECT_EQ(read.jobs, settings.jobs);
     EXPECT_EQ(read.maxMemory, settings.maxMemory);
     EXPECT_TRUE(read.trustInput);
+    EXPECT_TRUE(read.srgb);
     EXPECT_EQ(read.secondsPerMegapixel, settings.secondsPerMegapixel);
     // Every field is on the line: each setting changed alone changes it.
     const std::vector<std::pair<const char*, std::function<void(tarnvik::Settings&)>>> changes = {
@@ -148,6 +150,7 @@ TEST(Options, WorkerCommandLineCarriesTheSettingsBack)
         {"jobs", [](tarnvik::Settings& s) { s.jobs = 6; }},
         {"max-memory", [](tarnvik::Settings& s) { s.maxMemory += 1; }},
         {"trust-input", [](tarnvik::Settings& s) { s.trustInput = false; }},
+        {"srgb", [](tarnvik::Settings& s) { s.srgb = false; }},
         {"time limit", [](tarnvik::Settings& s) { s.secondsPerMegapixel = 0.30000000000000004; }},
     };
     for (const auto& change : changes) {
