@@ -48,14 +48,18 @@ typedef std::function<void(int percent)> ProgressFunction;
 // Called with each note about a file: what converting it for the filter or for its output format
 // meant. The front end adds the file's name.
 typedef std::function<void(const std::string& note)> NoteFunction;
+// Called once a file's header is read and accepted, with its pixels and what its decoders will
+// hold at once; it may wait (for room in the budget a batch's files in flight share).
+typedef std::function<void(uint64_t pixels, uint64_t heldBytes)> SizeFunction;
 
 // Reads `input`, recolours it through filter objects of `module` on `threads` threads (0: the
 // back end's default) and writes `output` through a temporary file beside it, renamed into place
 // ("-": standard input or output, in settings.format or else the input's). False, with a one-line
 // `reason` (no file name: the front end adds it), when anything fails; no output is left then.
+// `sizeKnown`, when given, hears of the file's size before any pixel is decoded.
 bool RecolourFile(kit::FilterModule& module, const Settings& settings, const std::string& input,
                   const std::string& output, unsigned threads, const NoteFunction& note,
-                  const ProgressFunction& progress, std::string& reason);
+                  const ProgressFunction& progress, std::string& reason, const SizeFunction& sizeKnown = nullptr);
 
 // One file of a batch, and what is heard of it while it is in flight. The callbacks are called
 // one at a time, never together, with the file's index in the batch; texts come without the

@@ -36,7 +36,6 @@ bool Open(const char* loader, const std::string& path, VipsSource* source, bool 
                      pages, -1, nullptr) == 0;
 }
 
-std::function<void(uint64_t, uint64_t)> imageSizeListener;
 
 // Opens `file` with `loader` and the user's option string ("[page=1]") over this program's
 // defaults, as libvips' own loading by name does.
@@ -181,10 +180,6 @@ VipsFailOn FailOn(const char* loader)
                                                                                : VIPS_FAIL_ON_ERROR;
 }
 
-void SetImageSizeListener(const std::function<void(uint64_t pixels, uint64_t heldBytes)>& listener)
-{
-    imageSizeListener = listener;
-}
 
 bool WithinLimits(VipsImage* header, uint64_t maxPixels, uint64_t budgetBytes, uint64_t heldBytes, std::string& error)
 {
@@ -219,8 +214,8 @@ bool CanRead(const std::string& path)
     return read;
 }
 
-bool Load(const std::string& path, bool allPages, uint64_t budgetBytes, Ref& image, int& unevenPages,
-          std::string& error)
+bool Load(const std::string& path, bool allPages, uint64_t budgetBytes, const SizeFunction& sizeKnown, Ref& image,
+          int& unevenPages, std::string& error)
 {
     unevenPages = 0;
     if (platform::IsFolder(path)) {
@@ -299,8 +294,8 @@ bool Load(const std::string& path, bool allPages, uint64_t budgetBytes, Ref& ima
         heldBytes = DecoderHolds(image.get());
     if (!opened || !WithinLimits(image.get(), kit::kMaxPixels, budgetBytes, heldBytes, error))
         return false;
-    if (imageSizeListener)
-        imageSizeListener(uint64_t(image.get()->Xsize) * uint64_t(image.get()->Ysize), heldBytes);
+    if (sizeKnown)
+        sizeKnown(uint64_t(image.get()->Xsize) * uint64_t(image.get()->Ysize), heldBytes);
     return (!pnm || PnmHoldsItsSamples(name, error)) && StartDecoding(image.get(), error);
 }
 

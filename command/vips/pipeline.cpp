@@ -133,7 +133,7 @@ std::string SrgbPreview(const std::string& input)
 
 bool RecolourFile(kit::FilterModule& module, const Settings& settings, const std::string& input,
                   const std::string& output, unsigned threads, const NoteFunction& note,
-                  const ProgressFunction& progress, std::string& reason)
+                  const ProgressFunction& progress, std::string& reason, const SizeFunction& sizeKnown)
 {
     if (threads > 0)
         vips_concurrency_set(int(threads));
@@ -149,7 +149,7 @@ bool RecolourFile(kit::FilterModule& module, const Settings& settings, const std
     const bool stream = output == "-";
     const bool allPages = (stream && settings.format.empty()) ||
                           !FindSaver(stream ? "." + settings.format : output, stream, named) || named.pages;
-    const bool prepared = Load(input, allPages, settings.maxMemory, loaded, unevenPages, reason) &&
+    const bool prepared = Load(input, allPages, settings.maxMemory, sizeKnown, loaded, unevenPages, reason) &&
                           ManageColour(settings.srgb, loaded.get(), managed, managedNote, reason) &&
                           Recolour(module, managed.get(), recoloured, conversion, reason) &&
                           ChooseSaver(output, settings.format, loaded.get(), saver, saverName, reason) &&

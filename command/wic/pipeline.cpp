@@ -321,8 +321,9 @@ bool RecolourWatchedFile(kit::FilterModule& module, const Settings& settings, co
 
 bool RecolourFile(kit::FilterModule& module, const Settings& settings, const std::string& input,
                   const std::string& output, unsigned threads, const NoteFunction& note,
-                  const ProgressFunction& progress, std::string& reason)
+                  const ProgressFunction& progress, std::string& reason, const SizeFunction&)
 {
+    // A batch here runs its files on threads of this process, watched by file_watch.h.
     return RecolourWatchedFile(module, settings, input, output, threads, note, progress, nullptr, reason);
 }
 
