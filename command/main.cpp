@@ -8,6 +8,7 @@
 
 #include "batch/batch.h"
 #include "batch/plan.h"
+#include "batch/runner.h"
 #include "demo_chart.h"
 #include "filter_module.h"
 #include "dry_run.h"

@@ -6,6 +6,7 @@
 
 #include <new>
 
+#include "batch/runner.h"
 #include "exit_status.h"
 #include "image_pipeline.h"
 #include "load.h"

@@ -18,6 +18,7 @@
 
 #include <vips/vips.h>
 
+#include "batch/runner.h"
 #include "batch/shared_budget.h"
 #include "image_pipeline.h"
 #include "platform.h"

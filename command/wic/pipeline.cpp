@@ -13,6 +13,7 @@
 #include <new>
 
 #include "file_watch.h"
+#include "batch/runner.h"
 #include "image_pipeline.h"
 #include "input.h"
 #include "jpeg_quality.h"

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "file_watch.h"
+#include "batch/runner.h"
 #include "batch/shared_budget.h"
 #include "image_pipeline.h"
 #include "platform.h"
