@@ -19,9 +19,12 @@ wasm_packages=(clang-19 lld-19 wasi-libc libclang-rt-19-dev-wasm32 chromium)
 # The aarch64 cross build: Debian's arm64 runtimes, GoogleTest's sources, qemu to run the
 # tests; its other arm64 libraries are unpacked by tools/arm64_sysroot.sh from arm64 package lists.
 arm64_packages=(libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross libgcc-12-dev-arm64-cross googletest qemu-user-static)
+# Krita and Inkscape with the Python their plug-ins run on, and the virtual display and session
+# bus their tests run them under.
+editor_packages=(krita python3-pyqt5 inkscape python3-lxml python3-cssselect xvfb xauth dbus-daemon)
 bench_packages=()
 [ "${1:-}" = bench ] && bench_packages=(libopencv-dev python3-opencv)
-wanted=("${native_packages[@]}" "${python_packages[@]}" "${host_packages[@]}" "${windows_packages[@]}" "${wasm_packages[@]}" "${arm64_packages[@]}" "${bench_packages[@]}")
+wanted=("${native_packages[@]}" "${python_packages[@]}" "${host_packages[@]}" "${windows_packages[@]}" "${wasm_packages[@]}" "${arm64_packages[@]}" "${editor_packages[@]}" "${bench_packages[@]}")
 # `make gimp-install` builds the module, the GIMP plug-in and the GEGL operation, nothing else.
 [ "${1:-}" = gimp ] && wanted=(cmake g++ make pkg-config gimp libgimp2.0-dev libgegl-dev gegl)
 

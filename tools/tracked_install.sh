@@ -85,7 +85,13 @@ uninstall() {
     return 0
   fi
   while read -r kind path; do
-    [ "$kind" = file ] && rm -f "$path"
+    [ "$kind" = file ] || continue
+    rm -f "$path"
+    # Python's caches of a module put down here, written when a program imported it, go with it.
+    if [[ $path == *.py ]]; then
+      rm -f "$(dirname "$path")/__pycache__/$(basename "$path" .py)".*.pyc
+      rmdir "$(dirname "$path")/__pycache__" 2>/dev/null || true
+    fi
   done <"$record"
   # Deepest first, so that a folder is empty by the time it comes.
   folders=$(grep '^folder ' "$record" | cut -c8- | LC_ALL=C sort -r || true)

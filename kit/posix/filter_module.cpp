@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <link.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <new>
@@ -62,6 +63,14 @@ std::unique_ptr<FilterModule> FilterModule::Load(const std::string& path, std::s
         error = "not enough memory";
     }
     return module;
+}
+
+FileKind KindOfFile(const std::string& path)
+{
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0)
+        return FileKind::kMissing;
+    return S_ISREG(status.st_mode) ? FileKind::kRegular : FileKind::kOther;
 }
 
 std::string BinaryFolder(const void* anchor)

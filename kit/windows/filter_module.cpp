@@ -80,6 +80,15 @@ std::unique_ptr<FilterModule> FilterModule::Load(const std::string& path, std::s
     return loaded;
 }
 
+FileKind KindOfFile(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return FileKind::kMissing;
+    return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0 ? FileKind::kRegular
+                                                                                 : FileKind::kOther;
+}
+
 std::string BinaryFolder(const void* anchor)
 {
     HMODULE self = nullptr;

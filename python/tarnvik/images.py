@@ -6,7 +6,7 @@ import warnings
 import numpy as np
 
 from . import _tarnvik
-from .arrays import _recolour, _threads
+from .arrays import _check_size, _recolour, _threads
 from .colour_profiles import to_srgb
 
 # Modes the filter takes as they are, and their layouts.
@@ -69,6 +69,7 @@ def recolour_image(image, srgb=False):
 
     if not isinstance(image, Image.Image):
         raise TypeError(f"image must be a PIL.Image.Image, not {type(image).__name__}")
+    _check_size((image.height, image.width), "image")
     if srgb:
         image, conversion = to_srgb(image)
         if conversion is not None:
@@ -76,11 +77,13 @@ def recolour_image(image, srgb=False):
     pixels, mode, note = _for_filter(image)
     if note is not None:
         warnings.warn(note, stacklevel=2)
-    pixels = np.ascontiguousarray(pixels)
-    recoloured = np.empty_like(pixels)
-    layout = _LAYOUTS[mode]
-    _recolour(pixels, layout, recoloured, _threads(None, image.width * image.height))
-    result = Image.frombytes(mode, image.size, recoloured.tobytes())
+    if pixels.size == 0:
+        result = Image.new(mode, image.size)
+    else:
+        pixels = np.ascontiguousarray(pixels)
+        recoloured = np.empty_like(pixels)
+        _recolour(pixels, _LAYOUTS[mode], recoloured, _threads(None, image.width * image.height))
+        result = Image.frombytes(mode, image.size, recoloured.tobytes())
     info = dict(image.info)
     if mode != image.mode:
         info.pop("transparency", None)  # now in the alpha channel, or gone with the palette

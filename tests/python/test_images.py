@@ -158,3 +158,14 @@ def test_the_libvips_operation_takes_each_file_as_the_command_does(kind, work_di
                             env=environment)
     noted = [header.stdout.strip()] if header.returncode == 0 else []
     assert noted == [line.split(": ", 2)[2] for line in run.stderr.splitlines()]
+
+
+@pytest.mark.parametrize("mode", ["RGB", "RGBA", "L", "LA", "P", "1", "I;16"])
+@pytest.mark.parametrize("size", [(0, 4), (4, 0), (0, 0)])
+def test_images_with_no_pixels_give_empty_images(mode, size):
+    image = Image.new(mode, size)
+    image.info["dpi"] = (72, 72)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")  # the conversion notes are tested above
+        result = tarnvik.recolour_image(image)
+    assert result.size == size and result.info["dpi"] == (72, 72)
