@@ -12,6 +12,9 @@ host_packages=(ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-
 # The Python package (Debian's Python, pybind11 and numpy; Pillow, Dask and pytest for its tests;
 # pip and venv for pip install).
 python_packages=(python3-dev python3-pybind11 python3-numpy python3-pil python3-pytest python3-dask python3-distributed python3-setuptools python3-pip python3-venv python3-wheel)
+# The video editors and OBS Studio with the plug-ins' descriptions and module, under Xvfb with
+# Mesa (OBS in a network namespace of loopback alone: iproute2), checked by screenshots read with tesseract.
+video_packages=(kdenlive shotcut obs-studio libobs-dev python3-simpleobsws xvfb xauth dbus libgl1-mesa-dri iproute2 imagemagick-6.q16 tesseract-ocr tesseract-ocr-eng xdotool)
 windows_packages=(clang-19 lld-19 llvm-19 libclang-rt-19-dev wine wine32:i386 wine64 libwine-dev:i386 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev zip libtiff-tools python3-minimal)
 # The WebAssembly module (clang-19 for wasm32 on wasi-libc), and Chromium for the page's tests;
 # Node.js and npm come with the machine, and the tests' npm packages with `npm ci`.
@@ -24,7 +27,7 @@ arm64_packages=(libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross libgcc-12-dev
 editor_packages=(krita python3-pyqt5 inkscape python3-lxml python3-cssselect xvfb xauth dbus-daemon)
 bench_packages=()
 [ "${1:-}" = bench ] && bench_packages=(libopencv-dev python3-opencv)
-wanted=("${native_packages[@]}" "${python_packages[@]}" "${host_packages[@]}" "${windows_packages[@]}" "${wasm_packages[@]}" "${arm64_packages[@]}" "${editor_packages[@]}" "${bench_packages[@]}")
+wanted=("${native_packages[@]}" "${python_packages[@]}" "${host_packages[@]}" "${windows_packages[@]}" "${wasm_packages[@]}" "${arm64_packages[@]}" "${editor_packages[@]}" "${video_packages[@]}" "${bench_packages[@]}")
 # `make gimp-install` builds the module, the GIMP plug-in and the GEGL operation, nothing else.
 [ "${1:-}" = gimp ] && wanted=(cmake g++ make pkg-config gimp libgimp2.0-dev libgegl-dev gegl)
 
