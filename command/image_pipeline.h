@@ -1,5 +1,6 @@
-// What the command does with image files, behind one interface: libvips on Linux
-// (vips/pipeline.cpp), the Windows Imaging Component on Windows (wic/pipeline.cpp).
+// What the command does with one image file, behind one interface: libvips on Linux
+// (vips/pipeline.cpp), the Windows Imaging Component on Windows (wic/pipeline.cpp). How a batch's
+// files are run is batch/runner.h's.
 #ifndef TARNVIK_COMMAND_IMAGE_PIPELINE_H
 #define TARNVIK_COMMAND_IMAGE_PIPELINE_H
 
@@ -7,7 +8,6 @@
 
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "filter_module.h"
 #include "pixels.h"
@@ -48,44 +48,18 @@ typedef std::function<void(int percent)> ProgressFunction;
 // Called with each note about a file: what converting it for the filter or for its output format
 // meant. The front end adds the file's name.
 typedef std::function<void(const std::string& note)> NoteFunction;
+// Called once a file's header is read and accepted, with its pixels and what its decoders will
+// hold at once; it may wait (for room in the budget a batch's files in flight share).
+typedef std::function<void(uint64_t pixels, uint64_t heldBytes)> SizeFunction;
 
 // Reads `input`, recolours it through filter objects of `module` on `threads` threads (0: the
 // back end's default) and writes `output` through a temporary file beside it, renamed into place
 // ("-": standard input or output, in settings.format or else the input's). False, with a one-line
 // `reason` (no file name: the front end adds it), when anything fails; no output is left then.
+// `sizeKnown`, when given, hears of the file's size before any pixel is decoded.
 bool RecolourFile(kit::FilterModule& module, const Settings& settings, const std::string& input,
                   const std::string& output, unsigned threads, const NoteFunction& note,
-                  const ProgressFunction& progress, std::string& reason);
-
-// One file of a batch, and what is heard of it while it is in flight. The callbacks are called
-// one at a time, never together, with the file's index in the batch; texts come without the
-// file's name.
-struct BatchFile {
-    std::string input, output;
-};
-struct BatchEvents {
-    std::function<void(size_t file, const std::string& note)> note;
-    std::function<void(size_t file, int percent)> progress;
-    std::function<void(size_t file, bool done, const std::string& reason)> finished;
-};
-
-// Recolours every file as RecolourFile does, settings.jobs files at once (rules/files_in_flight.h),
-// each file's failure its own; a file past its time limit (rules/time_limit.h) fails with
-// TimeLimitText. Returns when every file has finished: true when nothing it started runs on,
-// false when a thread whose file was given up still does (Windows: a thread cannot be stopped
-// alone), so that the run must end through EndLeavingThreads.
-bool RecolourFiles(kit::FilterModule& module, const Settings& settings, const std::vector<BatchFile>& files,
-                   const BatchEvents& events);
-// Ends the process with `status` at once, its output flushed and its live temporaries removed,
-// waiting on nothing the threads left behind may hold.
-[[noreturn]] void EndLeavingThreads(int status);
-
-// A batch's worker process, where RecolourFiles runs files in processes of their own (never
-// started by users): true when `arguments` are a worker's command line, with the settings it
-// carries in `settings`.
-bool IsWorker(const std::vector<std::string>& arguments, Settings& settings);
-// The worker's side: serves files over descriptor 3 until it closes; the exit status.
-int ServeBatch(kit::FilterModule& module, const Settings& settings);
+                  const ProgressFunction& progress, std::string& reason, const SizeFunction& sizeKnown = nullptr);
 
 // Writes `image` as PNG to `path` (the demo's charts); false with the reason.
 bool WritePng(const Image& image, const std::string& path, std::string& reason);

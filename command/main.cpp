@@ -8,6 +8,7 @@
 
 #include "batch/batch.h"
 #include "batch/plan.h"
+#include "batch/runner.h"
 #include "demo_chart.h"
 #include "filter_module.h"
 #include "dry_run.h"
@@ -144,7 +145,8 @@ int CheckFormats(const Options& options)
     return 0;
 }
 
-int Run(const Options& options, Settings& settings)
+// `module` was loaded before the settings were made (null, with `moduleError`, when it could not be).
+int Run(const Options& options, const Settings& settings, kit::FilterModule* module, const std::string& moduleError)
 {
     if (options.listFormats) {
         Print(stdout, "%s", pipeline::FormatList().c_str());
@@ -152,10 +154,8 @@ int Run(const Options& options, Settings& settings)
     }
     if (const int status = CheckFormats(options))
         return status;
-    std::string error;
-    std::unique_ptr<kit::FilterModule> module = LoadCommandModule(options.module, settings.modulePath, error);
     if (!module) {
-        Print(stderr, "tarnvik: %s\n", error.c_str());
+        Print(stderr, "tarnvik: %s\n", moduleError.c_str());
         return kFailure;
     }
     if (options.info)
@@ -205,12 +205,19 @@ int Main(int argc, char** argv)
         Print(stdout, kUsageText, pipeline::kFormatsText, pipeline::kTrustText, pipeline::kThreadsText);
         return 0;
     }
-    Settings settings = SettingsFrom(options);
+    // The module first: the settings name the one loaded, for a batch's workers, and are not
+    // changed once made.
+    std::string modulePath, moduleError;
+    std::unique_ptr<kit::FilterModule> module;
+    if (!options.version && !options.listFormats)
+        module = LoadCommandModule(options.module, modulePath, moduleError);
+    const Settings settings = SettingsFrom(options, modulePath);
     if (!pipeline::Start(argv[0], settings, error)) {
         Print(stderr, "tarnvik: %s\n", error.c_str());
         return kFailure;
     }
-    const int status = options.version ? RunVersion(options) : Run(options, settings);
+    const int status = options.version ? RunVersion(options) : Run(options, settings, module.get(), moduleError);
+    module.reset();
     pipeline::Stop();
     return status;
 }

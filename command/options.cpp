@@ -8,6 +8,7 @@
 
 #include "platform.h"
 #include "print.h"
+#include "rules/loader_options.h"
 #include "rules/memory_budget.h"
 #include "rules/time_limit.h"
 
@@ -29,7 +30,7 @@ std::string OffendingArgument(char** argv, int argc)
 bool IsOnlyExtension(const std::string& output)
 {
     const std::string name = output.substr(output.find_last_of(platform::kFolderSeparators) + 1);
-    const std::string file = name.substr(0, name.find('['));
+    const std::string file = rules::SplitLoaderOptions(name).file;
     return file.size() > 1 && file[0] == '.' && file.find('.', 1) == std::string::npos;
 }
 
@@ -217,9 +218,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
     return problem.empty();
 }
 
-Settings SettingsFrom(const Options& options)
+Settings SettingsFrom(const Options& options, const std::string& modulePath)
 {
     Settings settings;
+    settings.modulePath = modulePath;
     settings.format = options.format;
     settings.threads = options.threads;
     settings.jobs = options.jobs;

@@ -8,12 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "exit_status.h"
 #include "settings.h"
 
 namespace tarnvik::command {
-
-// Exit statuses: a file failed, or the command line was wrong.
-const int kFailure = 1, kUsage = 2;
 
 // "-" as INPUT or OUTPUT: standard input or output.
 const char kStandardStream[] = "-";
@@ -40,8 +38,8 @@ int UsageError(const std::string& message);
 // UsageError. Touches no file, prints nothing and calls no image library.
 bool ParseOptions(int argc, char** argv, Options& options, std::string& problem);
 
-// The settings of a run, from its options.
-Settings SettingsFrom(const Options& options);
+// The settings of a run, from its options and the path of the module loaded for it.
+Settings SettingsFrom(const Options& options, const std::string& modulePath);
 
 } // namespace tarnvik::command
 

@@ -5,8 +5,6 @@
 // About this many bytes of pixels per band: with its filter rows it stays in a core's own cache
 // on the way through (on 4096 x 4096 RGBA a few per cent faster than bands of 1 MB).
 const BAND_BYTES = 1 << 18;
-// One row of the widest image must fit the module's memory twice over (pixels and filter rows).
-const MAX_WIDTH = 1 << 26;
 const PATH_NAMES = ['scalar', 'table', 'avx2', 'simd128', 'neon'];
 
 // The view's own extent, read through the typed array getters themselves: an own `length` or
@@ -23,15 +21,17 @@ function checkDimension(name, value, max) {
   if (value < 1 || value > max) throw new RangeError(`${name} must be from 1 to ${max}, not ${value}`);
 }
 
-// The image's size and channels, checked against the buffer.
-function imageOf(pixels, options) {
+// The image's size and channels, checked against the buffer and the module's `limits`.
+function imageOf(pixels, options, limits) {
   if (!(pixels instanceof Uint8Array || pixels instanceof Uint8ClampedArray))
     throw new TypeError('pixels must be a Uint8Array, Uint8ClampedArray or Buffer of 8-bit samples');
   if (options === null || typeof options !== 'object')
     throw new TypeError('the second argument must be an object {width, height, channels}');
   const { width, height, channels } = options;
-  checkDimension('width', width, MAX_WIDTH);
-  checkDimension('height', height, 2 ** 31 - 1);
+  checkDimension('width', width, limits.width);
+  checkDimension('height', height, limits.height);
+  if (width * height > limits.pixels)
+    throw new RangeError(`${width} x ${height} pixels is more than the ${limits.pixels} pixels the filter takes`);
   if (typeof channels !== 'number' || !Number.isInteger(channels))
     throw new TypeError(`channels must be 3 (RGB) or 4 (RGBA), not ${String(channels)}`);
   if (channels === 1 || channels === 2)
@@ -63,6 +63,12 @@ export class Recolourer {
     this.filter = this.exports.tarnvik_create();
     if (this.filter === 0) throw new Error('tarnvik.wasm could not make a filter object');
     this.pixelPath = PATH_NAMES[this.exports.tarnvik_pixel_path()] ?? 'unknown';
+    // The kit's limits, from the module itself (>>> 0: exports come back as signed 32-bit numbers).
+    this.limits = {
+      width: this.exports.tarnvik_max_width() >>> 0,
+      height: this.exports.tarnvik_max_height() >>> 0,
+      pixels: this.exports.tarnvik_max_pixels() >>> 0,
+    };
     this.pixelsAt = this.rowsAt = 0;
     this.pixelBytes = this.rowBytes = 0;
     this.busy = false;
@@ -70,7 +76,7 @@ export class Recolourer {
 
   // A new buffer of the same kind holding the recoloured pixels; `pixels` is left as it was.
   recolour(pixels, options) {
-    const image = imageOf(pixels, options);
+    const image = imageOf(pixels, options, this.limits);
     const result = newBufferLike(pixels);
     this.run(pixels, result, image);
     return result;
@@ -78,7 +84,7 @@ export class Recolourer {
 
   // Recolours `pixels` itself and returns it.
   recolourInPlace(pixels, options) {
-    this.run(pixels, pixels, imageOf(pixels, options));
+    this.run(pixels, pixels, imageOf(pixels, options, this.limits));
     return pixels;
   }
 

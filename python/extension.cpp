@@ -1,5 +1,6 @@
 // tarnvik._tarnvik: the filter module loaded beside this extension (or from TARNVIK_MODULE, or
-// where the packages put it), and arrays recoloured through it with the GIL released.
+// where the packages put it), arrays recoloured through it with the GIL released, and the kit's
+// table of what the filter takes, with its notes' words.
 // tarnvik/__init__.py checks the arguments and names what is wrong; this file checks again only
 // what would corrupt memory.
 #include <pybind11/numpy.h>
@@ -9,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "filter_intake.h"
 #include "filter_module.h"
 #include "row_limits.h"
 #include "strided_recolour.h"
@@ -113,6 +115,39 @@ py::dict ModuleInfo()
     return info;
 }
 
+// The intake table's verdict on an image of `depth` ("8", "16", "32", "float", "double" or
+// "complex") samples, signed or not, in `space` ("grey", "rgb", "cmyk", "lab" or another's name).
+py::dict Intake(const std::string& depth, bool signedSamples, const std::string& space, int colourBands, bool alpha,
+                bool palette)
+{
+    static const char* const kDepths[] = {"8", "16", "32", "float", "double", "complex"};
+    static const char* const kSpaces[] = {"grey", "rgb", "cmyk", "lab"};
+    kit::Pixels pixels;
+    int found = 0;
+    while (found < 6 && depth != kDepths[found])
+        ++found;
+    if (found == 6)
+        throw py::value_error("no such depth: " + depth);
+    pixels.depth = static_cast<kit::SampleDepth>(found);
+    for (found = 0; found < 4 && space != kSpaces[found]; ++found) {
+    }
+    pixels.space = static_cast<kit::ColourSpace>(found);  // kOther past the named ones
+    pixels.spaceName = space.c_str();
+    pixels.signedSamples = signedSamples;
+    pixels.colourBands = colourBands;
+    pixels.alpha = alpha;
+    pixels.palette = palette;
+    const kit::Intake intake = kit::Take(pixels);
+    static const char* const kConversions[] = {"none", "high_byte", "colour_space"};
+    py::dict verdict;
+    verdict["refusal"] = intake.refusal.empty() ? py::object(py::none()) : py::object(py::str(intake.refusal));
+    verdict["grey"] = intake.grey;
+    verdict["conversion"] = kConversions[int(intake.conversion)];
+    verdict["note"] = intake.note.empty() ? py::object(py::none()) : py::object(py::str(intake.note));
+    verdict["keep_profile"] = intake.keepProfile;
+    return verdict;
+}
+
 } // namespace
 
 PYBIND11_MODULE(_tarnvik, m)
@@ -122,6 +157,8 @@ PYBIND11_MODULE(_tarnvik, m)
     m.def("recolour_into", &RecolourInto, py::arg("source").noconvert(), py::arg("destination").noconvert(),
           py::arg("layout"), py::arg("threads"));
     m.def("module_info", &ModuleInfo);
+    m.def("intake", &Intake, py::arg("depth"), py::arg("signed"), py::arg("space"), py::arg("colour_bands"),
+          py::arg("alpha"), py::arg("palette"));
     // The row layout's limits, which recolour() checks and names.
     m.attr("MAX_WIDTH") = kit::kMaxWidth;
     m.attr("MAX_HEIGHT") = kit::kMaxHeight;

@@ -1,7 +1,13 @@
 // Tarnvik.so as a host sees it: loaded with dlopen, one symbol resolved by name, every colour
 // through the interface.
 #include <dlfcn.h>
+#include <elf.h>
+#include <string.h>
 
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -29,11 +35,35 @@ protected:
     CreateInstanceFunction create_ = nullptr;
 };
 
+// The symbols the module defines in its dynamic symbol table, read from the file as the dynamic
+// loader reads it: whatever a rename makes of the others' names, they show here.
+std::set<std::string> DefinedDynamicSymbols(const char* path)
+{
+    std::set<std::string> names;
+    std::ifstream file(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (bytes.size() < sizeof(Elf64_Ehdr) || memcmp(bytes.data(), ELFMAG, SELFMAG) != 0 ||
+        bytes[EI_CLASS] != ELFCLASS64)
+        return names;
+    const auto* header = reinterpret_cast<const Elf64_Ehdr*>(bytes.data());
+    const auto* sections = reinterpret_cast<const Elf64_Shdr*>(bytes.data() + header->e_shoff);
+    for (int i = 0; i < header->e_shnum; ++i) {
+        if (sections[i].sh_type != SHT_DYNSYM)
+            continue;
+        const char* strings = bytes.data() + sections[sections[i].sh_link].sh_offset;
+        const auto* symbols = reinterpret_cast<const Elf64_Sym*>(bytes.data() + sections[i].sh_offset);
+        for (size_t k = 0; k < sections[i].sh_size / sizeof(Elf64_Sym); ++k) {
+            const unsigned binding = ELF64_ST_BIND(symbols[k].st_info);
+            if (symbols[k].st_shndx != SHN_UNDEF && (binding == STB_GLOBAL || binding == STB_WEAK))
+                names.insert(strings + symbols[k].st_name);
+        }
+    }
+    return names;
+}
+
 TEST_F(LoadedModule, HidesEverythingButTheFactory)
 {
-    for (const char* name : {"_ZN10BlueFilter5GetIdEv", "_ZN10FilterBase9GetIdListEv",
-                             "_ZN7tarnvik13RecolourImageEiiPKhPhNS_9PixelPathE", "RecolourImage"})
-        EXPECT_EQ(dlsym(handle_, name), nullptr) << name;
+    EXPECT_EQ(DefinedDynamicSymbols(TARNVIK_MODULE_PATH), std::set<std::string>{"CreateInstance"});
 }
 
 TEST_F(LoadedModule, RecoloursEveryColourInPlaceAndApart)

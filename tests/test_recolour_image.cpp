@@ -138,8 +138,19 @@ TEST_P(EveryPath, ZeroOrNegativeSizesTouchNothing)
 {
     const int sizes[][2] = {{0, 0}, {0, 5}, {5, 0}, {-1, 5}, {5, -1}, {-7, -7}, {INT32_MIN, 3}, {3, INT32_MIN}};
     for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size[0]) + " x " + std::to_string(size[1]));
         // Null buffers: any read or write would crash.
         tarnvik::RecolourImage(size[0], size[1], nullptr, nullptr, GetParam());
+        // Real ones, of colours the filter would change: every byte stays as it was.
+        std::vector<uint8_t> source(4096), destination(4096, 0x5A);
+        for (size_t i = 0; i < source.size(); ++i)
+            source[i] = uint8_t(i * 37 + 11);
+        const std::vector<uint8_t> sourceBefore = source, destinationBefore = destination;
+        tarnvik::RecolourImage(size[0], size[1], source.data(), destination.data(), GetParam());
+        EXPECT_EQ(destination, destinationBefore);
+        EXPECT_EQ(source, sourceBefore);
+        tarnvik::RecolourImage(size[0], size[1], source.data(), source.data(), GetParam());
+        EXPECT_EQ(source, sourceBefore) << "in place";
     }
 }
 

@@ -1,13 +1,13 @@
 // tarnvik_blue: the Tarnvik filter as a libvips operation, in a libvips module
 // (vips-modules-8.14/vips-tarnvik.so), so `vips tarnvik_blue in.jpg out.png` and every libvips
-// binding have it. One class, its build, and the start, generate and stop callbacks.
+// binding have it. One class and its build; the conversion and the pipeline step are the kit's,
+// the same the command runs.
 #include <vips/vips.h>
 
-#include <memory>
-#include <new>
+#include <string>
 
-#include "filter_rows_buffer.h"
-#include "recolour_rows.h"
+#include "for_filter.h"
+#include "recolour_step.h"
 #include "resident_module.h"
 
 namespace {
@@ -20,60 +20,6 @@ const kit::ResidentModule& SharedModule()
 {
     return kit::LoadResidentModule(reinterpret_cast<const void*>(&SharedModule),
                                    {"../tarnvik/", TARNVIK_SYSTEM_MODULE_PLACE});
-}
-
-// What one worker thread keeps while it computes regions of the output.
-struct Worker {
-    VipsRegion* input = nullptr;
-    std::unique_ptr<kit::FilterObject> filter;
-    kit::FilterRowsBuffer rows;  // the filter's rows, grown to the largest region seen
-};
-
-void* Start(VipsImage*, void* in, void* module)
-{
-    Worker* worker = new (std::nothrow) Worker;
-    if (worker == nullptr) {
-        vips_error("tarnvik_blue", "out of memory");
-        return nullptr;
-    }
-    worker->filter = static_cast<kit::FilterModule*>(module)->Create();
-    if (!worker->filter) {
-        vips_error("tarnvik_blue", "the module's CreateInstance gave no filter object");
-        delete worker;
-        return nullptr;
-    }
-    worker->input = vips_region_new(static_cast<VipsImage*>(in));
-    return worker;
-}
-
-// libvips' band orders as the packer knows them: grey, grey + alpha, RGB, RGBA.
-const kit::PixelLayout kLayouts[] = {kit::PixelLayout::kGrey, kit::PixelLayout::kGreyAlpha, kit::PixelLayout::kRgb,
-                                     kit::PixelLayout::kRgba};
-
-int Generate(VipsRegion* out, void* state, void*, void*, gboolean*)
-{
-    Worker* worker = static_cast<Worker*>(state);
-    const VipsRect& area = out->valid;
-    if (vips_region_prepare(worker->input, &area))
-        return -1;
-    if (!worker->rows.Reserve(area.width, area.height)) {
-        vips_error("tarnvik_blue", "out of memory for %d rows of %d pixels", area.height, area.width);
-        return -1;
-    }
-    VipsRegion* input = worker->input;
-    kit::RecolourRows(*worker->filter, VIPS_REGION_ADDR(input, area.left, area.top), VIPS_REGION_LSKIP(input),
-                      VIPS_REGION_ADDR(out, area.left, area.top), VIPS_REGION_LSKIP(out), kLayouts[out->im->Bands - 1],
-                      area.width, area.height, worker->rows.data());
-    return 0;
-}
-
-int Stop(void* state, void*, void*)
-{
-    Worker* worker = static_cast<Worker*>(state);
-    if (worker->input)
-        g_object_unref(worker->input);
-    delete worker;
-    return 0;
 }
 
 } // namespace
@@ -93,7 +39,7 @@ G_DEFINE_TYPE(VipsTarnvikBlue, vips_tarnvik_blue, VIPS_TYPE_OPERATION);
 static int vips_tarnvik_blue_build(VipsObject* object)
 {
     VipsTarnvikBlue* blue = reinterpret_cast<VipsTarnvikBlue*>(object);
-    VipsImage** t = reinterpret_cast<VipsImage**>(vips_object_local_array(object, 2));
+    VipsImage** t = reinterpret_cast<VipsImage**>(vips_object_local_array(object, 1));
     if (VIPS_OBJECT_CLASS(vips_tarnvik_blue_parent_class)->build(object))
         return -1;
     const kit::ResidentModule* loaded = nullptr;
@@ -107,25 +53,19 @@ static int vips_tarnvik_blue_build(VipsObject* object)
         vips_error("tarnvik_blue", "%s", loaded->error.c_str());
         return -1;
     }
-    // The filter takes 8-bit grey or sRGB, with or without alpha: anything else goes to sRGB.
-    VipsImage* in = blue->in;
-    if (vips_image_decode(in, &t[0]))
-        return -1;
-    in = t[0];
-    if (in->BandFmt != VIPS_FORMAT_UCHAR || in->Bands > 4) {
-        if (vips_colourspace(in, &t[1], VIPS_INTERPRETATION_sRGB, nullptr))
-            return -1;
-        in = t[1];
-    }
-    if (in->BandFmt != VIPS_FORMAT_UCHAR || in->Bands < 1 || in->Bands > 4) {
-        vips_error("tarnvik_blue", "images of %d bands of %s cannot be made 8-bit sRGB", in->Bands,
-                   vips_enum_nick(VIPS_TYPE_BAND_FORMAT, in->BandFmt));
+    // The filter takes 8-bit grey or sRGB, with or without alpha: other images are converted as
+    // the command converts them, and what that changed is kept on the output as `tarnvik-note`.
+    std::string note, refusal;
+    if (!kit::ForFilter(blue->in, &t[0], note, refusal)) {
+        if (!refusal.empty())
+            vips_error("tarnvik_blue", "%s", refusal.c_str());
         return -1;
     }
     g_object_set(object, "out", vips_image_new(), nullptr);
-    if (vips_image_pipelinev(blue->out, VIPS_DEMAND_STYLE_THINSTRIP, in, nullptr) ||
-        vips_image_generate(blue->out, Start, Generate, Stop, in, loaded->module.get()))
+    if (!kit::GenerateRecoloured(blue->out, t[0], *loaded->module, "tarnvik_blue"))
         return -1;
+    if (!note.empty())
+        vips_image_set_string(blue->out, "tarnvik-note", note.c_str());
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "batch/plan.h"
+#include "batch/runner.h"
 #include "batch/progress.h"
 #include "dry_run.h"
 #include "image_pipeline.h"

@@ -9,6 +9,7 @@
 
 #include "image_pipeline.h"
 #include "platform.h"
+#include "rules/loader_options.h"
 
 namespace tarnvik::command {
 namespace {
@@ -103,10 +104,8 @@ std::vector<char> Readable(const std::vector<Candidate>& files)
 // file. A file of that very name is that file.
 std::string WithoutLoaderOptions(const std::string& name)
 {
-    const size_t bracket = name.rfind('[');
-    if (name.empty() || name.back() != ']' || bracket == std::string::npos || platform::Exists(name))
-        return name;
-    return name.substr(0, bracket);
+    const rules::NameWithOptions split = rules::SplitLoaderOptions(name);
+    return !split.hasOptions || platform::Exists(name) ? name : split.file;
 }
 
 } // namespace

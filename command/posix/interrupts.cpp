@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "exit_status.h"
 #include "posix/remove_tree.h"
 #include "rules/live_temporaries.h"
 
@@ -39,7 +40,7 @@ void RemoveTemporaries()
 void EndOnSignal(int signal)
 {
     RemoveTemporaries();
-    _exit(128 + signal);
+    _exit(command::kSignalBase + signal);
 }
 
 // Made before it is needed: the handler may not allocate.
@@ -51,7 +52,7 @@ void EndOnLostInput(int)
     if (write(STDERR_FILENO, lostInputLine.data(), lostInputLine.size()) < 0) {
         // Nothing more to be done: the status still says the file failed.
     }
-    _exit(1);
+    _exit(command::kFailure);
 }
 
 } // namespace

@@ -9,7 +9,6 @@
 
 namespace tarnvik::rules {
 
-const char kSigned8Text[] = "signed 8-bit samples are not an image the filter can take";
 const char kFolderText[] = "is a directory, not an image file";
 
 bool WithinSizeLimit(uint64_t width, uint64_t height, std::string& error, uint64_t maxPixels, uint64_t maxWidth,

@@ -22,9 +22,6 @@ bool WithinSizeLimit(uint64_t width, uint64_t height, std::string& error, uint64
 // The reason given for a folder named as an input.
 extern const char kFolderText[];
 
-// The reason an image of signed 8-bit samples is refused with.
-extern const char kSigned8Text[];
-
 // Makes the folder `path` (with its parents) for output; false, with `error` saying what is in
 // the way, when it cannot.
 bool MakeOutputFolder(const std::string& path, std::string& error);

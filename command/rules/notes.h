@@ -1,18 +1,12 @@
-// The notes both commands print about what the filter or the output format changed, written
-// once so that tarnvik and tarnvik.exe say the same, word for word.
+// The notes both commands print about what the output format changed, written once so that
+// tarnvik and tarnvik.exe say the same, word for word (what the filter takes is noted by
+// kit/filter_intake.h, for every host).
 #ifndef TARNVIK_COMMAND_RULES_NOTES_H
 #define TARNVIK_COMMAND_RULES_NOTES_H
 
 #include <string>
 
 namespace tarnvik::rules {
-
-// "16-bit RGB image converted to 8-bit sRGB for the filter": what a note says of an image of
-// `kind` that was converted to the filter's grey (`grey`) or sRGB.
-std::string ConversionNote(const std::string& kind, bool grey);
-
-// A palette image: its colours are recoloured as they are.
-extern const char kPaletteNote[];
 
 // A colour profile that is no ICC profile, dropped so that the pixels are written without it.
 extern const char kDamagedProfileNote[];

@@ -14,6 +14,12 @@ double TimeLimitSeconds(uint64_t pixels, double perMegapixel)
     return perMegapixel * std::max(kLeastMegapixels, double(pixels) / 1e6);
 }
 
+double FileClock::SecondsLeft(uint64_t pixels, double perMegapixel, double& limit) const
+{
+    limit = TimeLimitSeconds(pixels, perMegapixel);
+    return limit - std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+}
+
 std::string TimeLimitText(double seconds, uint64_t pixels)
 {
     char text[160];

@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include <chrono>
 #include <string>
 
 namespace tarnvik::rules {
@@ -18,6 +19,19 @@ const double kLeastMegapixels = 6;
 
 // Seconds a file of `pixels` (0: not known yet) may take at `perMegapixel`; 0 for no limit.
 double TimeLimitSeconds(uint64_t pixels, double perMegapixel);
+
+// The clock of one file in flight, for either runner: started when the file starts (again when
+// it goes on after waiting for room in the memory budget).
+class FileClock {
+public:
+    void Start() { started_ = std::chrono::steady_clock::now(); }
+    // Seconds a file of `pixels` has left at `perMegapixel` (negative once past its limit); the
+    // limit in `limit`, 0 for none.
+    double SecondsLeft(uint64_t pixels, double perMegapixel, double& limit) const;
+
+private:
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+};
 
 // The reason given for a file past its limit.
 std::string TimeLimitText(double seconds, uint64_t pixels);

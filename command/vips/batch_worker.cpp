@@ -6,9 +6,10 @@
 
 #include <new>
 
+#include "batch/runner.h"
+#include "exit_status.h"
 #include "image_pipeline.h"
 #include "load.h"
-#include "options.h"
 #include "worker_protocol.h"
 
 namespace tarnvik::pipeline {
@@ -29,7 +30,19 @@ bool ServeFile(kit::FilterModule& module, const Settings& settings, unsigned thr
                     worker::Send(worker::kSocket, worker::kPercent, std::to_string(percent));
                 last = percent;
             },
-            reason);
+            reason, [](uint64_t pixels, uint64_t held) {
+                if (!worker::Send(worker::kSocket, worker::kHeader, std::to_string(pixels) + " " + std::to_string(held)) ||
+                    held == 0)
+                    return;
+                // The parent holds the budget for all the files in flight: wait for its leave.
+                std::string pending, text;
+                char kind = 0;
+                while (kind != worker::kGo) {
+                    while (!worker::TakeRecord(pending, kind, text))
+                        if (!worker::Receive(worker::kSocket, pending))
+                            _exit(command::kFailure);  // the parent is gone
+                }
+            });
     } catch (const std::bad_alloc&) {
         reason = "not enough memory";
     }
@@ -50,19 +63,6 @@ int ServeBatch(kit::FilterModule& module, const Settings& settings)
     const pid_t parent = getppid();
     if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent)
         return command::kFailure;
-    SetImageSizeListener([](uint64_t pixels, uint64_t held) {
-        if (!worker::Send(worker::kSocket, worker::kHeader, std::to_string(pixels) + " " + std::to_string(held)) ||
-            held == 0)
-            return;
-        // The parent holds the budget for all the files in flight: wait for its leave.
-        std::string pending, text;
-        char kind = 0;
-        while (kind != worker::kGo) {
-            while (!worker::TakeRecord(pending, kind, text))
-                if (!worker::Receive(worker::kSocket, pending))
-                    _exit(command::kFailure);  // the parent is gone
-        }
-    });
     std::string pending, text, input;
     unsigned threads = 0;
     char kind;

@@ -15,38 +15,16 @@
 #include "rules/bmp_structure.h"
 #include "rules/file_rules.h"
 #include "rules/gif_structure.h"
+#include "rules/loader_options.h"
 #include "rules/memory_budget.h"
-#include "rules/notes.h"
 #include "rules/png_structure.h"
+#include "rules/sniff.h"
 #include "rules/tiff_directories.h"
 #include "rules/tiff_tag_sizes.h"
 #include "tiff_pages.h"
 
 namespace tarnvik::pipeline {
 namespace {
-
-// "16-bit RGB", "float scRGB", "8-bit CMYK": what a conversion note says the image was.
-std::string Describe(VipsBandFormat format, VipsInterpretation interpretation)
-{
-    std::string depth;
-    switch (format) {
-    case VIPS_FORMAT_UCHAR: depth = "8-bit"; break;
-    case VIPS_FORMAT_CHAR: depth = "signed 8-bit"; break;
-    case VIPS_FORMAT_USHORT: depth = "16-bit"; break;
-    case VIPS_FORMAT_SHORT: depth = "signed 16-bit"; break;
-    case VIPS_FORMAT_UINT: depth = "32-bit"; break;
-    case VIPS_FORMAT_INT: depth = "signed 32-bit"; break;
-    case VIPS_FORMAT_FLOAT: depth = "float"; break;
-    default: depth = "double"; break;
-    }
-    switch (interpretation) {
-    case VIPS_INTERPRETATION_sRGB: case VIPS_INTERPRETATION_RGB16: return depth + " RGB";
-    case VIPS_INTERPRETATION_B_W: case VIPS_INTERPRETATION_GREY16: return depth + " grey";
-    case VIPS_INTERPRETATION_CMYK: return depth + " CMYK";
-    case VIPS_INTERPRETATION_LAB: case VIPS_INTERPRETATION_LABQ: case VIPS_INTERPRETATION_LABS: return depth + " Lab";
-    default: return depth + " " + vips_enum_nick(VIPS_TYPE_INTERPRETATION, interpretation);
-    }
-}
 
 // Opens `path` (or `source`, when there is one) with `loader`: every page and frame, as one tall
 // image with a page height, unless `allPages` is false. Sequential access streams it through in
@@ -61,7 +39,6 @@ bool Open(const char* loader, const std::string& path, VipsSource* source, bool 
                      pages, -1, nullptr) == 0;
 }
 
-std::function<void(uint64_t, uint64_t)> imageSizeListener;
 
 // Opens `file` with `loader` and the user's option string ("[page=1]") over this program's
 // defaults, as libvips' own loading by name does.
@@ -127,28 +104,35 @@ TiffPages OpenManyTiffPages(const char* loader, const std::string& path, VipsSou
     return opened;
 }
 
+// What `file` (or `source`) is, from the command's own sniff of its first bytes.
+rules::FileKind SniffInput(const std::string& file, VipsSource* source)
+{
+    if (source == nullptr)
+        return rules::SniffFile(file);
+    unsigned char* start = nullptr;
+    const gint64 length = vips_source_sniff_at_most(source, &start, rules::kSniffBytes);
+    return length > 0 ? rules::Sniff(start, size_t(length)) : rules::FileKind::kOther;
+}
+
+// The loader of gzip streams (compressed SVG), by its class name as libvips' guess gives it,
+// while it stays blocked; null once --trust-input opens it. libvips' guess inflates a gzip
+// stream to look for an SVG inside, and loops for ever on one that ends before the file does,
+// so an untrusted one is refused from the sniff and never guessed at.
+const char* BlockedGzipLoader(VipsSource* source)
+{
+    const char* nickname = source != nullptr ? "svgload_source" : "svgload";
+    if (!IsBlocked(nickname))
+        return nullptr;
+    const GType type = vips_type_find("VipsOperation", nickname);
+    return type != 0 ? g_type_name(type) : nickname;
+}
+
 // The TIFF loader for a file that begins as a TIFF but that libvips would not give it, because
 // libtiff cannot read its first directory (a file cut short, whose directory is at its end):
 // libvips finds no loader then, or its blocked ImageMagick fallback. Null for any other file.
 const char* TiffLibvipsPassesOver(const std::string& file, VipsSource* source)
 {
-    unsigned char start[4] = {};
-    if (source != nullptr) {
-        const unsigned char* sniffed = vips_source_sniff(source, sizeof start);
-        if (sniffed == nullptr)
-            return nullptr;
-        memcpy(start, sniffed, sizeof start);
-    } else {
-        FILE* in = fopen(file.c_str(), "rb");
-        const bool read = in != nullptr && fread(start, 1, sizeof start, in) == sizeof start;
-        if (in != nullptr)
-            fclose(in);
-        if (!read)
-            return nullptr;
-    }
-    const bool tiff = memcmp(start, "II*\0", 4) == 0 || memcmp(start, "MM\0*", 4) == 0 ||
-                      memcmp(start, "II+\0", 4) == 0 || memcmp(start, "MM\0+", 4) == 0;  // classic, BigTIFF
-    if (!tiff)
+    if (SniffInput(file, source) != rules::FileKind::kTiff)
         return nullptr;
     const bool taken = source != nullptr ? vips_foreign_is_a_source("tiffload_source", source)
                                          : vips_foreign_is_a("tiffload", file.c_str());
@@ -223,93 +207,6 @@ VipsFailOn FailOn(const char* loader)
                                                                                : VIPS_FAIL_ON_ERROR;
 }
 
-void SetImageSizeListener(const std::function<void(uint64_t pixels, uint64_t heldBytes)>& listener)
-{
-    imageSizeListener = listener;
-}
-
-bool ForFilter(VipsImage* loaded, Ref& result, std::string& note, std::string& error)
-{
-    Ref in(loaded);
-    g_object_ref(loaded);
-    if (in.get()->Coding != VIPS_CODING_NONE) {
-        Ref decoded;
-        if (vips_image_decode(in.get(), decoded.out())) {
-            error = TakeVipsError();
-            return false;
-        }
-        in.Reset(decoded.get());
-        g_object_ref(decoded.get());
-    }
-    VipsImage* image = in.get();
-    if (vips_band_format_iscomplex(image->BandFmt)) {
-        error = "complex-valued pixels are not an image the filter can take";
-        return false;
-    }
-    // Signed 8-bit samples have no common meaning as colours (libvips would clip the negative
-    // half to black); wider signed samples are converted, as the README says.
-    if (image->BandFmt == VIPS_FORMAT_CHAR) {
-        error = rules::kSigned8Text;
-        return false;
-    }
-    const int colourBands = image->Bands - (vips_image_hasalpha(image) ? 1 : 0);
-    const VipsInterpretation source = vips_image_guess_interpretation(image);
-    const bool grey = colourBands == 1;
-    if (colourBands == 2 || (colourBands > 3 && source != VIPS_INTERPRETATION_CMYK)) {
-        error = "an image of " + std::to_string(image->Bands) + " bands is not grey, RGB or CMYK";
-        return false;
-    }
-    const VipsInterpretation target = grey ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB;
-    const bool palette = vips_image_get_typeof(image, "palette-bit-depth") != 0;
-    if (image->BandFmt == VIPS_FORMAT_UCHAR && source == target) {
-        if (palette)
-            note = rules::kPaletteNote;
-        result.Reset(in.get());
-        g_object_ref(in.get());
-        return true;
-    }
-    // RGB16 and GREY16 are the same colours at another depth: their profile still holds. Other
-    // spaces are turned into sRGB values, which the old profile no longer describes.
-    const bool sameColours = source == target || source == VIPS_INTERPRETATION_RGB16 ||
-                             source == VIPS_INTERPRETATION_GREY16;
-    Ref converted, eightBit;
-    // 16-bit grey keeps the high byte of each sample, as libvips' RGB16 to sRGB does and as the
-    // Windows command does: libvips' own GREY16 to B_W route goes through float sRGB and back
-    // and lands one off on about a quarter of the samples.
-    // Signed 16-bit grey the same way once its negative samples are clipped to 0, as libvips'
-    // cast to unsigned does: 0 to 32767 become 0 to 127.
-    const bool grey16 = source == VIPS_INTERPRETATION_GREY16 &&
-                        (image->BandFmt == VIPS_FORMAT_USHORT || image->BandFmt == VIPS_FORMAT_SHORT);
-    Ref unsigned16, shifted;
-    const bool clipped = image->BandFmt == VIPS_FORMAT_SHORT && grey16;
-    if (clipped && vips_cast_ushort(image, unsigned16.out(), nullptr)) {
-        error = TakeVipsError();
-        return false;
-    }
-    const bool failed = grey16 ? vips_rshift_const1(clipped ? unsigned16.get() : image, shifted.out(), 8, nullptr) ||
-                                     vips_copy(shifted.get(), converted.out(), "interpretation",
-                                               VIPS_INTERPRETATION_B_W, nullptr)
-                               : vips_colourspace(image, converted.out(), target, nullptr) != 0;
-    if (failed) {
-        error = TakeVipsError();
-        return false;
-    }
-    if (converted.get()->BandFmt != VIPS_FORMAT_UCHAR) {
-        if (vips_cast_uchar(converted.get(), eightBit.out(), nullptr)) {
-            error = TakeVipsError();
-            return false;
-        }
-    } else {
-        eightBit.Reset(converted.get());
-        g_object_ref(converted.get());
-    }
-    if (!sameColours)
-        vips_image_remove(eightBit.get(), VIPS_META_ICC_NAME);
-    note = rules::ConversionNote(Describe(image->BandFmt, source), grey);
-    result.Reset(eightBit.get());
-    g_object_ref(eightBit.get());
-    return true;
-}
 
 bool WithinLimits(VipsImage* header, uint64_t maxPixels, uint64_t budgetBytes, uint64_t heldBytes, std::string& error)
 {
@@ -335,6 +232,8 @@ bool StartDecoding(VipsImage* image, std::string& error)
 
 bool CanRead(const std::string& path)
 {
+    if (SniffInput(path, nullptr) == rules::FileKind::kGzip && BlockedGzipLoader(nullptr) != nullptr)
+        return false;
     const char* loader = vips_foreign_find_load(path.c_str());
     // A TIFF cut short is an image that fails, not a file of another kind.
     const bool read = (loader != nullptr && !IsBlocked(loader)) || TiffLibvipsPassesOver(path, nullptr) != nullptr;
@@ -342,8 +241,8 @@ bool CanRead(const std::string& path)
     return read;
 }
 
-bool Load(const std::string& path, bool allPages, uint64_t budgetBytes, Ref& image, int& unevenPages,
-          std::string& error)
+bool Load(const std::string& path, bool allPages, uint64_t budgetBytes, const SizeFunction& sizeKnown, Ref& image,
+          int& unevenPages, std::string& error)
 {
     unevenPages = 0;
     if (platform::IsFolder(path)) {
@@ -370,9 +269,13 @@ bool Load(const std::string& path, bool allPages, uint64_t budgetBytes, Ref& ima
         g_object_unref(source);
         return false;
     }
-    const size_t bracket = source == nullptr && !path.empty() && path.back() == ']' ? path.rfind('[') : std::string::npos;
-    const std::string file = bracket == std::string::npos ? path : path.substr(0, bracket);
-    const char* loader = source != nullptr ? vips_foreign_find_load_source(source) : vips_foreign_find_load(path.c_str());
+    const rules::NameWithOptions split = rules::SplitLoaderOptions(path);
+    const bool withOptions = source == nullptr && split.hasOptions;
+    const std::string& file = split.file;
+    const char* gzip = SniffInput(name, source) == rules::FileKind::kGzip ? BlockedGzipLoader(source) : nullptr;
+    const char* loader = gzip != nullptr     ? gzip
+                         : source != nullptr ? vips_foreign_find_load_source(source)
+                                             : vips_foreign_find_load(path.c_str());
     // A TIFF cut short fails with libtiff's reason, not as a format no trusted loader reads.
     const char* tiff = loader == nullptr || IsBlocked(loader) ? TiffLibvipsPassesOver(name, source) : nullptr;
     if (tiff != nullptr) {
@@ -386,8 +289,8 @@ bool Load(const std::string& path, bool allPages, uint64_t budgetBytes, Ref& ima
     if (loader != nullptr && IsBlocked(loader)) {
         error = std::string("this format is read only by libvips' ") + loader +
                 ", which is blocked as unsafe for untrusted files (--trust-input reads it)";
-    } else if (loader != nullptr && bracket != std::string::npos) {
-        opened = OpenWithOptions(loader, file, path.substr(bracket), image);
+    } else if (loader != nullptr && withOptions) {
+        opened = OpenWithOptions(loader, file, "[" + split.options + "]", image);
     } else if (loader != nullptr && allPages && strncmp(loader, "VipsForeignLoadTiff", 19) == 0 &&
                (many = OpenManyTiffPages(loader, path, source, directories, image, unevenPages, heldBytes, error)) !=
                    TiffPages::kNotTaken) {
@@ -424,8 +327,8 @@ bool Load(const std::string& path, bool allPages, uint64_t budgetBytes, Ref& ima
     if (!opened || !WithinLimits(image.get(), kit::kMaxPixels, budgetBytes, heldBytes, error) ||
         !OnGifScreen(name, image, error))
         return false;
-    if (imageSizeListener)
-        imageSizeListener(uint64_t(image.get()->Xsize) * uint64_t(image.get()->Ysize), heldBytes);
+    if (sizeKnown)
+        sizeKnown(uint64_t(image.get()->Xsize) * uint64_t(image.get()->Ysize), heldBytes);
     return (!pnm || PnmHoldsItsSamples(name, error)) && StartDecoding(image.get(), error);
 }
 

@@ -5,9 +5,9 @@
 
 #include <stdint.h>
 
-#include <functional>
 #include <string>
 
+#include "image_pipeline.h"
 #include "vips_support.h"
 
 namespace tarnvik::pipeline {
@@ -21,18 +21,13 @@ namespace tarnvik::pipeline {
 // and a file of several pages gives their number in `unevenPages` too (else 0). Sequential
 // access streams the file through in strips; any decoding error fails the file. Images over the
 // size limit, or whose loader would hold more than `budgetBytes`, are refused from the header.
-bool Load(const std::string& path, bool allPages, uint64_t budgetBytes, Ref& image, int& unevenPages,
-          std::string& error);
+// `sizeKnown` (when given) hears of each accepted image's pixels and what its loader will hold.
+bool Load(const std::string& path, bool allPages, uint64_t budgetBytes, const SizeFunction& sizeKnown, Ref& image,
+          int& unevenPages, std::string& error);
 
 // How damaged a file `loader` reads (a libvips class name, or null) must be to fail: on any
 // error, and for JPEG on any warning too.
 VipsFailOn FailOn(const char* loader);
-
-// Called by Load with the pixels of every image whose header it has read and accepted, and the
-// bytes its loader will hold at once (a batch's worker tells its parent, whose time limit for the
-// file follows the size, and which holds the budget for all files in flight; it may wait for the
-// parent's leave to go on). None by default.
-void SetImageSizeListener(const std::function<void(uint64_t pixels, uint64_t heldBytes)>& listener);
 
 // The header checks of Load, for images loaded another way: false, with the size-limit line,
 // for an image of more than `maxPixels`, a side libvips dropped, or a loader that holds
@@ -45,10 +40,6 @@ bool WithinLimits(VipsImage* header, uint64_t maxPixels, uint64_t budgetBytes, u
 // before the failure is recorded and read the loader's blank buffer as the image, so a damaged
 // file succeeds, all black, in some runs. False, with libvips' reason, when the decode fails.
 bool StartDecoding(VipsImage* image, std::string& error);
-
-// The image as the filter takes it: 8-bit grey or sRGB, each with or without alpha. Images that
-// need converting first get a line in `note`; images that cannot be are refused.
-bool ForFilter(VipsImage* loaded, Ref& result, std::string& note, std::string& error);
 
 } // namespace tarnvik::pipeline
 

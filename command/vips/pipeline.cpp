@@ -7,12 +7,13 @@
 #include "buffer_pipeline.h"
 #include "decoder_memory.h"
 #include "exif_thumbnail.h"
-#include "filter_step.h"
+#include "for_filter.h"
 #include "formats.h"
 #include "icc_profile.h"
 #include "image_pipeline.h"
 #include "load.h"
 #include "output_fit.h"
+#include "recolour_step.h"
 #include "rules/file_rules.h"
 #include "rules/memory_budget.h"
 #include "rules/notes.h"
@@ -27,10 +28,17 @@ namespace {
 bool Recolour(kit::FilterModule& module, VipsImage* loaded, Ref& recoloured, std::string& note, std::string& error)
 {
     Ref forFilter;
-    if (!ForFilter(loaded, forFilter, note, error))
+    if (!kit::ForFilter(loaded, forFilter.out(), note, error)) {
+        if (error.empty())
+            error = TakeVipsError();
         return false;
-    recoloured.Reset(RecolourStep(forFilter.get(), module));
-    if (recoloured.get() == nullptr) {
+    }
+    recoloured.Reset(vips_image_new());
+    // The step reads its input for as long as the result lives.
+    g_object_ref(forFilter.get());
+    vips_object_local(recoloured.get(), forFilter.get());
+    if (!kit::GenerateRecoloured(recoloured.get(), forFilter.get(), module, "tarnvik")) {
+        recoloured.Reset(nullptr);
         error = TakeVipsError();
         return false;
     }
@@ -125,7 +133,7 @@ std::string SrgbPreview(const std::string& input)
 
 bool RecolourFile(kit::FilterModule& module, const Settings& settings, const std::string& input,
                   const std::string& output, unsigned threads, const NoteFunction& note,
-                  const ProgressFunction& progress, std::string& reason)
+                  const ProgressFunction& progress, std::string& reason, const SizeFunction& sizeKnown)
 {
     if (threads > 0)
         vips_concurrency_set(int(threads));
@@ -141,7 +149,7 @@ bool RecolourFile(kit::FilterModule& module, const Settings& settings, const std
     const bool stream = output == "-";
     const bool allPages = (stream && settings.format.empty()) ||
                           !FindSaver(stream ? "." + settings.format : output, stream, named) || named.pages;
-    const bool prepared = Load(input, allPages, settings.maxMemory, loaded, unevenPages, reason) &&
+    const bool prepared = Load(input, allPages, settings.maxMemory, sizeKnown, loaded, unevenPages, reason) &&
                           ManageColour(settings.srgb, loaded.get(), managed, managedNote, reason) &&
                           Recolour(module, managed.get(), recoloured, conversion, reason) &&
                           ChooseSaver(output, settings.format, loaded.get(), saver, saverName, reason) &&

@@ -18,6 +18,8 @@
 
 #include <vips/vips.h>
 
+#include "batch/runner.h"
+#include "batch/shared_budget.h"
 #include "image_pipeline.h"
 #include "platform.h"
 #include "posix/remove_tree.h"
@@ -36,61 +38,11 @@ struct Worker {
     int socket = -1;
     long file = -1;  // the file in flight, or -1
     std::string pending;
-    std::chrono::steady_clock::time_point started;
+    rules::FileClock clock;  // of the file in flight
     uint64_t pixels = 0;  // of the file in flight, once its header is read
     uint64_t held = 0;    // what its loader holds, once known
     bool waiting = false;  // for leave to go on: the budget is taken by the files in flight
 };
-
-// The budget holds for all the files in flight together: a file whose loader holds much goes on
-// once the others' loaders leave room for it (or none holds anything).
-class SharedBudget {
-public:
-    explicit SharedBudget(uint64_t bytes) : bytes_(bytes) {}
-
-    // `worker` has told what it will hold: it goes on now or waits its turn.
-    void Ask(Worker& worker)
-    {
-        worker.waiting = worker.held > 0;
-        if (worker.waiting)
-            GrantWhatFits(worker);
-    }
-    // `worker`'s file has ended: its share is free again, for those waiting among `workers`.
-    void Release(Worker& worker, std::vector<Worker>& workers)
-    {
-        if (!worker.waiting)
-            taken_ -= worker.held;
-        worker.held = 0;
-        worker.waiting = false;
-        for (Worker& other : workers)
-            if (other.waiting && other.file >= 0)
-                GrantWhatFits(other);
-    }
-
-private:
-    void GrantWhatFits(Worker& worker)
-    {
-        if (taken_ != 0 && taken_ + worker.held > bytes_)
-            return;
-        taken_ += worker.held;
-        worker.waiting = false;
-        worker.started = std::chrono::steady_clock::now();  // its time starts now
-        worker::Send(worker.socket, worker::kGo, "");
-    }
-
-    uint64_t bytes_, taken_ = 0;
-};
-
-// Seconds the file in flight of `worker` may take in all; 0 for no limit.
-double Limit(const Worker& worker, const Settings& settings)
-{
-    return rules::TimeLimitSeconds(worker.pixels, settings.secondsPerMegapixel);
-}
-
-double Elapsed(const Worker& worker)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - worker.started).count();
-}
 
 bool StartWorker(const Settings& settings, Worker& worker, std::string& error)
 {
@@ -168,10 +120,21 @@ bool RecolourFiles(kit::FilterModule&, const Settings& settings, const std::vect
     const unsigned inFlight = rules::FilesInFlight(settings.jobs, files.size());
     std::vector<Worker> workers(inFlight);
     size_t next = 0, finished = 0;
-    SharedBudget budget(settings.maxMemory);
+    batch::SharedBudget budget(settings.maxMemory);
+    // `worker` may go on with its file: its time starts now.
+    const auto go = [](Worker& worker) {
+        worker.waiting = false;
+        worker.clock.Start();
+        worker::Send(worker.socket, worker::kGo, "");
+    };
     const auto finish = [&](Worker& worker, bool done, const std::string& error) {
         const size_t file = size_t(worker.file);
-        budget.Release(worker, workers);
+        for (size_t granted : budget.Release(file))
+            for (Worker& other : workers)
+                if (other.file == long(granted))
+                    go(other);
+        worker.held = 0;
+        worker.waiting = false;
         worker.file = -1;
         ++finished;
         events.finished(file, done, error);
@@ -188,7 +151,7 @@ bool RecolourFiles(kit::FilterModule&, const Settings& settings, const std::vect
                 }
                 const unsigned threads = rules::ThreadsForFile(settings.threads, inFlight, files.size() - next);
                 worker.file = long(next++);
-                worker.started = std::chrono::steady_clock::now();
+                worker.clock.Start();
                 worker.pixels = 0;
                 // A worker that is gone shows as the end of its stream below.
                 worker::Send(worker.socket, worker::kThreads, std::to_string(threads)) &&
@@ -208,7 +171,8 @@ bool RecolourFiles(kit::FilterModule&, const Settings& settings, const std::vect
                 owners.push_back(&worker);
                 continue;
             }
-            const double limit = Limit(worker, settings), left = limit - Elapsed(worker);
+            double limit;
+            const double left = worker.clock.SecondsLeft(worker.pixels, settings.secondsPerMegapixel, limit);
             if (limit > 0 && left <= 0) {
                 kill(worker.pid, SIGKILL);
                 StopWorker(worker);
@@ -248,7 +212,10 @@ bool RecolourFiles(kit::FilterModule&, const Settings& settings, const std::vect
                     char* end = nullptr;
                     worker.pixels = strtoull(text.c_str(), &end, 10);
                     worker.held = strtoull(end, nullptr, 10);
-                    budget.Ask(worker);
+                    // A worker that holds nothing does not wait for leave.
+                    worker.waiting = worker.held > 0;
+                    if (worker.waiting && budget.Ask(size_t(worker.file), worker.held))
+                        go(worker);
                 }
                 else if (kind == worker::kDone || kind == worker::kFailed)
                     finish(worker, kind == worker::kDone, text);

@@ -3,6 +3,7 @@
 #include "worker_protocol.h"
 
 #include <errno.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,6 +13,14 @@ namespace {
 
 // The first argument of a worker's command line; users never give it.
 const char kWorkerFlag[] = "--batch-worker";
+
+bool ReadUnsigned(const std::string& text, unsigned& value)
+{
+    char* end = nullptr;
+    const unsigned long read = strtoul(text.c_str(), &end, 10);
+    value = unsigned(read);
+    return !text.empty() && text[0] != '-' && *end == '\0' && read == value;
+}
 
 // Every setting a worker takes from its parent, with its spelling on the command line: the one
 // list both sides read.
@@ -37,6 +46,26 @@ const Field kFields[] = {
          s.trustInput = text == "yes";
          return text == "yes" || text == "no";
      }},
+    {"format", [](const Settings& s) { return s.format; },
+     [](const std::string& text, Settings& s) {
+         s.format = text;
+         return true;
+     }},
+    {"threads", [](const Settings& s) { return std::to_string(s.threads); },
+     [](const std::string& text, Settings& s) { return ReadUnsigned(text, s.threads); }},
+    {"jobs", [](const Settings& s) { return std::to_string(s.jobs); },
+     [](const std::string& text, Settings& s) { return ReadUnsigned(text, s.jobs); }},
+    {"seconds-per-megapixel",
+     [](const Settings& s) {
+         char text[32];
+         snprintf(text, sizeof text, "%.17g", s.secondsPerMegapixel);  // every bit of the double
+         return std::string(text);
+     },
+     [](const std::string& text, Settings& s) {
+         char* end = nullptr;
+         s.secondsPerMegapixel = strtod(text.c_str(), &end);
+         return !text.empty() && *end == '\0';
+     }},
     {"srgb", [](const Settings& s) { return std::string(s.srgb ? "yes" : "no"); },
      [](const std::string& text, Settings& s) {
          s.srgb = text == "yes";
@@ -44,6 +73,14 @@ const Field kFields[] = {
      }},
 };
 const size_t kFieldCount = sizeof kFields / sizeof kFields[0];
+
+// A setting added to Settings must be added above too, or workers would run with its default:
+// this binding names every member, so it stops compiling when one is added.
+[[maybe_unused]] void EverySettingIsAField(const Settings& settings)
+{
+    [[maybe_unused]] const auto& [module, format, threads, jobs, memory, trust, srgb, seconds] = settings;
+    static_assert(kFieldCount == 8, "a field for each member of Settings");
+}
 
 } // namespace
 

@@ -4,12 +4,12 @@
 #include <wchar.h>
 
 #include "byte_swap16.h"
+#include "filter_intake.h"
 #include "grey_depths.h"
 #include "header_size.h"
 #include "screen_placement.h"
 #include "platform.h"
 #include "rules/file_rules.h"
-#include "rules/notes.h"
 #include "text.h"
 #include "tiff_byte_order.h"
 #include "tiff_compression.h"
@@ -68,7 +68,42 @@ std::string FormatName(IWICImagingFactory* factory, const GUID& format)
     return kit::Narrow(name);
 }
 
-Work ChooseWork(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, const GUID& format)
+// The intake table's description of the formats it has words for; false for the others, which
+// WIC names itself.
+bool DescribeKnown(const GUID& format, bool grey, bool alpha, bool signedSamples, kit::Pixels& pixels)
+{
+    pixels.space = grey ? kit::ColourSpace::kGrey : kit::ColourSpace::kRgb;
+    pixels.colourBands = grey ? 1 : 3;
+    pixels.alpha = alpha;
+    pixels.signedSamples = signedSamples;
+    if (IsOneOf(format, {&GUID_WICPixelFormat1bppIndexed, &GUID_WICPixelFormat2bppIndexed,
+                         &GUID_WICPixelFormat4bppIndexed, &GUID_WICPixelFormat8bppIndexed})) {
+        pixels.palette = true;
+    } else if (IsOneOf(format, {&GUID_WICPixelFormat16bppGray, &GUID_WICPixelFormat48bppRGB,
+                                &GUID_WICPixelFormat48bppBGR, &GUID_WICPixelFormat64bppRGB,
+                                &GUID_WICPixelFormat64bppRGBA, &GUID_WICPixelFormat64bppBGRA,
+                                &GUID_WICPixelFormat64bppPRGBA, &GUID_WICPixelFormat64bppPBGRA})) {
+        pixels.depth = kit::SampleDepth::k16;
+    } else if (IsOneOf(format, {&GUID_WICPixelFormat32bppCMYK, &GUID_WICPixelFormat40bppCMYKAlpha,
+                                &GUID_WICPixelFormat64bppCMYK, &GUID_WICPixelFormat80bppCMYKAlpha})) {
+        pixels.space = kit::ColourSpace::kCmyk;
+        pixels.colourBands = 4;
+        if (IsOneOf(format, {&GUID_WICPixelFormat64bppCMYK, &GUID_WICPixelFormat80bppCMYKAlpha}))
+            pixels.depth = kit::SampleDepth::k16;
+    } else if (!IsOneOf(format, {&GUID_WICPixelFormat24bppBGR, &GUID_WICPixelFormat24bppRGB,
+                                 &GUID_WICPixelFormat32bppBGR, &GUID_WICPixelFormat32bppRGB,
+                                 &GUID_WICPixelFormat32bppBGRA, &GUID_WICPixelFormat32bppRGBA,
+                                 &GUID_WICPixelFormat32bppPBGRA, &GUID_WICPixelFormat32bppPRGBA,
+                                 &GUID_WICPixelFormat16bppBGR555, &GUID_WICPixelFormat16bppBGR565,
+                                 &GUID_WICPixelFormat16bppBGRA5551, &GUID_WICPixelFormat8bppGray,
+                                 &GUID_WICPixelFormatBlackWhite, &GUID_WICPixelFormat2bppGray,
+                                 &GUID_WICPixelFormat4bppGray})) {
+        return false;
+    }
+    return true;
+}
+
+Work ChooseWork(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, const GUID& format, bool signedSamples)
 {
     Work work;
     const bool grey = IsOneOf(format, {&GUID_WICPixelFormatBlackWhite, &GUID_WICPixelFormat2bppGray,
@@ -76,39 +111,21 @@ Work ChooseWork(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, const
                                        &GUID_WICPixelFormat16bppGray, &GUID_WICPixelFormat16bppGrayFixedPoint,
                                        &GUID_WICPixelFormat16bppGrayHalf, &GUID_WICPixelFormat32bppGrayFloat,
                                        &GUID_WICPixelFormat32bppGrayFixedPoint});
+    const bool alpha = !grey && HasAlpha(factory, frame, format);
     if (grey) {
         work.format = GUID_WICPixelFormat8bppGray;
         work.channels = 1;
-    } else if (HasAlpha(factory, frame, format)) {
+    } else if (alpha) {
         work.format = GUID_WICPixelFormat32bppBGRA;
         work.channels = 4;
     }
-    if (IsOneOf(format, {&GUID_WICPixelFormat1bppIndexed, &GUID_WICPixelFormat2bppIndexed,
-                         &GUID_WICPixelFormat4bppIndexed, &GUID_WICPixelFormat8bppIndexed})) {
-        work.note = rules::kPaletteNote;
-    } else if (IsOneOf(format, {&GUID_WICPixelFormat16bppGray})) {
-        work.note = rules::ConversionNote("16-bit grey", grey);
-    } else if (IsOneOf(format, {&GUID_WICPixelFormat48bppRGB, &GUID_WICPixelFormat48bppBGR,
-                                &GUID_WICPixelFormat64bppRGB, &GUID_WICPixelFormat64bppRGBA,
-                                &GUID_WICPixelFormat64bppBGRA, &GUID_WICPixelFormat64bppPRGBA,
-                                &GUID_WICPixelFormat64bppPBGRA})) {
-        work.note = rules::ConversionNote("16-bit RGB", grey);
-    } else if (IsOneOf(format, {&GUID_WICPixelFormat32bppCMYK, &GUID_WICPixelFormat40bppCMYKAlpha})) {
-        work.note = rules::ConversionNote("8-bit CMYK", false);
-        work.keepProfile = false;
-    } else if (IsOneOf(format, {&GUID_WICPixelFormat64bppCMYK, &GUID_WICPixelFormat80bppCMYKAlpha})) {
-        work.note = rules::ConversionNote("16-bit CMYK", false);
-        work.keepProfile = false;
-    } else if (!grey && !IsOneOf(format, {&GUID_WICPixelFormat24bppBGR, &GUID_WICPixelFormat24bppRGB,
-                                          &GUID_WICPixelFormat32bppBGR, &GUID_WICPixelFormat32bppRGB,
-                                          &GUID_WICPixelFormat32bppBGRA, &GUID_WICPixelFormat32bppRGBA,
-                                          &GUID_WICPixelFormat32bppPBGRA, &GUID_WICPixelFormat32bppPRGBA,
-                                          &GUID_WICPixelFormat16bppBGR555, &GUID_WICPixelFormat16bppBGR565,
-                                          &GUID_WICPixelFormat16bppBGRA5551})) {
-        work.note = rules::ConversionNote(FormatName(factory, format), grey);
-    } else if (grey && format != GUID_WICPixelFormat8bppGray && format != GUID_WICPixelFormatBlackWhite &&
-               format != GUID_WICPixelFormat2bppGray && format != GUID_WICPixelFormat4bppGray) {
-        work.note = rules::ConversionNote(FormatName(factory, format), grey);
+    kit::Pixels pixels;
+    if (DescribeKnown(format, grey, alpha, signedSamples, pixels)) {
+        const kit::Intake intake = kit::Take(pixels);
+        work.note = intake.note;
+        work.keepProfile = intake.keepProfile;
+    } else {
+        work.note = kit::ConversionNote(FormatName(factory, format), grey);
     }
     return work;
 }
@@ -273,17 +290,15 @@ bool OpenInput(IWICImagingFactory* factory, const std::string& input, uint64_t b
     if (signedSamples && format != GUID_WICPixelFormat16bppGray) {
         error = format == GUID_WICPixelFormat8bppGray || format == GUID_WICPixelFormat24bppRGB ||
                         format == GUID_WICPixelFormat24bppBGR
-                    ? rules::kSigned8Text
+                    ? kit::kSigned8Text
                     : "signed samples other than 16-bit grey are not an image this build can take";
         return false;
     }
-    work = ChooseWork(factory, frame.Get(), format);
+    work = ChooseWork(factory, frame.Get(), format, signedSamples);
     if (placed && screen.EmptyFrame()) {  // nothing but the transparent screen
         work.format = GUID_WICPixelFormat32bppBGRA;
         work.channels = 4;
     }
-    if (signedSamples)
-        work.note = rules::ConversionNote("signed 16-bit grey", true);
     DecoderHolds(factory, path, description, format, work);
     // Wine's converters, and the narrowing of deep grey here, read each strip into a buffer of
     // their own in the decoder's format first.

@@ -5,6 +5,7 @@
 #include "flatten_alpha.h"
 #include "metadata_presence.h"
 #include "row_packing.h"
+#include "rules/loader_options.h"
 
 #include <ctype.h>
 #include <stdlib.h>
@@ -68,13 +69,9 @@ bool ParseOptions(const std::string& options, const Writable& format, OutputName
 
 bool ParseOutputName(const std::string& output, OutputName& name, std::string& error)
 {
-    std::string options;
-    name.file = output;
-    const size_t open = output.rfind('[');
-    if (!output.empty() && output.back() == ']' && open != std::string::npos) {
-        name.file = output.substr(0, open);
-        options = output.substr(open + 1, output.size() - open - 2);
-    }
+    const rules::NameWithOptions split = rules::SplitLoaderOptions(output);
+    name.file = split.file;
+    const std::string& options = split.options;
     const std::string extension = LowerExtension(name.file);
     for (const Writable& format : kWritable) {
         if (extension == format.extension) {

@@ -13,6 +13,7 @@
 #include <new>
 
 #include "file_watch.h"
+#include "batch/runner.h"
 #include "image_pipeline.h"
 #include "input.h"
 #include "jpeg_quality.h"
@@ -292,8 +293,12 @@ bool RecolourWatchedFile(kit::FilterModule& module, const Settings& settings, co
                 rows = UINT(StripHeight(stride, header.height, headerWork.blockRows, rowBytes,
                                         settings.maxMemory > codecBytes ? settings.maxMemory - codecBytes : 0));
                 const uint64_t stripBytes = rows > kit::StripRows(stride, header.height) ? rows * rowBytes : 0;
-                return rules::WithinBudget(header.width, header.height, codecBytes + stripBytes, settings.maxMemory,
-                                           refusal);
+                if (!rules::WithinBudget(header.width, header.height, codecBytes + stripBytes, settings.maxMemory,
+                                         refusal))
+                    return false;
+                if (watch != nullptr)  // the files in flight share the budget
+                    watch->Holding(codecBytes + stripBytes);
+                return true;
             };
             if (!OpenInput(factory.Get(), input, settings.maxMemory, withinBudget, frame, pixels, work, description, failure))
                 return false;
@@ -317,8 +322,9 @@ bool RecolourWatchedFile(kit::FilterModule& module, const Settings& settings, co
 
 bool RecolourFile(kit::FilterModule& module, const Settings& settings, const std::string& input,
                   const std::string& output, unsigned threads, const NoteFunction& note,
-                  const ProgressFunction& progress, std::string& reason)
+                  const ProgressFunction& progress, std::string& reason, const SizeFunction&)
 {
+    // A batch here runs its files on threads of this process, watched by file_watch.h.
     return RecolourWatchedFile(module, settings, input, output, threads, note, progress, nullptr, reason);
 }
 

@@ -15,4 +15,10 @@ HRESULT SourceWrapper::Area(const WICRect* rect, WICRect& area)
     return hr;
 }
 
+HRESULT SourceWrapper::CopySourcePixels(const WICRect* rect, UINT stride, UINT size, BYTE* out, WICRect& area)
+{
+    const HRESULT hr = Area(rect, area);
+    return FAILED(hr) ? hr : source_->CopyPixels(rect, stride, size, out);
+}
+
 } // namespace tarnvik::pipeline

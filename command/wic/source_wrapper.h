@@ -26,6 +26,9 @@ protected:
     // The rectangle a CopyPixels call covers (null: the whole image), or the failure to ask the
     // source its size.
     HRESULT Area(const WICRect* rect, WICRect& area);
+    // The source's own pixels of `rect` copied into `out`, for a step that changes them in place
+    // there, with the rectangle they cover.
+    HRESULT CopySourcePixels(const WICRect* rect, UINT stride, UINT size, BYTE* out, WICRect& area);
 
     Microsoft::WRL::ComPtr<IWICBitmapSource> source_;
 };

@@ -64,9 +64,7 @@ public:
     HRESULT STDMETHODCALLTYPE CopyPixels(const WICRect* rect, UINT stride, UINT size, BYTE* out) override
     {
         WICRect area;
-        HRESULT hr = Area(rect, area);
-        if (SUCCEEDED(hr))
-            hr = source_->CopyPixels(rect, stride, size, out);
+        const HRESULT hr = CopySourcePixels(rect, stride, size, out, area);
         if (FAILED(hr) || area.Width <= 0)
             return hr;
         // BM_RGBTRIPLETS is B, G, R in memory, as the rows are; BGRA goes through three bytes a

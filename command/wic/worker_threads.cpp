@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "file_watch.h"
+#include "batch/runner.h"
+#include "batch/shared_budget.h"
 #include "image_pipeline.h"
 #include "platform.h"
 #include "rules/files_in_flight.h"
@@ -27,7 +29,7 @@ namespace {
 
 // What the threads share. A thread left behind may outlive RecolourFiles, so each holds it.
 struct Batch {
-    explicit Batch(size_t files) : watches(files) {}
+    Batch(size_t files, uint64_t budgetBytes) : watches(files), waiting(files), budget(budgetBytes) {}
 
     std::mutex lock;  // over all below; the events are called under it, one at a time
     std::condition_variable changed;  // a file has started or finished, or a thread has ended
@@ -37,10 +39,22 @@ struct Batch {
         size_t thread;  // its index among the supervisor's threads
     };
     std::vector<Flying> flying;  // the files in flight
+    std::vector<char> waiting;   // per file: for room in the budget, its clock not running
+    batch::SharedBudget budget;
     size_t next = 0, finished = 0;
     unsigned running = 0;     // threads taking files
     unsigned leftBehind = 0;  // threads whose file was given up, still running
 };
+
+// Frees `file`'s share of the budget, under the lock: the files it leaves room for go on.
+void Release(Batch& batch, size_t file)
+{
+    for (size_t granted : batch.budget.Release(file)) {
+        batch.waiting[granted] = 0;
+        batch.watches[granted].Start();  // its time starts now
+    }
+    batch.changed.notify_all();
+}
 
 // A thread's work: file after file until there are none, or until its file is given up. The
 // batch's files, settings, module and events outlive every thread that may still use them:
@@ -64,6 +78,13 @@ void TakeFiles(std::shared_ptr<Batch> batch, size_t thread, kit::FilterModule& m
             batch->changed.notify_all();  // its clock is running
         }
         FileWatch& watch = batch->watches[file];
+        watch.OnHolding([&batch, &watch, file](uint64_t bytes) {
+            std::unique_lock<std::mutex> hold(batch->lock);
+            if (batch->budget.Ask(file, bytes))
+                return;
+            batch->waiting[file] = 1;
+            batch->changed.wait(hold, [&] { return !batch->waiting[file] || watch.GivenUp(); });
+        });
         // Nothing may escape a worker thread: a file that runs out of memory fails alone.
         bool done = false;
         std::string reason;
@@ -90,6 +111,7 @@ void TakeFiles(std::shared_ptr<Batch> batch, size_t thread, kit::FilterModule& m
             continue;
         batch->flying.erase(std::find_if(batch->flying.begin(), batch->flying.end(),
                                          [&](const Batch::Flying& flying) { return flying.file == file; }));
+        Release(*batch, file);
         try {
             events.finished(file, done, reason);
         } catch (const std::exception&) {
@@ -113,7 +135,7 @@ bool RecolourFiles(kit::FilterModule& module, const Settings& settings, const st
                    const BatchEvents& events)
 {
     const unsigned inFlight = rules::FilesInFlight(settings.jobs, files.size());
-    const auto batch = std::make_shared<Batch>(files.size());
+    const auto batch = std::make_shared<Batch>(files.size(), settings.maxMemory);
     std::vector<std::thread> threads;
     // Under the lock; false when no thread could be started.
     const auto startThread = [&]() {
@@ -140,6 +162,10 @@ bool RecolourFiles(kit::FilterModule& module, const Settings& settings, const st
         for (size_t i = 0; i < batch->flying.size();) {
             const Batch::Flying flying = batch->flying[i];
             FileWatch& watch = batch->watches[flying.file];
+            if (batch->waiting[flying.file]) {  // not yet started: no time limit
+                ++i;
+                continue;
+            }
             double limit;
             const double left = watch.SecondsLeft(settings.secondsPerMegapixel, limit);
             // Not given up while its output is being moved into place: it finishes soon then.
@@ -150,6 +176,8 @@ bool RecolourFiles(kit::FilterModule& module, const Settings& settings, const st
                 continue;
             }
             batch->flying.erase(batch->flying.begin() + ptrdiff_t(i));
+            // What its thread still holds is no longer counted: the batch goes on without it.
+            Release(*batch, flying.file);
             threads[flying.thread].detach();
             --batch->running;
             ++batch->leftBehind;

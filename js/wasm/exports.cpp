@@ -6,6 +6,7 @@
 #include <tarnvik/filter_interface.h>
 
 #include "pixel_paths.h"
+#include "row_limits.h"
 #include "row_packing.h"
 
 namespace kit = tarnvik::kit;
@@ -63,6 +64,11 @@ int32_t Unpack(const uint8_t* filterRows, int32_t channels, int32_t width, int32
     kit::UnpackRows(filterRows, layout, width, rows, pixels, stride, pixels, stride);
     return 1;
 }
+
+// The kit's limits of the filter's row layout, which the JS side checks and names.
+TARNVIK_WASM_EXPORT("tarnvik_max_width") uint32_t MaxWidth() { return uint32_t(kit::kMaxWidth); }
+TARNVIK_WASM_EXPORT("tarnvik_max_height") uint32_t MaxHeight() { return uint32_t(kit::kMaxHeight); }
+TARNVIK_WASM_EXPORT("tarnvik_max_pixels") uint32_t MaxPixels() { return uint32_t(kit::kMaxPixels); }
 
 TARNVIK_WASM_EXPORT("tarnvik_malloc") void* Allocate(uint32_t size) { return malloc(size); }
 

@@ -12,8 +12,6 @@ from .colour_profiles import to_srgb
 # Modes the filter takes as they are, and their layouts.
 _LAYOUTS = {"RGB": _tarnvik.RGB, "RGBA": _tarnvik.RGBA, "RGBX": _tarnvik.RGBA, "L": _tarnvik.GREY,
             "LA": _tarnvik.GREY_ALPHA}
-_PALETTE_NOTE = "palette image recoloured as 8-bit RGB"
-_GREY16_NOTE = "16-bit grey image converted to 8-bit grey for the filter"
 
 
 def _high_bytes(image):
@@ -26,23 +24,34 @@ def _high_bytes(image):
     return (samples.astype(np.uint32) >> 8).astype(np.uint8)
 
 
+# Pillow's modes as the kit's intake table describes them: depth, signed, space, colour bands, alpha.
+_INTAKE = {"RGB": ("8", False, "rgb", 3, False), "RGBA": ("8", False, "rgb", 3, True),
+           "RGBX": ("8", False, "rgb", 3, False), "L": ("8", False, "grey", 1, False),
+           "LA": ("8", False, "grey", 1, True), "1": ("8", False, "grey", 1, False),
+           "P": ("8", False, "rgb", 3, False), "PA": ("8", False, "rgb", 3, True),
+           "I;16": ("16", False, "grey", 1, False), "I;16L": ("16", False, "grey", 1, False),
+           "I;16B": ("16", False, "grey", 1, False), "I;16N": ("16", False, "grey", 1, False),
+           "I": ("16", False, "grey", 1, False)}
+
+
 def _for_filter(image):
     """The image's pixels as an array the filter takes, its Pillow mode, and the note on what
-    was converted (None when nothing was)."""
+    was converted (None when nothing was), as the kit's intake table decides."""
     mode = image.mode
+    if mode not in _INTAKE:
+        raise ValueError(f"Pillow mode {mode!r} is not an image the filter takes (RGB, RGBA, L, LA, "
+                         f"or P, 1, I;16 converted); convert it to RGB first")
+    depth, signed, space, bands, alpha = _INTAKE[mode]
+    palette = mode in ("P", "PA")
+    alpha = alpha or (palette and "transparency" in image.info)
+    verdict = _tarnvik.intake(depth, signed, space, bands, alpha, palette)
+    if verdict["conversion"] == "high_byte":
+        return _high_bytes(image), "L", verdict["note"]
+    target = ("LA" if alpha else "L") if verdict["grey"] else ("RGBA" if alpha else "RGB")
     if mode in _LAYOUTS:
-        return np.asarray(image), mode, None
-    if mode == "1":
-        # A 1-bit file is read as 8-bit grey, with no note.
-        return np.asarray(image.convert("L")), "L", None
-    if mode in ("P", "PA"):
-        alpha = mode == "PA" or "transparency" in image.info
-        target = "RGBA" if alpha else "RGB"
-        return np.asarray(image.convert(target)), target, _PALETTE_NOTE
-    if mode in ("I;16", "I;16L", "I;16B", "I;16N", "I"):
-        return _high_bytes(image), "L", _GREY16_NOTE
-    raise ValueError(f"Pillow mode {mode!r} is not an image the filter takes (RGB, RGBA, L, LA, "
-                     f"or P, 1, I;16 converted); convert it to RGB first")
+        return np.asarray(image), mode, verdict["note"]
+    # A 1-bit image as 8-bit grey, a palette's colours as they are.
+    return np.asarray(image.convert(target)), target, verdict["note"]
 
 
 def recolour_image(image, srgb=False):

@@ -157,7 +157,7 @@ TEST_F(TarnvikBatch, AFileThatCrashesItsProcessFailsAlone)
     WriteFile(Path("elsewhere/crash.png"), "old contents");
     ASSERT_EQ(symlink("../elsewhere/crash.png", Path("out/crash.png").c_str()), 0);
     const Result result =
-        Run("--module " TARNVIK_CRASHING_MODULE " --jobs 3" + inputs + " --out-dir '" + Path("out") + "'");
+        Run("--module " TARNVIK_MISBEHAVING_MODULE " --jobs 3" + inputs + " --out-dir '" + Path("out") + "'");
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(LineNaming(result.output, "crash.png").find("the worker reading it"), std::string::npos) << result.output;
     EXPECT_NE(result.output.find("1 of 7 files failed"), std::string::npos) << result.output;

@@ -113,6 +113,7 @@ TEST_F(TarnvikTrouble, InterruptedWhileWritingRemovesItsTemporaryAndKeepsTheOldO
                  {"old.bmp", "old.bmp", SIGINT},     {"old.dz", "old.dz", SIGINT},
                  {"old.szi", "old.szi", SIGINT},     {"old.dz[container=fs]", "old.dzi", SIGINT}};
     const std::set<std::string> written = SaversWritten();
+    ASSERT_FALSE(written.empty()) << "--list-formats names no saver";
     std::set<std::string> tested;
     const std::string png = ReadFile(WriteRgb("in.png", 1000, 1000, 3, 21));
     for (const auto& c : cases) {
@@ -173,9 +174,12 @@ TEST_F(TarnvikTrouble, InterruptedWhileWritingRemovesItsTemporaryAndKeepsTheOldO
         EXPECT_EQ(names, expected);
         remove(Path(c.old).c_str());
     }
-    // A saver the command writes with no case above is a gap in this table.
+    // A saver the command writes with no case above is a gap in this table; PNG, JPEG and TIFF
+    // are written by every build, so they are never among the skipped.
     for (const std::string& saver : written)
         EXPECT_EQ(tested.count(saver), 1u) << saver << " is written but never interrupted here";
+    for (const char* always : {"old.png", "old.jpg", "old.tif"})
+        EXPECT_EQ(tested.count(vips_foreign_find_save(Path(always).c_str())), 1u) << always << " was skipped";
 }
 
 TEST_F(TarnvikTrouble, AMappedInputCutShortWhileReadFailsWithALineAndLeavesNoTemporary)
@@ -398,17 +402,26 @@ TEST_F(TarnvikTrouble, TheBudgetsEstimatesCoverWhatTheDecodersHold)
 #endif
     const int side = 2000;
     // The same pixels streamed: a PNG, or for CMYK a sequential JPEG, which is converted the same way.
+    // `mayStream`: a loader that some builds of libvips stream; the others hold the whole image in
+    // every build (libjpeg for a progressive JPEG, libspng for an interlaced PNG, the GIF
+    // loader), so they are never skipped.
     const struct {
         const char* name;
         int bands;
         bool cmyk;
         const char* stream;
-    } cases[] = {{"rgb.avif", 3, false, "stream.png"},       {"rgba.avif", 4, false, "stream.png"},
-                 {"lossless.webp[lossless]", 4, false, "stream.png"}, {"lossy.webp", 3, false, "stream.png"},
-                 {"cmyk.jpg[interlace]", 4, true, "stream.jpg"}, {"rgb.jpg[interlace]", 3, false, "stream.png"},
-                 {"frame.gif", 3, false, "stream.png"},      {"rgba.png[interlace]", 4, false, "stream.png"},
-                 {"rgb.jxl", 3, false, "stream.png"},        {"rgb.jp2", 3, false, "stream.png"},
-                 {"tiled.tif[tile,tile-width=512,tile-height=512]", 3, false, "stream.png"}};
+        bool mayStream;
+    } cases[] = {{"rgb.avif", 3, false, "stream.png", true},
+                 {"rgba.avif", 4, false, "stream.png", true},
+                 {"lossless.webp[lossless]", 4, false, "stream.png", true},
+                 {"lossy.webp", 3, false, "stream.png", true},
+                 {"cmyk.jpg[interlace]", 4, true, "stream.jpg", false},
+                 {"rgb.jpg[interlace]", 3, false, "stream.png", false},
+                 {"frame.gif", 3, false, "stream.png", false},
+                 {"rgba.png[interlace]", 4, false, "stream.png", false},
+                 {"rgb.jxl", 3, false, "stream.png", true},
+                 {"rgb.jp2", 3, false, "stream.png", true},
+                 {"tiled.tif[tile,tile-width=512,tile-height=512]", 3, false, "stream.png", true}};
     for (const auto& c : cases) {
         const std::string file = Path(std::string(c.name).substr(0, std::string(c.name).find('[')));
         SCOPED_TRACE(file);
@@ -416,7 +429,7 @@ TEST_F(TarnvikTrouble, TheBudgetsEstimatesCoverWhatTheDecodersHold)
         Save(SmoothImage(side, side, c.bands, c.cmyk), Path(c.stream));
         const Result refused = Run("--trust-input --max-memory 1M '" + file + "' '" + Path("out.v") + "'");
         const size_t at = refused.output.find("would hold about ");
-        if (refused.status == 0 && at == std::string::npos) {
+        if (c.mayStream && refused.status == 0 && at == std::string::npos) {
             printf("skipped %s: this libvips streams it\n", c.name);
             continue;
         }

@@ -239,25 +239,14 @@ TEST_F(TarnvikHostile, AnOutputNameOfAnyLengthThatFitsIsWritten)
 
 TEST_F(TarnvikHostile, AFilePastItsTimeLimitFailsAloneAndTheBatchGoesOn)
 {
-    // A file that takes long, as a decoder caught in a loop would: 16 megapixels of noise into
-    // PNG at the highest compression on one thread takes 4.5 to 7 s, well past the 2.4 s that
-    // 0.15 s per megapixel gives it; the small file gets 0.9 s (6 megapixels counted at least).
-    // (Gaussian noise: zlib gives up on uniform noise quickly.)
-    VipsImage *noise = nullptr, *grey = nullptr, *rgb = nullptr;
-    ASSERT_EQ(vips_gaussnoise(&noise, 4000, 4000, "mean", 128.0, "sigma", 30.0, nullptr), 0);
-    ASSERT_EQ(vips_cast_uchar(noise, &grey, nullptr), 0);
-    VipsImage* bands[] = {grey, grey, grey};
-    ASSERT_EQ(vips_bandjoin(bands, &rgb, 3, nullptr), 0);
-    g_object_unref(noise);
-    g_object_unref(grey);
-    rgb->Type = VIPS_INTERPRETATION_sRGB;
-    const std::string slow = Path("slow.png"), quick = WriteRgb("quick.png", 8, 6, 3, 12);
-    Save(rgb, slow + "[compression=1]");
-    const Result result = RunBounded("--time-limit 0.15 --jobs 1 --threads 1 --format 'png[compression=9]' '" + slow +
-                                     "' '" + quick + "' --out-dir '" + Path("out") + "'");
+    // A file that never finishes, as with a decoder caught in a loop: the module stalls in Process
+    // on images 17 pixels wide. At 0.05 s per megapixel each file gets 0.3 s (6 megapixels
+    // counted at least).
+    const std::string slow = WriteRgb("slow.png", 17, 5, 3, 11), quick = WriteRgb("quick.png", 8, 6, 3, 12);
+    const Result result = RunBounded("--module " TARNVIK_MISBEHAVING_MODULE " --time-limit 0.05 --jobs 1 --threads 1 '" +
+                                     slow + "' '" + quick + "' --out-dir '" + Path("out") + "'");
     EXPECT_EQ(result.status, 1) << result.output;
-    EXPECT_NE(result.output.find(slow + ": given up after 2.4 s, its time limit for 16 megapixels (--time-limit)"),
-              std::string::npos)
+    EXPECT_NE(result.output.find(slow + ": given up after 0.3 s, its time limit for "), std::string::npos)
         << result.output;
     EXPECT_NE(result.output.find("1 of 2 files failed"), std::string::npos) << result.output;
     EXPECT_EQ(Files("out"), std::vector<std::string>{"quick.png"}) << "the stopped file's temporary was left";

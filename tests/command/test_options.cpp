@@ -1,6 +1,7 @@
 // The command line as the option parser reads it, without starting a process: every usage error
 // and what good lines ask for; and a batch worker's command line, made and read back. (What needs the image library, such as an output no saver
 // writes, is checked end to end in test_command.cpp.)
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -101,12 +102,12 @@ TEST(Options, GoodLinesAskForWhatTheySay)
     EXPECT_EQ(batch.format, "webp");  // the dot is dropped
     EXPECT_EQ(batch.jobs, 4u);
     EXPECT_TRUE(batch.recursive);
-    const tarnvik::Settings settings = tarnvik::command::SettingsFrom(batch);
+    const tarnvik::Settings settings = tarnvik::command::SettingsFrom(batch, "");
     EXPECT_EQ(settings.format, "webp");
     EXPECT_EQ(settings.jobs, 4u);
     EXPECT_EQ(settings.maxMemory, uint64_t(512) << 20);
     EXPECT_TRUE(settings.trustInput);
-    EXPECT_EQ(tarnvik::command::SettingsFrom(one).maxMemory, tarnvik::rules::kDefaultBudget);
+    EXPECT_EQ(tarnvik::command::SettingsFrom(one, "").maxMemory, tarnvik::rules::kDefaultBudget);
 
     Options toStandardOutput;
     ASSERT_EQ(Parse({"-", "-", "--format", "png"}, toStandardOutput), "");
@@ -132,20 +133,50 @@ TEST(Options, WorkerCommandLineCarriesTheSettingsBack)
 {
     tarnvik::Settings settings;
     settings.modulePath = "/opt/x=y/Tarnvik.so";
+    settings.format = "jpg[Q=90]";
+    settings.threads = 3;
+    settings.jobs = 5;
     settings.maxMemory = uint64_t(3) << 30;
     settings.trustInput = true;
+    settings.srgb = true;
+    settings.secondsPerMegapixel = 0.1;  // not a binary fraction: every bit must cross
     const std::vector<std::string> line = tarnvik::worker::CommandLine(settings);
     tarnvik::Settings read;
     ASSERT_TRUE(tarnvik::worker::ReadCommandLine(line, read));
     EXPECT_EQ(read.modulePath, settings.modulePath);
+    EXPECT_EQ(read.format, settings.format);
+    EXPECT_EQ(read.threads, settings.threads);
+    EXPECT_EQ(read.jobs, settings.jobs);
     EXPECT_EQ(read.maxMemory, settings.maxMemory);
     EXPECT_TRUE(read.trustInput);
+    EXPECT_TRUE(read.srgb);
+    EXPECT_EQ(read.secondsPerMegapixel, settings.secondsPerMegapixel);
+    // Every field is on the line: each setting changed alone changes it.
+    const std::vector<std::pair<const char*, std::function<void(tarnvik::Settings&)>>> changes = {
+        {"module", [](tarnvik::Settings& s) { s.modulePath = "other.so"; }},
+        {"format", [](tarnvik::Settings& s) { s.format = "png"; }},
+        {"threads", [](tarnvik::Settings& s) { s.threads = 4; }},
+        {"jobs", [](tarnvik::Settings& s) { s.jobs = 6; }},
+        {"max-memory", [](tarnvik::Settings& s) { s.maxMemory += 1; }},
+        {"trust-input", [](tarnvik::Settings& s) { s.trustInput = false; }},
+        {"srgb", [](tarnvik::Settings& s) { s.srgb = false; }},
+        {"time limit", [](tarnvik::Settings& s) { s.secondsPerMegapixel = 0.30000000000000004; }},
+    };
+    for (const auto& change : changes) {
+        tarnvik::Settings other = settings;
+        change.second(other);
+        EXPECT_NE(tarnvik::worker::CommandLine(other), line) << change.first << " does not reach the workers";
+    }
     // A user's command line is never taken for a worker's, nor a worker's with a field changed.
     tarnvik::Settings none;
     EXPECT_FALSE(tarnvik::worker::ReadCommandLine({"tarnvik", "in.png", "out.png"}, none));
-    std::vector<std::string> changed = line;
-    changed.back() = "trust-input=maybe";
-    EXPECT_FALSE(tarnvik::worker::ReadCommandLine(changed, none));
+    for (const std::string& bad : {"trust-input=maybe", "threads=-1", "jobs=", "seconds-per-megapixel=1x"}) {
+        std::vector<std::string> changed = line;
+        for (std::string& field : changed)
+            if (field.compare(0, bad.find('=') + 1, bad, 0, bad.find('=') + 1) == 0)
+                field = bad;
+        EXPECT_FALSE(tarnvik::worker::ReadCommandLine(changed, none)) << bad;
+    }
     EXPECT_FALSE(tarnvik::worker::ReadCommandLine(std::vector<std::string>(line.begin(), line.end() - 1), none));
 }
 

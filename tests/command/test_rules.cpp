@@ -9,12 +9,63 @@
 
 #include "platform.h"
 #include "rules/file_rules.h"
+#include "rules/loader_options.h"
 #include "rules/memory_budget.h"
+#include "rules/sniff.h"
 #include "rules/temporary.h"
 
 namespace {
 
 using namespace tarnvik;
+
+// Every name both commands split: the last bracket, only when the name ends in one.
+TEST(Rules, NamesSplitFromTheirOptionsAtTheLastBracket)
+{
+    const struct {
+        const char* name;
+        const char* file;
+        const char* options;
+        bool hasOptions;
+    } cases[] = {
+        {"in.tif[page=1]", "in.tif", "page=1", true},
+        {"dir[1]/in.tif[n=-1]", "dir[1]/in.tif", "n=-1", true},
+        {"out.jpg[]", "out.jpg", "", true},
+        {"a[b].png", "a[b].png", "", false},
+        {"in.tif]", "in.tif]", "", false},
+        {"", "", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const tarnvik::rules::NameWithOptions split = tarnvik::rules::SplitLoaderOptions(c.name);
+        EXPECT_EQ(split.file, c.file);
+        EXPECT_EQ(split.options, c.options);
+        EXPECT_EQ(split.hasOptions, c.hasOptions);
+    }
+}
+
+// What a file is from its first bytes, however few there are.
+TEST(Rules, SniffKnowsTheFormatsWalkedHereAndGzip)
+{
+    using tarnvik::rules::FileKind;
+    const struct {
+        const char* bytes;
+        size_t length;
+        FileKind kind;
+    } cases[] = {
+        {"\x89PNG\r\n\x1a\n", 8, FileKind::kPng},  {"\x89PNG\r\n\x1a", 7, FileKind::kOther},
+        {"\xff\xd8\xff\xe0", 4, FileKind::kJpeg},   {"GIF89a", 6, FileKind::kGif},
+        {"GIF87a", 6, FileKind::kGif},                {"GIF88a", 6, FileKind::kOther},
+        {"II*\0", 4, FileKind::kTiff},                {"MM\0*", 4, FileKind::kTiff},
+        {"II+\0", 4, FileKind::kTiff},                {"MM\0+", 4, FileKind::kTiff},
+        {"II*", 3, FileKind::kOther},                 {"\x1f\x8b\x08", 3, FileKind::kGzip},
+        {"\x1f", 1, FileKind::kOther},                {"<svg", 4, FileKind::kOther},
+        {"", 0, FileKind::kOther},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.bytes, c.length)));
+        EXPECT_EQ(tarnvik::rules::Sniff(reinterpret_cast<const unsigned char*>(c.bytes), c.length), c.kind);
+    }
+}
 
 TEST(Rules, SizesAsUsersWriteThem)
 {

@@ -10,6 +10,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import threading
 
 from PIL import Image
 
@@ -62,6 +63,8 @@ CASES = {
     "jpeg-claims-more-rows.jpg": (fails("Corrupt JPEG data"), fails("its data holds less than its 96 x 80"), 1),
     "jpeg-restart-interval-lost.jpg": (fails("Corrupt JPEG data"), fails("its data holds less than its 96 x 64"), 1),
     "trns-before-plte.png": (fails("its tRNS chunk at byte 33 comes before its PLTE chunk"),) * 2 + (1,),
+    # Untrusted by default on Linux, known from the command's own sniff before libvips guesses.
+    "gzip-member-cut-short.svgz": (fails("blocked as unsafe"), fails("not an image format"), 1),
 }
 # Files that claim more than the usual budget lets a decoder hold, run with a budget of their own
 # (MB) so that they reach their decoders.
@@ -107,11 +110,21 @@ def expected(path):
     return image.size, pixels
 
 
+HANG_SECONDS = 60
+
+
 def run(command, arguments):
+    """Exit status, stderr and peak memory in MB; a run still going after HANG_SECONDS is killed
+    and says so in its stderr."""
     process = subprocess.Popen(command + arguments, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    watchdog = threading.Timer(HANG_SECONDS, process.kill)
+    watchdog.start()
     errors = process.stderr.read().decode("utf-8", "replace").replace("\r", "")
     _, status, usage = os.wait4(process.pid, 0)
+    watchdog.cancel()
     process.stderr.close()
+    if os.WIFSIGNALED(status) and os.WTERMSIG(status) == 9:
+        errors += f"(hung: killed after {HANG_SECONDS} s)\n"
     return os.waitstatus_to_exitcode(status), errors, usage.ru_maxrss // 1024
 
 

@@ -1,5 +1,6 @@
-"""recolour() on numpy arrays against the exact model: every colour in every order, alpha,
-views of any strides, in place and into `out`, threads, and module_info()."""
+"""recolour() on numpy arrays against the exact model: every channel order, alpha, views of any
+strides, in place and into `out`, threads, and module_info(). Every colour through the module is
+the module's own suites' work; here each order and layout goes through this package."""
 
 import os
 import subprocess
@@ -24,8 +25,9 @@ def all_colours(order):
 
 
 @pytest.mark.parametrize("order", ["RGB", "BGR", "RGBA", "BGRA"])
-def test_every_colour_in_every_order(reference, order):
-    image = all_colours(order)
+def test_every_order_and_every_value_of_each_channel(reference, order):
+    # Every 16th row of all colours: a view 16 rows apart, every value of each channel in each place.
+    image = all_colours(order)[::16]
     result = tarnvik.recolour(image, order)
     assert result.shape == image.shape and result.dtype == np.uint8
     np.testing.assert_array_equal(result, expected(reference, image, order))

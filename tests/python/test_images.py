@@ -112,6 +112,54 @@ def test_a_palette_image_loses_only_its_transparency_entry():
     assert result.mode == "RGBA" and "transparency" not in result.info and result.info["dpi"] == (72, 72)
 
 
+def cmyk_jpeg(path):
+    Image.fromarray(noise(30, 41, 3)).convert("CMYK").save(path, "JPEG", quality=95)
+
+
+def sixteen_bit_grey_png(path):
+    with open(path, "wb") as file:
+        file.write(saved_png(IMAGES["I;16"]()))
+
+
+def palette_png(path):
+    with open(path, "wb") as file:
+        file.write(saved_png(palette(True)))
+
+
+def grey_alpha_png(path):
+    Image.fromarray(noise(30, 41, 2), "LA").save(path)
+
+
+# Files of the kinds the hosts once took differently, and how each is made.
+CONVERTED_FILES = {"16-bit grey": ("in.png", sixteen_bit_grey_png), "palette": ("in.png", palette_png),
+                   "CMYK": ("in.jpg", cmyk_jpeg), "grey + alpha": ("in.png", grey_alpha_png)}
+
+
+@pytest.mark.parametrize("kind", CONVERTED_FILES)
+def test_the_libvips_operation_takes_each_file_as_the_command_does(kind, work_dir, command):
+    name, make = CONVERTED_FILES[kind]
+    source = os.path.join(work_dir, name)
+    make(source)
+    by_command, by_operation = os.path.join(work_dir, "command.png"), os.path.join(work_dir, "operation.v")
+    run = subprocess.run([command, source, by_command], capture_output=True, text=True)
+    assert run.returncode == 0, run.stderr
+    environment = dict(os.environ, VIPSHOME=os.environ["TARNVIK_VIPS_HOME"])
+    environment.pop("TARNVIK_MODULE", None)
+    operation = subprocess.run(["vips", "tarnvik_blue", source, by_operation], capture_output=True, text=True,
+                               env=environment)
+    assert operation.returncode == 0, operation.stderr
+    as_png = os.path.join(work_dir, "operation.png")
+    subprocess.run(["vips", "copy", by_operation, as_png], check=True, env=environment)
+    command_image, operation_image = Image.open(by_command), Image.open(as_png)
+    assert operation_image.mode == command_image.mode
+    np.testing.assert_array_equal(np.asarray(operation_image), np.asarray(command_image))
+    # The operation keeps its note on the image, in the command's words.
+    header = subprocess.run(["vipsheader", "-f", "tarnvik-note", by_operation], capture_output=True, text=True,
+                            env=environment)
+    noted = [header.stdout.strip()] if header.returncode == 0 else []
+    assert noted == [line.split(": ", 2)[2] for line in run.stderr.splitlines()]
+
+
 @pytest.mark.parametrize("mode", ["RGB", "RGBA", "L", "LA", "P", "1", "I;16"])
 @pytest.mark.parametrize("size", [(0, 4), (4, 0), (0, 0)])
 def test_images_with_no_pixels_give_empty_images(mode, size):

@@ -200,5 +200,32 @@ for rows in "" 5000; do
   check "a file past its time limit, strips of ${rows:-the default} rows (status $status in $took s: $(cat "$work/limited.err"))" $?
 done
 
+# The budget holds for the files in flight together, as on Linux: four JPEGs whose decoders each
+# hold 55 % of the budget, four files in flight. All are written, never two at once (a waiting
+# file's temporary stays empty), and Wine's process holds no more than the budget and 64 MB.
+vips xyz "$work/in/xyz.v" 4096 4096 && vips extract_band "$work/in/xyz.v" "$work/in/x.v" 0 &&
+  vips bandjoin "$work/in/x.v $work/in/x.v $work/in/x.v" "$work/in/x3.v" && vips cast "$work/in/x3.v" "$work/in/a.jpg" uchar &&
+  rm "$work/in"/*.v && for name in b c d; do cp "$work/in/a.jpg" "$work/in/$name.jpg"; done
+windows --max-memory 1M "$work/in/a.jpg" "$work/one.jpg" 2> "$work/estimate.err"
+estimate=$(sed -n 's/.*would hold about \([0-9]*\) MB.*/\1/p' "$work/estimate.err")
+budget=$((${estimate:-0} * 100 / 55))
+mkdir -p "$work/held-together"
+"$runner" "$prefix" "$exe" --jobs 4 --threads 1 --max-memory "${budget}M" --out-dir "$work/held-together" \
+  "$work/in/a.jpg" "$work/in/b.jpg" "$work/in/c.jpg" "$work/in/d.jpg" 2> "$work/held-together.err" &
+pid=$!  # Wine itself: the runner execs it
+written=0 peak=0
+while kill -0 "$pid" 2>/dev/null; do
+  now=$(find "$work/held-together" -name '*.tmp-*' -size +0 | wc -l)
+  [ "$now" -gt "$written" ] && written=$now
+  rss=$(awk '/VmRSS/ {print $2}' "/proc/$pid/status" 2>/dev/null)
+  [ "${rss:-0}" -gt "$peak" ] && peak=$rss
+  sleep 0.02
+done
+status=0
+wait "$pid" || status=$?
+[ "${estimate:-0}" -gt 0 ] && [ "$status" -eq 0 ] && [ "$(ls "$work/held-together" | tr '\n' ' ')" = "a.jpg b.jpg c.jpg d.jpg " ] &&
+  [ "$written" -eq 1 ] && [ "$peak" -le $(((budget + 64) * 1024)) ]
+check "four files of 55 % of a ${budget} MB budget: status $status, at most $written written at once, Wine held $((peak / 1024)) MB ($(cat "$work/held-together.err"))" $?
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
