@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "filter_intake.h"
 #include "filter_module.h"
 #include "row_limits.h"
 #include "row_packing.h"
@@ -38,6 +39,17 @@ std::string WrongColourspace(const Image* image)
     const char* name = CommandOptionToMnemonic(MagickColorspaceOptions, ssize_t(image->colorspace));
     return std::string("tarnvik takes sRGB or grey images, not ") + (name != nullptr ? name : "this colour space") +
            " (add -colorspace sRGB before -process tarnvik)";
+}
+
+// An sRGB or grey image as the intake table describes it: ImageMagick keeps a file's depth.
+kit::Pixels Described(const Image* image)
+{
+    kit::Pixels pixels;
+    pixels.depth = image->depth > 8 ? kit::SampleDepth::k16 : kit::SampleDepth::k8;
+    pixels.space = image->colorspace == GRAYColorspace ? kit::ColourSpace::kGrey : kit::ColourSpace::kRgb;
+    pixels.colourBands = pixels.space == kit::ColourSpace::kGrey ? 1 : 3;
+    pixels.alpha = image->matte != MagickFalse;
+    return pixels;
 }
 
 // The filter's byte of a Q16 sample: its high byte, exact for samples read from 8-bit files.
@@ -112,8 +124,9 @@ bool RecolourPixels(Image* image, kit::StripRecolourer& filter, std::vector<uint
     return done;
 }
 
-// Checks the whole list first, so that a list fails before any of its images has changed.
-bool RecolourList(Image* images, ExceptionInfo* exception, Failure& failure)
+// Checks the whole list first, so that a list fails before any of its images has changed. The
+// intake table's notes (16-bit samples reach the filter as their high bytes) go to `notes`.
+bool RecolourList(Image* images, ExceptionInfo* exception, Failure& failure, std::vector<Failure>& notes)
 {
     for (const Image* image = images; image != nullptr; image = GetNextImageInList(image)) {
         failure.file = image->filename;
@@ -121,6 +134,13 @@ bool RecolourList(Image* images, ExceptionInfo* exception, Failure& failure)
             failure.reason = WrongColourspace(image);
             return false;
         }
+        const kit::Intake intake = kit::Take(Described(image));
+        if (!intake.refusal.empty()) {
+            failure.reason = "tarnvik: " + intake.refusal;
+            return false;
+        }
+        if (!intake.note.empty())
+            notes.push_back({intake.note, image->filename});
         if (image->columns > kit::kMaxWidth || image->rows > kit::kMaxHeight) {
             failure.reason = "tarnvik takes images of at most " + std::to_string(kit::kMaxWidth) + " by " +
                              std::to_string(kit::kMaxHeight) + " pixels";
@@ -178,14 +198,21 @@ extern "C" __attribute__((visibility("default"))) size_t tarnvikImage(Image** im
         return MagickImageFilterSignature;
     bool failed = false;
     Failure failure;
+    std::vector<Failure> notes;
     try {
-        failed = !RecolourList(GetFirstImageInList(*images), exception, failure);
+        failed = !RecolourList(GetFirstImageInList(*images), exception, failure, notes);
     } catch (...) {
         // Only memory can run out here; no C++ exception may reach ImageMagick's C.
         failed = true;
         failure.reason = "tarnvik: not enough memory";
     }
-    if (failed)
+    if (failed) {
         Fail(failure, exception);
+    } else {
+        // Warnings, which convert and mogrify print once they are done, as the command prints notes.
+        for (const Failure& note : notes)
+            ThrowMagickException(exception, GetMagickModule(), FilterWarning, note.reason.c_str(), "`%s'",
+                                 note.file.c_str());
+    }
     return MagickImageFilterSignature;
 }

@@ -126,6 +126,8 @@ TEST_F(ImageMagickFilter, ConvertGivesTheCommandsPixels)
         const std::string name = in;
         const CommandRun run = Convert("'" + name + "' -process tarnvik 'magick-" + name + ".png'");
         ASSERT_EQ(run.status, 0) << run.output;
+        // The intake table has notes for 16-bit files only, among these.
+        EXPECT_EQ(run.output.find("@ warning/") == std::string::npos, name != "deep.png") << run.output;
         Command(Path(name), Path("command-" + name + ".png"));
         ExpectSamePixels(Decode(Path("command-" + name + ".png")), Decode(Path("magick-" + name + ".png"), true), name);
     }
@@ -138,6 +140,9 @@ TEST_F(ImageMagickFilter, SixteenBitSamplesTheFilterKeepsStayBitForBit)
     Save(SixteenBitImage(131, 71), Path("deep.png"));
     const CommandRun run = Convert("deep.png -process tarnvik out.png");
     ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("convert-im6.q16: 16-bit RGB image converted to 8-bit sRGB for the filter `deep.png'"),
+              std::string::npos)
+        << run.output;
     Command(Path("deep.png"), Path("command.png"));
     const Decoded command = Decode(Path("command.png"));
     int inBands = 0, outBands = 0;
