@@ -36,6 +36,13 @@ std::string LibraryVersion();
 // names a format this build can write.
 bool CanWrite(const std::string& output);
 
+// False, with a usage line naming the option and the saver or loader, when `output`
+// ("out.jpg[Qx=90]") or `input` ("in.tif[foo=1]") carries an option that its saver or loader
+// does not take, or a value it cannot. Nothing is decoded: a loader is known from the input's
+// first bytes.
+bool SaverTakesOptions(const std::string& output, std::string& error);
+bool LoaderTakesOptions(const std::string& input, std::string& error);
+
 // True when a loader here reads `path` (judged by its content). Any thread may call it.
 bool CanRead(const std::string& path);
 

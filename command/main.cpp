@@ -139,6 +139,14 @@ int CheckFormats(const Options& options)
         return UsageError("cannot write '" + options.output + "': " + pipeline::kWritesText);
     if (!options.format.empty() && !pipeline::CanWrite("x." + options.format))
         return UsageError("--format " + options.format + ": " + pipeline::kWritesText);
+    std::string error;
+    if (!options.output.empty() && options.output != kStandardStream && !pipeline::SaverTakesOptions(options.output, error))
+        return UsageError(error);
+    if (!options.format.empty() && !pipeline::SaverTakesOptions("x." + options.format, error))
+        return UsageError("--format " + options.format + error.substr(error.find("': ") + 1));
+    for (const std::string& input : options.inputs)
+        if (input != kStandardStream && !pipeline::LoaderTakesOptions(input, error))
+            return UsageError(error);
     return 0;
 }
 

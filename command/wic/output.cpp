@@ -66,15 +66,17 @@ bool ParseOptions(const std::string& options, const Writable& format, OutputName
 
 } // namespace
 
+std::string WithoutOptions(const std::string& name)
+{
+    const size_t open = name.rfind('[');
+    return !name.empty() && name.back() == ']' && open != std::string::npos ? name.substr(0, open) : name;
+}
+
 bool ParseOutputName(const std::string& output, OutputName& name, std::string& error)
 {
-    std::string options;
-    name.file = output;
-    const size_t open = output.rfind('[');
-    if (!output.empty() && output.back() == ']' && open != std::string::npos) {
-        name.file = output.substr(0, open);
-        options = output.substr(open + 1, output.size() - open - 2);
-    }
+    name.file = WithoutOptions(output);
+    const std::string options =
+        name.file.size() < output.size() ? output.substr(name.file.size() + 1, output.size() - name.file.size() - 2) : "";
     const std::string extension = LowerExtension(name.file);
     for (const Writable& format : kWritable) {
         if (extension == format.extension) {

@@ -22,6 +22,9 @@ struct OutputName {
     float quality = 0;  // JPEG only; 0 keeps the encoder's default
 };
 
+// "out.jpg[Q=90]" without its options: "out.jpg".
+std::string WithoutOptions(const std::string& name);
+
 // False, with the reason, when the name is no format this build writes or has an option the
 // format does not take.
 bool ParseOutputName(const std::string& output, OutputName& name, std::string& error);

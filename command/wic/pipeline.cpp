@@ -215,7 +215,7 @@ bool CanWrite(const std::string& output)
 {
     OutputName name;
     std::string error;
-    return ParseOutputName(output, name, error);
+    return ParseOutputName(WithoutOptions(output), name, error);  // options: SaverTakesOptions
 }
 
 bool RecolourWatchedFile(kit::FilterModule& module, const Settings& settings, const std::string& input,

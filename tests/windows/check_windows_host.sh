@@ -146,13 +146,20 @@ windows "$work/clash/x/p.png" "$work/clash/p.png" --out-dir "$work/clash" 2> "$w
   same_pixels "$work/native-grey.png" "$work/clash/p.png"
 check "an output never replaces another input" $?
 
-# Wrong usage exits 2: a format it cannot write, an option the saver does not take.
-for output in out.xyz 'out.jpg[Q=0]' 'out.png[compression=9]'; do
+# Wrong usage exits 2, before any file is read: a format it cannot write, an option the saver
+# does not take (named, with the saver), an option on an input (the loaders take none).
+while IFS='|' read -r input output mention; do
   status=0
-  windows "$work/in/rgb.png" "$work/$output" 2>/dev/null || status=$?
-  [ "$status" -eq 2 ]
-  check "usage error for $output" $?
-done
+  windows "$work/in/$input" "$work/$output" 2> "$work/usage.err" || status=$?
+  [ "$status" -eq 2 ] && grep -qF -- "$mention" "$work/usage.err" && [ ! -e "$work/out.png" ] && [ ! -e "$work/out.jpg" ]
+  check "usage error for $input $output" $?
+done <<'EOF'
+rgb.png|out.xyz|cannot write
+rgb.png|out.jpg[Q=0]|out.jpg[Q=0]': the JPEG saver takes only Q=1..100, not 'Q=0'
+rgb.png|out.jpg[Qx=90]|out.jpg[Qx=90]': the JPEG saver takes only Q=1..100, not 'Qx=90'
+rgb.png|out.png[compression=9]|the PNG saver takes no options, not 'compression=9'
+rgb.tif[foo=1]|out.png|rgb.tif[foo=1]': the loaders of this build take no options, not 'foo=1'
+EOF
 
 # Standard input and output are the Linux command's: here one line that says so, exit 1.
 status=0
