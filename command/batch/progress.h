@@ -8,6 +8,7 @@
 #include <string>
 
 #include "progress_line.h"
+#include "rules/counted.h"
 
 namespace tarnvik::command {
 
@@ -34,7 +35,7 @@ private:
         if (!now && time - drawn_ < std::chrono::milliseconds(100))
             return;
         drawn_ = time;
-        std::string text = std::to_string(done_) + " of " + std::to_string(total_) + " files done";
+        std::string text = std::to_string(done_) + " of " + rules::Counted(total_, "file", "files") + " done";
         size_t shown = 0;
         for (auto file = inFlight_.begin(); file != inFlight_.end() && shown < 3; ++file, ++shown)
             text += (shown == 0 ? "; " : ", ") + file->second;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "rules/counted.h"
+
 namespace tarnvik::pipeline {
 
 namespace {
@@ -180,8 +182,8 @@ bool WalkJpeg(FILE* file, bool checkScans, JpegFrame& size, std::string& damage)
         const uint64_t bitsPerBlock = !frame.huffman ? 0 : frame.progressive ? (spectralStart == 0 ? 1 : 0) : 2;
         if (blocks * bitsPerBlock > data * 8) {
             damage = "its data holds less than its " + std::to_string(size.width) + " x " +
-                     std::to_string(size.height) + " pixel header claims (" + std::to_string(data) +
-                     " bytes for " + std::to_string(blocks) + " blocks)";
+                     std::to_string(size.height) + " pixel header claims (" + rules::Counted(data, "byte", "bytes") +
+                     " for " + rules::Counted(blocks, "block", "blocks") + ")";
             return true;
         }
     }

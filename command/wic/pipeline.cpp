@@ -18,6 +18,7 @@
 #include "jpeg_quality.h"
 #include "output.h"
 #include "platform.h"
+#include "rules/counted.h"
 #include "rules/file_rules.h"
 #include "rules/memory_budget.h"
 #include "rules/notes.h"
@@ -78,7 +79,7 @@ bool WriteStrips(kit::FilterModule* module, unsigned threads, IWICBitmapSource* 
     try {
         strip.resize(stride * rows);
     } catch (const std::bad_alloc&) {
-        error = "not enough memory for a strip of " + std::to_string(rows) + " rows";
+        error = "not enough memory for a strip of " + rules::Counted(rows, "row", "rows");
         return false;
     }
     bool writing = false;  // the failure, if any, is the encoder's or the file's

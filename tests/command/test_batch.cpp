@@ -1,5 +1,6 @@
 // Batches end to end: many files in flight, failures that stay with their file, folders in and
 // out, and output names that would overwrite inputs or each other.
+#include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -200,6 +201,53 @@ TEST_F(TarnvikBatch, FoldersInAndOutSkippingWhatNoLoaderReads)
     EXPECT_EQ(named.status, 1);
     EXPECT_NE(LineNaming(named.output, "notes.txt"), "") << named.output;
     EXPECT_NE(named.output.find("1 of 2 files failed"), std::string::npos) << named.output;
+}
+
+// What a batch leaves out is said once, its count and noun in agreement: files in the folders no
+// loader reads, subfolders left to --recursive (not the output folder inside the input), and the
+// count of failed files.
+TEST_F(TarnvikBatch, LeftOutFilesAndSubfoldersAreCountedInAgreement)
+{
+    const struct {
+        int unreadable, subfolders;
+        std::string lines;  // after a run; --dry-run says "would be skipped"
+    } cases[] = {
+        {1, 1, "tarnvik: 1 file in the folders skipped: no loader here reads it\n"
+               "tarnvik: 1 subfolder skipped: --recursive takes it\n"},
+        {2, 3, "tarnvik: 2 files in the folders skipped: no loader here reads them\n"
+               "tarnvik: 3 subfolders skipped: --recursive takes them\n"},
+        {0, 0, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string in = "in" + std::to_string(c.unreadable) + std::to_string(c.subfolders);
+        for (int i = 0; i < c.subfolders; ++i)
+            ASSERT_EQ(system(("mkdir -p '" + Path(in + "/sub" + std::to_string(i)) + "'").c_str()), 0);
+        ASSERT_EQ(mkdir(Path(in).c_str(), 0755) == 0 || errno == EEXIST, true);
+        WriteRgb(in + "/a.png", 4, 3, 3, 1);
+        for (int i = 0; i < c.unreadable; ++i)
+            WriteFile(Path(in + "/notes" + std::to_string(i) + ".txt"), "text");
+        for (int i = 0; i < c.subfolders; ++i)
+            WriteRgb(in + "/sub" + std::to_string(i) + "/b.png", 4, 3, 3, 2);
+        // The output folder inside the input is never counted as left out.
+        const Result run = Run("'" + Path(in) + "' --out-dir '" + Path(in + "/blue") + "'");
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output, c.lines) << in;
+        std::string wouldBe = c.lines;
+        for (size_t at = wouldBe.find(" skipped"); at != std::string::npos; at = wouldBe.find(" skipped", at + 10))
+            wouldBe.replace(at, 8, " would be skipped");
+        const Result dry = Run("--dry-run '" + Path(in) + "' --out-dir '" + Path(in + "/blue") + "'");
+        const std::string planned = Path(in + "/a.png") + " -> " + Path(in + "/blue/a.png") + "\n";
+        // The plan on stdout and the lines on stderr, in either order.
+        EXPECT_EQ(dry.output.size(), planned.size() + wouldBe.size()) << dry.output;
+        EXPECT_NE(dry.output.find(planned), std::string::npos) << dry.output;
+        EXPECT_NE(dry.output.find(wouldBe), std::string::npos) << dry.output;
+        const Result walked = Run("--recursive '" + Path(in) + "' --out-dir '" + Path(in + "/deep") + "'");
+        EXPECT_EQ(walked.output.find("subfolder"), std::string::npos) << walked.output;
+        EXPECT_EQ(Run("-q '" + Path(in) + "' --out-dir '" + Path(in + "/quiet") + "'").output, "");
+    }
+    WriteFile(Path("broken.png"), "not an image");
+    const Result one = Run("'" + Path("broken.png") + "' --out-dir '" + Path("broken") + "'");
+    EXPECT_NE(one.output.find("tarnvik: 1 of 1 file failed\n"), std::string::npos) << one.output;
 }
 
 TEST_F(TarnvikBatch, TrustInputReachesTheWorkers)
