@@ -31,7 +31,7 @@ for file in bin/tarnvik "$libdir/tarnvik/Tarnvik.so" include/tarnvik/filter_inte
 done
 [ -z "$(find "$prefix" -path '*gimp*' -o -name 'tarnvik-blue*' -o -name 'tarnvik_blue.so' -o -name 'vips-*')" ] ||
   fail "a plain install put a plug-in in the prefix"
-installed_module="$prefix/bin/../$libdir/tarnvik/Tarnvik.so"
+installed_module="$prefix/$libdir/tarnvik/Tarnvik.so"  # --info and --version name it resolved
 
 # Every usual way of calling the command finds the installed module, never one in the folder it
 # is called from or the folder argv[0] names; each case has such a planted module in both.
@@ -91,7 +91,8 @@ warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/tarnvik.1" 2>&1
 
 # A C host from the installed header and pkg-config file alone.
 module=$(PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig" pkg-config --variable=module tarnvik)
-[ "$(realpath "$module")" = "$(realpath "$installed_module")" ] || fail "pkg-config's module variable names $module"
+[ "$module" = "$installed_module" ] || fail "pkg-config's module variable names $module, not $installed_module"
+grep -qxF "module: $installed_module" <<<"$("$prefix/bin/tarnvik" --version)" || fail "--version names another module"
 # shellcheck disable=SC2046
 (cd "$work" && cc -std=c99 -Wall -Wextra -Werror -o c_host "$source_dir/tests/install/c_host.c" -I"$source_dir/tests" \
   $(PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig" pkg-config --cflags tarnvik) -DTARNVIK_MODULE_FILE="\"$module\"" \
