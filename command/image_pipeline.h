@@ -46,6 +46,10 @@ bool LoaderTakesOptions(const std::string& input, std::string& error);
 // True when a loader here reads `path` (judged by its content). Any thread may call it.
 bool CanRead(const std::string& path);
 
+// For --dry-run: what RecolourFile writes `input` at when `output` (or, for "-", `format`) is a
+// lossy format: "JPEG quality 83, the input's"; empty for other outputs.
+std::string QualityText(const std::string& input, const std::string& output, const std::string& format);
+
 // Called now and then with how much of the current image is written, 0 to 100.
 typedef std::function<void(int percent)> ProgressFunction;
 // Called with each note about a file: what converting it for the filter or for its output format

@@ -102,7 +102,9 @@ int RunOne(kit::FilterModule& module, const Options& options, const Settings& se
     const std::string& input = options.inputs[0];
     const bool kept = options.noClobber && options.output != kStandardStream && platform::Exists(options.output);
     if (options.dryRun) {
-        Print(stdout, "%s -> %s%s\n", input.c_str(), options.output.c_str(), kept ? " (exists: skipped)" : "");
+        const std::string quality = kept ? "" : pipeline::QualityText(input, options.output, options.format);
+        Print(stdout, "%s -> %s%s\n", input.c_str(), options.output.c_str(),
+              kept ? " (exists: skipped)" : quality.empty() ? "" : (" (" + quality + ")").c_str());
         return 0;
     }
     if (kept) {

@@ -41,8 +41,11 @@ int ShowPlan(const Options& options, const BatchPlan& plan)
     ProgressLine line(platform::LineRedraw::kNone);
     for (const Refusal& refused : plan.refused)
         line.FileMessage(refused.input, refused.reason);
-    for (const PlannedFile& file : plan.files)
-        Print(stdout, "%s -> %s\n", file.input.c_str(), file.output.c_str());
+    for (const PlannedFile& file : plan.files) {
+        const std::string quality = pipeline::QualityText(file.input, file.output, "");
+        Print(stdout, "%s -> %s%s\n", file.input.c_str(), file.output.c_str(),
+              quality.empty() ? "" : (" (" + quality + ")").c_str());
+    }
     for (const PlannedFile& file : plan.kept)
         Print(stdout, "%s -> %s (exists: skipped)\n", file.input.c_str(), file.output.c_str());
     SayLeftOut(options, plan, "would be skipped");

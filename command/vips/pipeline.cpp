@@ -10,6 +10,7 @@
 #include "filter_step.h"
 #include "formats.h"
 #include "icc_profile.h"
+#include "kept_quality.h"
 #include "image_pipeline.h"
 #include "load.h"
 #include "output_fit.h"
@@ -49,6 +50,13 @@ bool ChooseSaver(const std::string& output, const std::string& format, VipsImage
                          " to standard output (--format names another)"
                    : "libvips has no saver for " + output;
     return false;
+}
+
+// Adds to `saverName` the options that keep the input's quality (kept_quality.h); always true.
+bool KeepQuality(const std::string& input, const SaverTraits& saver, std::string& saverName)
+{
+    saverName = WithSaverOption(saverName, QualityFor(input, saver, saverName).option);
+    return true;
 }
 
 } // namespace
@@ -99,6 +107,14 @@ bool CanWrite(const std::string& output)
     return found;
 }
 
+std::string QualityText(const std::string& input, const std::string& output, const std::string& format)
+{
+    const bool stream = output == "-";
+    const std::string name = stream ? (format.empty() ? "" : "." + format) : output;
+    SaverTraits saver;
+    return !name.empty() && FindSaver(name, stream, saver) ? QualityFor(input, saver, name).text : "";
+}
+
 bool RecolourFile(kit::FilterModule& module, const Settings& settings, const std::string& input,
                   const std::string& output, unsigned threads, const NoteFunction& note,
                   const ProgressFunction& progress, std::string& reason)
@@ -120,6 +136,7 @@ bool RecolourFile(kit::FilterModule& module, const Settings& settings, const std
     const bool prepared = Load(input, allPages, settings.maxMemory, loaded, unevenPages, reason) &&
                           Recolour(module, loaded.get(), recoloured, conversion, reason) &&
                           ChooseSaver(output, settings.format, loaded.get(), saver, saverName, reason) &&
+                          KeepQuality(input, saver, saverName) &&
                           FitUnevenPages(unevenPages, saver, notes, reason) &&
                           FitToSaver(recoloured.get(), saver, fitted, notes, reason);
     if (!conversion.empty())

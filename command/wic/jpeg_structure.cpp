@@ -82,7 +82,7 @@ bool ReadFrame(Bytes& bytes, int marker, int length, bool withComponents, Frame&
     frame.progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
     frame.huffman = marker < 0xC8;
     if (!withComponents)
-        return true;
+        return bytes.Skip(length - 8);
     for (int i = 0; i < count; ++i) {
         const int id = bytes.Next(), sampling = bytes.Next();
         if (id == EOF || sampling == EOF || !bytes.Skip(1))
@@ -93,6 +93,26 @@ bool ReadFrame(Bytes& bytes, int marker, int length, bool withComponents, Frame&
         frame.vMax = std::max(frame.vMax, component.v);
     }
     return bytes.Skip(length - 8 - 3 * count);
+}
+
+// A DQT segment's tables into `frame` after its length; false when it is cut short or malformed.
+bool ReadQuantTables(Bytes& bytes, int length, JpegFrame& frame)
+{
+    for (int left = length - 2; left > 0;) {
+        const int header = bytes.Next();
+        const int precision = header >> 4, number = header & 15;
+        if (header == EOF || precision > 1 || number > 3 || left < 1 + 64 * (precision + 1))
+            return false;
+        for (int i = 0; i < 64; ++i) {
+            const int value = precision == 0 ? bytes.Next() : bytes.Pair();
+            if (value == EOF)
+                return false;
+            frame.quantTables[number][i] = uint16_t(value);
+        }
+        frame.quantTablesFound |= 1u << number;
+        left -= 1 + 64 * (precision + 1);
+    }
+    return true;
 }
 
 // Blocks a scan of the component `id` codes: its own blocks alone, whole MCUs interleaved.
@@ -141,7 +161,8 @@ bool WalkJpeg(FILE* file, bool checkScans, JpegFrame& size, std::string& damage)
     if (bytes.Pair() != 0xFFD8)
         return false;
     Frame frame;
-    bool found = false;
+    JpegFrame tables;
+    bool found = false, scanFound = false;
     for (int marker = bytes.Marker(); marker != EOF && marker != 0xD9;) {
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {  // markers without a length
             marker = bytes.Marker();
@@ -150,13 +171,26 @@ bool WalkJpeg(FILE* file, bool checkScans, JpegFrame& size, std::string& damage)
         const int length = bytes.Pair();
         if (length == EOF || length < 2)
             break;
+        if (marker == 0xDB && !scanFound) {
+            if (!ReadQuantTables(bytes, length, tables))
+                break;
+            marker = bytes.Marker();
+            continue;
+        }
         if (IsFrameHeader(marker) && !found) {
             found = ReadFrame(bytes, marker, length, checkScans, frame);
             size = frame.size;
-            if (!found || !checkScans)
-                return found;
+            if (!found)
+                return false;
             marker = bytes.Marker();
             continue;
+        }
+        if (marker == 0xDA) {  // tables may follow the frame header, never the first scan
+            scanFound = true;
+            std::copy(&tables.quantTables[0][0], &tables.quantTables[0][0] + 4 * 64, &size.quantTables[0][0]);
+            size.quantTablesFound = tables.quantTablesFound;
+            if (!checkScans)
+                return found;
         }
         if (marker != 0xDA || !found) {
             if (!bytes.Skip(length - 2))

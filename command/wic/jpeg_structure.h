@@ -15,10 +15,14 @@ namespace tarnvik::pipeline {
 struct JpegFrame {
     uint64_t width = 0, height = 0;
     int components = 0;
+    // The quantisation tables defined before the first scan, by their number (0 to 3), in the
+    // file's order of entries; bit n of quantTablesFound is set for table n.
+    uint16_t quantTables[4][64] = {};
+    unsigned quantTablesFound = 0;
 };
 
-// True, with the frame header's fields, for a file that starts as a JPEG and has a frame header
-// before its first scan. With `checkScans`, goes on through the whole file and sets `damage` to
+// True, with the frame header's fields and the quantisation tables, for a file that starts as a
+// JPEG and has a frame header before its first scan. With `checkScans`, goes on through the whole file and sets `damage` to
 // the reason when a scan has fewer bytes of coded data than its blocks need.
 bool WalkJpeg(FILE* file, bool checkScans, JpegFrame& frame, std::string& damage);
 
