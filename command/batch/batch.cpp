@@ -127,7 +127,7 @@ int RunBatch(kit::FilterModule& module, const Options& options, const Settings& 
         Print(stderr, "tarnvik: %s to folders not followed\n", rules::Counted(plan.linkedFolders, "link", "links").c_str());
     const size_t count = plan.files.size() + plan.refused.size();
     if (failed > 0)
-        Print(stderr, "tarnvik: %zu of %s failed\n", failed, Files(count).c_str());
+        Print(stderr, "tarnvik: %s of %s failed\n", std::to_string(failed).c_str(), Files(count).c_str());
     const int status = failed > 0 ? kFailure : 0;
     if (!allEnded)  // what the run would tear down on its way out, a thread left behind may still use
         pipeline::EndLeavingThreads(status);

@@ -63,4 +63,12 @@ int EstimateJpegQuality(const uint16_t (&tables)[4][64], unsigned found)
     return 0;
 }
 
+int KeptJpegQuality(int estimated) { return estimated != 0 ? estimated : 92; }
+
+std::string KeptJpegQualityText(int estimated)
+{
+    return "JPEG quality " + std::to_string(KeptJpegQuality(estimated)) +
+           (estimated != 0 ? ", the input's" : ": the input's cannot be estimated");
+}
+
 } // namespace tarnvik::rules

@@ -17,8 +17,6 @@
 namespace tarnvik::pipeline {
 namespace {
 
-const int kUnknownJpegQuality = 92;
-
 struct FileCloser {
     void operator()(FILE* file) const { fclose(file); }
 };
@@ -128,11 +126,9 @@ OutputQuality QualityFor(const std::string& input, const SaverTraits& saver, con
     vips_error_clear();
     const std::string loaderName = loader != nullptr ? loader : "";
     if (jpeg && loaderName == "VipsForeignLoadJpegFile") {
-        // Tables far from libjpeg's are still a JPEG's: as ImageMagick does, 92 then.
         const int estimated = JpegQuality(file);
-        quality.option = "Q=" + std::to_string(estimated != 0 ? estimated : kUnknownJpegQuality);
-        quality.text = estimated != 0 ? "JPEG quality " + std::to_string(estimated) + ", the input's"
-                                      : "JPEG quality " + std::to_string(kUnknownJpegQuality) + ": the input's cannot be estimated";
+        quality.option = "Q=" + std::to_string(rules::KeptJpegQuality(estimated));
+        quality.text = rules::KeptJpegQualityText(estimated);
         return quality;
     }
     if (webp && loaderName == "VipsForeignLoadWebpFile" && LosslessWebp(file)) {

@@ -21,6 +21,8 @@ struct HeaderSize {
     bool gif = false;  // a GIF's screen and first frame, read for gifStructure only
     gif::Structure gifStructure;
     bool tiffTagsFit = true;  // false for a TIFF whose tags claim more than it holds: `damage` says so
+    bool jpeg = false;
+    int jpegQuality = 0;  // a JPEG's, estimated from its quantisation tables; 0 when it cannot be
 };
 
 // True, with the size, for a file that starts as a PNG or JPEG and whose header gives it; false

@@ -249,6 +249,8 @@ bool OpenInput(IWICImagingFactory* factory, const std::string& input, uint64_t b
         return false;
     }
     work = ChooseWork(factory, frame.Get(), format);
+    work.jpeg = early.jpeg;
+    work.jpegQuality = early.jpegQuality;
     if (signedSamples)
         work.note = rules::ConversionNote("signed 16-bit grey", true);
     DecoderHolds(factory, path, description, format, work);

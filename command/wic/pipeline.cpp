@@ -16,6 +16,7 @@
 #include "image_pipeline.h"
 #include "input.h"
 #include "jpeg_quality.h"
+#include "kept_quality.h"
 #include "output.h"
 #include "platform.h"
 #include "rules/counted.h"
@@ -257,9 +258,10 @@ bool RecolourWatchedFile(kit::FilterModule& module, const Settings& settings, co
                 return false;
             if (!work.note.empty())
                 note(work.note);
-            NoteIgnoredQuality(name, note);
+            const OutputName kept = WithInputQuality(name, work.jpeg, work.jpegQuality);
+            NoteIgnoredQuality(kept, note);
             if (!WriteStrips(&module, threads == 0 ? platform::ProcessorCount() : threads, pixels.Get(), work,
-                             description, rows, name, temporary, progress, note, watch, failure))
+                             description, rows, kept, temporary, progress, note, watch, failure))
                 return false;
             // The last step before the move into place: a file given up by now stays unwritten.
             if (watch != nullptr && !watch->Commit()) {
