@@ -50,8 +50,9 @@ bool CanRead(const std::string& path);
 // lossy format: "JPEG quality 83, the input's"; empty for other outputs.
 std::string QualityText(const std::string& input, const std::string& output, const std::string& format);
 
-// Called now and then with how much of the current image is written, 0 to 100.
-typedef std::function<void(int percent)> ProgressFunction;
+// Called now and then with how much of the current image is written: its percent, and its rows
+// written of its height (of all its pages, for an image of several).
+typedef std::function<void(int percent, uint64_t rows, uint64_t height)> ProgressFunction;
 // Called with each note about a file: what converting it for the filter or for its output format
 // meant. The front end adds the file's name.
 typedef std::function<void(const std::string& note)> NoteFunction;

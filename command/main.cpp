@@ -116,6 +116,7 @@ int RunOne(kit::FilterModule& module, const Options& options, const Settings& se
                            ": the file was cut short while it was being read\n");
     ProgressLine line(options.quiet ? platform::LineRedraw::kNone : platform::StderrLineRedraw());
     const std::string label = BaseName(input);
+    RedrawPace pace;
     std::string reason;
     const bool done = pipeline::RecolourFile(
         module, settings, input, options.output, settings.threads,
@@ -123,7 +124,11 @@ int RunOne(kit::FilterModule& module, const Options& options, const Settings& se
             if (!options.quiet)
                 line.FileMessage(input, note);
         },
-        [&](int percent) { line.Show(label + " " + std::to_string(percent) + "%"); }, reason);
+        [&](int percent, uint64_t rows, uint64_t height) {
+            if (pace.Due())
+                line.Show(FileProgressText(label, percent, rows, height));
+        },
+        reason);
     if (!done)
         line.FileMessage(input, reason);
     line.Clear();

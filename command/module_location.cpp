@@ -20,7 +20,7 @@ std::unique_ptr<kit::FilterModule> LoadCommandModule(const std::string& named, s
     if (!module)
         error += " (--module PATH or TARNVIK_MODULE names another)";
     else  // "/usr/bin/../lib/tarnvik/Tarnvik.so" as the file it is
-        path = platform::CanonicalPath(path);
+        path = platform::ResolvedPath(path);
     return module;
 }
 

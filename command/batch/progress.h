@@ -28,13 +28,11 @@ public:
     }
 
 private:
-    // At most ten times a second: thousands of small files would otherwise flood the terminal.
+    // Paced (RedrawPace): thousands of small files would otherwise flood the terminal.
     void Draw(bool now)
     {
-        const auto time = std::chrono::steady_clock::now();
-        if (!now && time - drawn_ < std::chrono::milliseconds(100))
+        if (!pace_.Due() && !now)
             return;
-        drawn_ = time;
         std::string text = std::to_string(done_) + " of " + rules::Counted(total_, "file", "files") + " done";
         size_t shown = 0;
         for (auto file = inFlight_.begin(); file != inFlight_.end() && shown < 3; ++file, ++shown)
@@ -45,7 +43,7 @@ private:
     ProgressLine& line_;
     size_t total_, done_ = 0;
     std::map<size_t, std::string> inFlight_;  // files that told how far they are
-    std::chrono::steady_clock::time_point drawn_;
+    RedrawPace pace_;
 };
 
 } // namespace tarnvik::command

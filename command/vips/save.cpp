@@ -21,7 +21,9 @@ namespace {
 void ReportProgress(VipsImage*, VipsProgress* progress, const ProgressFunction* report)
 {
     try {
-        (*report)(progress->percent);
+        const VipsImage* image = progress->im;
+        const uint64_t width = image != nullptr && image->Xsize > 0 ? uint64_t(image->Xsize) : 1;
+        (*report)(progress->percent, uint64_t(progress->npels) / width, image != nullptr ? uint64_t(image->Ysize) : 0);
     } catch (const std::exception&) {
     }
 }
@@ -30,9 +32,13 @@ void ReportProgress(VipsImage*, VipsProgress* progress, const ProgressFunction* 
 // succeeded; `error` says why not.
 bool Write(VipsImage* image, const ProgressFunction& progress, const std::function<int()>& write, std::string& error)
 {
+    // libvips signals progress on the image that asked for it first, which a pipeline's later
+    // images inherit (the loader's output asks for it): the handler goes where the signal does.
+    VipsImage* signalling = nullptr;
     if (progress) {
         vips_image_set_progress(image, TRUE);
-        g_signal_connect(image, "eval", G_CALLBACK(ReportProgress), const_cast<ProgressFunction*>(&progress));
+        signalling = image->progress_signal != nullptr ? image->progress_signal : image;
+        g_signal_connect(signalling, "eval", G_CALLBACK(ReportProgress), const_cast<ProgressFunction*>(&progress));
     }
     vips_error_clear();
     // libvips 8.14 can report success although a worker's strip failed (a race in its thread
@@ -40,7 +46,7 @@ bool Write(VipsImage* image, const ProgressFunction& progress, const std::functi
     // leaves its reason in the error buffer, so a save that leaves one there has failed.
     const bool saved = write() == 0 && vips_error_buffer()[0] == '\0';
     if (progress)
-        g_signal_handlers_disconnect_by_func(image, reinterpret_cast<gpointer>(ReportProgress),
+        g_signal_handlers_disconnect_by_func(signalling, reinterpret_cast<gpointer>(ReportProgress),
                                              const_cast<ProgressFunction*>(&progress));
     if (!saved)
         error = TakeVipsError();

@@ -116,7 +116,7 @@ bool WriteStrips(kit::FilterModule* module, unsigned threads, IWICBitmapSource* 
         if (FAILED(hr))
             writeFailed(hr);
         else if (progress)
-            progress(int(uint64_t(y + count) * 100 / frame.height));
+            progress(int(uint64_t(y + count) * 100 / frame.height), y + count, frame.height);
     }
     if (SUCCEEDED(hr)) {
         hr = encoder.Commit();

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <regex>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -422,6 +424,45 @@ TEST_F(TarnvikBatch, ProgressOnATerminalOnly)
     const Result offTerminal = Run(inputs + " --out-dir '" + Path("plain") + "'");
     EXPECT_EQ(offTerminal.status, 0);
     EXPECT_EQ(offTerminal.output, "");
+}
+
+// The progress line through a pseudo-terminal (script(1)): one file's percent and rows, a
+// batch's count with the files in flight and their percent, each redrawn in place and cleared
+// before any other line and at the end; nothing with -q or off a terminal.
+TEST_F(TarnvikBatch, ProgressLineOnAPseudoTerminal)
+{
+    const std::string big = WriteRgb("big.png", 1500, 2400, 3, 3), big2 = WriteRgb("big2.png", 1500, 2400, 3, 4);
+    // A JPEG cut short fails partway through its decoding (a PNG's chunk walk would refuse it first).
+    Save(RandomImage(1500, 2400, 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, 5), Path("whole.jpg"));
+    std::string truncated = ReadFile(Path("whole.jpg"));
+    truncated.resize(truncated.size() * 2 / 3);
+    WriteFile(Path("cut.jpg"), truncated);
+    const auto onTerminal = [&](const std::string& arguments) {
+        const std::string command = std::string(TARNVIK_COMMAND) + " " + arguments;
+        return RunLine("script -qec \"" + command + "\" /dev/null </dev/null").output;
+    };
+    const struct {
+        std::string arguments;
+        std::string drawn;  // a redraw that must appear
+    } cases[] = {
+        {"'" + big + "' '" + Path("one.jpg") + "'", "\r\033\\[Kbig\\.png [0-9]+% \\([0-9]+ of 2400 rows\\)"},
+        {"'" + big + "' '" + big2 + "' --out-dir '" + Path("two") + "' --format jpg",
+         "\r\033\\[K[01] of 2 files done; big2?\\.png [0-9]+%"},
+    };
+    for (const auto& c : cases) {
+        const std::string shown = onTerminal(c.arguments);
+        EXPECT_TRUE(std::regex_search(shown, std::regex(c.drawn))) << c.arguments << "\n" << shown;
+        // Cleared at the end; the run's own lines never share a line with it.
+        EXPECT_EQ(shown.substr(shown.size() >= 4 ? shown.size() - 4 : 0), "\r\033[K") << shown;
+        EXPECT_EQ(onTerminal("-q " + c.arguments), "") << c.arguments;
+        EXPECT_EQ(Run(c.arguments).output, "") << c.arguments;
+    }
+    // A failure partway: the line is cleared before the failure's line.
+    const std::string failed = onTerminal("'" + Path("cut.jpg") + "' '" + Path("cut.png") + "'");
+    const size_t line = failed.find("tarnvik: " + Path("cut.jpg") + ": ");
+    ASSERT_TRUE(line != std::string::npos && line >= 4) << failed;
+    EXPECT_NE(failed.find("% ("), std::string::npos) << "no progress before the failure: " << failed;
+    EXPECT_EQ(failed.substr(line - 4, 4), "\r\033[K") << failed;
 }
 
 } // namespace
