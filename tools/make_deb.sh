@@ -87,6 +87,29 @@ arm64_depends() {
   done | sort -u | paste -sd, | sed 's/,/, /g'
 }
 
+# The postinst and prerm dh_python3 writes for a package of Python modules.
+python_maintainer_scripts() {
+  local package=$1 control=$2
+  cat >"$control/postinst" <<SCRIPT
+#!/bin/sh
+set -e
+if [ "\$1" = configure ] && command -v py3compile >/dev/null 2>&1; then
+	py3compile -p $package
+fi
+SCRIPT
+  cat >"$control/prerm" <<SCRIPT
+#!/bin/sh
+set -e
+if command -v py3clean >/dev/null 2>&1; then
+	py3clean -p $package
+else
+	dpkg -L $package | sed -En -e '/^(.*)\/(.+)\.py\$/s,,rm "\1/__pycache__/\2".*,e'
+	find /usr/lib/python3/dist-packages/ -type d -name __pycache__ -empty -print0 | xargs --null --no-run-if-empty rmdir
+fi
+SCRIPT
+  chmod 755 "$control/postinst" "$control/prerm"
+}
+
 packages=()
 while read -r component package folder; do
   [ -n "$component" ] || continue
@@ -141,6 +164,11 @@ for package in "${packages[@]}"; do
     recommends="python3-pil, python3-distributed"
   fi
   (cd "$stage" && find usr -type f | LC_ALL=C sort | xargs md5sum) >"$stage/DEBIAN/md5sums"
+  # Python modules are byte-compiled when the package is configured and their byte-code removed
+  # before it is, as dh_python3 has it, so that a removal leaves no __pycache__ behind.
+  if [ -n "$(find "$stage" -name '*.py' -print -quit)" ]; then
+    python_maintainer_scripts "$package" "$stage/DEBIAN"
+  fi
   {
     printf 'Package: %s\n' "$package"
     [ "$package" = tarnvik ] || printf 'Source: tarnvik\n'

@@ -78,14 +78,22 @@ install_components() {
 }
 
 uninstall() {
-  local record kind path folders
+  local record kind path folders cache
   record=$(realpath -m "$1")
   if [ ! -f "$record" ]; then
     echo "Nothing to remove: $record, which the install writes, is not there."
     return 0
   fi
   while read -r kind path; do
-    [ "$kind" = file ] && rm -f "$path"
+    [ "$kind" = file ] || continue
+    rm -f "$path"
+    # Python writes byte-code for a module it imports into __pycache__ beside it: what the
+    # install's own modules caused goes with them, and the folder too once nothing else is in it.
+    if [[ $path == *.py ]]; then
+      cache="$(dirname "$path")/__pycache__"
+      rm -f "$cache/$(basename "$path" .py)".*.pyc
+      rmdir "$cache" 2>/dev/null || true
+    fi
   done <"$record"
   # Deepest first, so that a folder is empty by the time it comes.
   folders=$(grep '^folder ' "$record" | cut -c8- | LC_ALL=C sort -r || true)

@@ -100,7 +100,11 @@ grep -qxF "module: $installed_module" <<<"$("$prefix/bin/tarnvik" --version)" ||
 "$work/c_host"
 
 # `make uninstall` leaves the prefix as it was: its own folders and file kept, the ones the
-# install made gone. A second uninstall finds nothing to do.
+# install made gone, the byte-code Python wrote for the installed modules too. A second
+# uninstall finds nothing to do.
+(cd "$work/elsewhere" && env -u PYTHONDONTWRITEBYTECODE PYTHONPATH="$site" /usr/bin/python3 -c \
+  'import tarnvik, tarnvik.dask, tarnvik.dask.command') || fail "the installed Python package did not import"
+[ -n "$(find "$site/tarnvik/dask/__pycache__" -name 'command.*.pyc')" ] || fail "no byte-code was written to remove"
 "$tracked" uninstall "$prefix/share/tarnvik/installed-files.txt" >/dev/null
 [ "$(tree "$prefix")" = "$before" ] || fail "the uninstall left the prefix changed: $(diff <(echo "$before") <(tree "$prefix"))"
 "$tracked" uninstall "$prefix/share/tarnvik/installed-files.txt" | grep -q "Nothing to remove" ||
@@ -142,6 +146,18 @@ done
 grep -qE 'gimp|gegl|babl|vips' <<<"$(depends frei0r-plugin-tarnvik)" && fail "frei0r-plugin-tarnvik: $(depends frei0r-plugin-tarnvik)"
 for package in tarnvik libtarnvik-dev gimp-plugin-tarnvik frei0r-plugin-tarnvik python3-tarnvik; do
   dpkg-deb --ctrl-tarfile "$(deb $package)" | tar -t | grep -qx './md5sums' || fail "$package has no md5sums"
+done
+# The Python package compiles its modules when configured and removes their byte-code before it
+# is removed (py3compile and py3clean, as dh_python3 writes them); the others have no scripts.
+control="$work/control"
+dpkg-deb -e "$(deb python3-tarnvik)" "$control"
+grep -qx $'\tpy3compile -p python3-tarnvik' "$control/postinst" && [ -x "$control/postinst" ] ||
+  fail "python3-tarnvik's postinst: $(cat "$control/postinst" 2>&1)"
+grep -qx $'\tpy3clean -p python3-tarnvik' "$control/prerm" && [ -x "$control/prerm" ] ||
+  fail "python3-tarnvik's prerm: $(cat "$control/prerm" 2>&1)"
+sh -n "$control/postinst" && sh -n "$control/prerm" || fail "python3-tarnvik's scripts do not parse"
+for package in tarnvik libtarnvik-dev gimp-plugin-tarnvik frei0r-plugin-tarnvik; do
+  dpkg-deb --ctrl-tarfile "$(deb $package)" | tar -t | grep -qE '/(postinst|prerm)$' && fail "$package has maintainer scripts"
 done
 
 # The packages' files unpacked into one root: each plug-in, run by its host from there, finds
