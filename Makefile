@@ -149,7 +149,7 @@ endif
 uninstall:
 	tools/tracked_install.sh uninstall $(INSTALL_RECORD)
 
-# dist/: the Debian packages tarnvik (the command, the module, the libvips operation),
+# dist/ARCH/ (dist/amd64/, dist/arm64/): the Debian packages tarnvik (the command, the module, the libvips operation),
 # libtarnvik-dev, gimp-plugin-tarnvik, frei0r-plugin-tarnvik and python3-tarnvik, checked by
 # lintian. The maintainer is DEBFULLNAME <DEBEMAIL>, else git's user. ARCH=arm64 (or `make
 # deb-arm64`) packages the aarch64 build instead (it has no GIMP plug-in and no Python package).
@@ -163,8 +163,8 @@ deb:
 	$(DEPS) $(DEB_PARTS_$(ARCH))
 	cmake --preset $(DEB_PRESET_$(ARCH))
 	cmake --build --preset $(DEB_PRESET_$(ARCH)) -j $(JOBS)
-	tools/make_deb.sh build/$(DEB_PRESET_$(ARCH)) $(VERSION) dist
-	lintian --fail-on error,warning dist/*_$(VERSION)_$(ARCH).deb
+	tools/make_deb.sh build/$(DEB_PRESET_$(ARCH)) $(VERSION) dist/$(ARCH)
+	lintian --fail-on error,warning dist/$(ARCH)/*_$(VERSION)_$(ARCH).deb
 
 deb-arm64:
 	$(MAKE) deb ARCH=arm64
