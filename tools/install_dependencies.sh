@@ -29,6 +29,8 @@ arm64_packages=(libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross libgcc-12-dev
 bench_packages=(libopencv-dev python3-opencv)
 # The command's JPEG quality tests: ImageMagick's estimate of a file's quality, cjpeg's own tables.
 quality_reference_packages=(imagemagick-6.q16 libjpeg-turbo-progs)
+# The Windows release zip's check: packed and unpacked again.
+release_check_packages=(zip unzip)
 # What every part builds with: CMake's presets and make.
 build_packages=(cmake make)
 # The cross builds' compiler and linker (the Windows, WebAssembly and aarch64 parts).
@@ -44,13 +46,15 @@ wants_arm64=false
 for part in "$@"; do
   case $part in
     # The native preset configures every Linux host, so their packages come with it.
-    native) wanted+=("${native_packages[@]}" "${python_packages[@]}" "${host_packages[@]}" "${quality_reference_packages[@]}") ;;
+    native) wanted+=("${native_packages[@]}" "${python_packages[@]}" "${host_packages[@]}" "${quality_reference_packages[@]}"
+            "${release_check_packages[@]}") ;;
     windows) wanted+=("${cross_compiler_packages[@]}" "${windows_packages[@]}") ;;
     wasm) wanted+=("${cross_compiler_packages[@]}" "${wasm_packages[@]}") ;;
     arm64) wanted+=("${cross_compiler_packages[@]}" "${arm64_packages[@]}"); wants_arm64=true ;;
     bench) wanted+=("${bench_packages[@]}") ;;
     gimp) wanted+=("${gimp_packages[@]}") ;;
     all) wanted+=("${native_packages[@]}" "${python_packages[@]}" "${host_packages[@]}" "${quality_reference_packages[@]}"
+                  "${release_check_packages[@]}"
                   "${cross_compiler_packages[@]}"
                   "${windows_packages[@]}" "${wasm_packages[@]}" "${arm64_packages[@]}"); wants_arm64=true ;;
     *) echo "install_dependencies.sh: no part '$part' (native, windows, wasm, arm64, bench, gimp, all)" >&2; exit 2 ;;
