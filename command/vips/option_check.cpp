@@ -11,20 +11,22 @@
 namespace tarnvik::pipeline {
 namespace {
 
-// Sets `options` ("Q=90,strip") on a new `operation`, as libvips does for a name; false, with
+// Sets `options` ("Q=90,strip") on a new `operation` (none found: true, the name's own failure
+// is said elsewhere), as libvips does for a name; false, with the usage line for `name` and
 // libvips' reason ("jpegsave: no property named `Qx'"), when the operation has no such property
-// or cannot take the value.
-bool TakesOptions(const char* operation, const std::string& options, std::string& reason)
+// or cannot take the value. `kind` is "saver" or "loader".
+bool TakesOptions(const char* operation, const std::string& options, const std::string& name, const char* kind,
+                  std::string& error)
 {
-    VipsOperation* made = vips_operation_new(operation);
+    VipsOperation* made = operation != nullptr ? vips_operation_new(operation) : nullptr;
     if (made == nullptr) {
-        reason = TakeVipsError();
-        return false;
+        vips_error_clear();
+        return true;
     }
     const bool taken = vips_object_set_from_string(VIPS_OBJECT(made), options.c_str()) == 0;
     g_object_unref(made);
     if (!taken)
-        reason = TakeVipsError();
+        error = "'" + name + "': " + kind + " " + TakeVipsError();
     return taken;
 }
 
@@ -42,18 +44,8 @@ std::string OptionsOf(const std::string& name)
 bool SaverTakesOptions(const std::string& output, std::string& error)
 {
     const std::string options = OptionsOf(output);
-    if (options.empty())
-        return true;
-    const char* saver = vips_foreign_find_save(output.c_str());
-    std::string reason;
-    if (saver == nullptr) {  // no saver at all is CanWrite's to say
-        vips_error_clear();
-        return true;
-    }
-    if (TakesOptions(saver, options, reason))
-        return true;
-    error = "'" + output + "': saver " + reason;
-    return false;
+    // No saver at all for the name is CanWrite's to say.
+    return options.empty() || TakesOptions(vips_foreign_find_save(output.c_str()), options, output, "saver", error);
 }
 
 bool LoaderTakesOptions(const std::string& input, std::string& error)
@@ -64,16 +56,7 @@ bool LoaderTakesOptions(const std::string& input, std::string& error)
         return true;
     // libvips picks the loader by the file's first bytes; a file that cannot be opened is the
     // file's own failure, said when it is read.
-    const char* loader = vips_foreign_find_load(input.c_str());
-    std::string reason;
-    if (loader == nullptr) {
-        vips_error_clear();
-        return true;
-    }
-    if (TakesOptions(loader, options, reason))
-        return true;
-    error = "'" + input + "': loader " + reason;
-    return false;
+    return TakesOptions(vips_foreign_find_load(input.c_str()), options, input, "loader", error);
 }
 
 } // namespace tarnvik::pipeline
