@@ -46,6 +46,10 @@ bool LoaderTakesOptions(const std::string& input, std::string& error);
 // True when a loader here reads `path` (judged by its content). Any thread may call it.
 bool CanRead(const std::string& path);
 
+// What --srgb will do to `input`, from its header alone ("converted from Adobe RGB (1998) to
+// sRGB"); empty when its values stay as they are, or when it cannot be read (the run says why).
+std::string SrgbPreview(const std::string& input);
+
 // For --dry-run: what RecolourFile writes `input` at when `output` (or, for "-", `format`) is a
 // lossy format: "JPEG quality 83, the input's"; empty for other outputs.
 std::string QualityText(const std::string& input, const std::string& output, const std::string& format);

@@ -10,6 +10,7 @@
 #include "batch/plan.h"
 #include "demo_chart.h"
 #include "filter_module.h"
+#include "dry_run.h"
 #include "image_pipeline.h"
 #include "module_location.h"
 #include "options.h"
@@ -102,9 +103,8 @@ int RunOne(kit::FilterModule& module, const Options& options, const Settings& se
     const std::string& input = options.inputs[0];
     const bool kept = options.noClobber && options.output != kStandardStream && platform::Exists(options.output);
     if (options.dryRun) {
-        const std::string quality = kept ? "" : pipeline::QualityText(input, options.output, options.format);
         Print(stdout, "%s -> %s%s\n", input.c_str(), options.output.c_str(),
-              kept ? " (exists: skipped)" : quality.empty() ? "" : (" (" + quality + ")").c_str());
+              kept ? " (exists: skipped)" : DryRunRemarks(settings, input, options.output).c_str());
         return 0;
     }
     if (kept) {

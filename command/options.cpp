@@ -66,6 +66,8 @@ const char kUsageText[] =
     "                  each ending in a NUL, and write nothing\n"
     "  --results       with --out-dir, print the same for each INPUT once it is done: its output\n"
     "                  when written, else why not\n"
+    "  --srgb          convert each image from its colour profile to sRGB first, and write it\n"
+    "                  tagged sRGB: the hue a colour-managed viewer shows is then 210 degrees\n"
     "  --trust-input   %s\n"
     "  --list-formats  the formats this build reads and writes\n"
     "  --demo [DIR]    draw a test chart, recolour it, write both as PNG (default out/demo)\n"
@@ -100,7 +102,7 @@ std::string Problem(int argc, char** argv, Options& options)
 {
     enum {
         kOutDir = 256, kFormat, kDemo, kInfo, kModule, kThreads, kVersion, kTrustInput, kListFormats, kJobs,
-        kRecursive, kMaxMemory, kDryRun, kPlan, kResults, kTimeLimit
+        kRecursive, kMaxMemory, kDryRun, kPlan, kResults, kTimeLimit, kSrgb
     };
     static const option longOptions[] = {
         {"out-dir", required_argument, nullptr, kOutDir}, {"format", required_argument, nullptr, kFormat},
@@ -113,7 +115,7 @@ std::string Problem(int argc, char** argv, Options& options)
         {"help", no_argument, nullptr, 'h'},              {"version", no_argument, nullptr, kVersion},
         {"trust-input", no_argument, nullptr, kTrustInput}, {"list-formats", no_argument, nullptr, kListFormats},
         {"plan", no_argument, nullptr, kPlan},            {"results", no_argument, nullptr, kResults},
-        {"time-limit", required_argument, nullptr, kTimeLimit},
+        {"time-limit", required_argument, nullptr, kTimeLimit}, {"srgb", no_argument, nullptr, kSrgb},
         {nullptr, 0, nullptr, 0}};
     opterr = 0;  // its messages are not in this program's style
     optind = 0;  // from the start, however often it is called
@@ -130,6 +132,7 @@ std::string Problem(int argc, char** argv, Options& options)
         case kOutDir: options.outDir = WithoutTrailingSlashes(optarg); break;
         case kFormat: options.format = optarg[0] == '.' ? optarg + 1 : optarg; break;
         case kTrustInput: options.trustInput = true; break;
+        case kSrgb: options.srgb = true; break;
         case kListFormats: options.listFormats = true; break;
         case kModule: options.module = optarg; break;
         case kThreads:
@@ -222,6 +225,7 @@ Settings SettingsFrom(const Options& options)
     if (options.maxMemory != 0)
         settings.maxMemory = options.maxMemory;
     settings.trustInput = options.trustInput;
+    settings.srgb = options.srgb;
     if (options.secondsPerMegapixel >= 0)
         settings.secondsPerMegapixel = options.secondsPerMegapixel;
     return settings;

@@ -26,7 +26,7 @@ struct Options {
     std::string output;  // the single-file mode's OUTPUT
     std::string outDir, format, module, demoDir;
     bool demo = false, info = false, help = false, version = false, trustInput = false, listFormats = false;
-    bool recursive = false, plan = false, results = false;
+    bool recursive = false, plan = false, results = false, srgb = false;
     bool noClobber = false, quiet = false, dryRun = false;
     unsigned threads = 0, jobs = 0;  // 0: chosen from the cores and the files
     uint64_t maxMemory = 0;          // 0: the default budget

@@ -19,6 +19,7 @@ struct Settings {
     unsigned jobs = 0;                       // --jobs; 0: one file per core
     uint64_t maxMemory = rules::kDefaultBudget;  // --max-memory, what the codecs may hold at once
     bool trustInput = false;                 // --trust-input
+    bool srgb = false;                       // --srgb: from the embedded profile to sRGB first
     double secondsPerMegapixel = rules::kDefaultSecondsPerMegapixel;  // --time-limit (rules/time_limit.h); 0: none
 };
 

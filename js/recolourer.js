@@ -9,6 +9,14 @@ const BAND_BYTES = 1 << 18;
 const MAX_WIDTH = 1 << 26;
 const PATH_NAMES = ['scalar', 'table', 'avx2', 'simd128', 'neon'];
 
+// The view's own extent, read through the typed array getters themselves: an own `length` or
+// `byteLength` property on the object (or a subclass's getter) cannot make it look larger.
+const typedArrayPrototype = Object.getPrototypeOf(Uint8Array.prototype);
+const getter = (name) => Object.getOwnPropertyDescriptor(typedArrayPrototype, name).get;
+const bufferOf = getter('buffer'), byteOffsetOf = getter('byteOffset'), byteLengthOf = getter('byteLength');
+const bytesOf = (pixels) =>
+  new Uint8Array(bufferOf.call(pixels), byteOffsetOf.call(pixels), byteLengthOf.call(pixels));
+
 function checkDimension(name, value, max) {
   if (typeof value !== 'number' || !Number.isInteger(value))
     throw new TypeError(`${name} must be an integer number of pixels, not ${String(value)}`);
@@ -26,24 +34,25 @@ function imageOf(pixels, options) {
   checkDimension('height', height, 2 ** 31 - 1);
   if (typeof channels !== 'number' || !Number.isInteger(channels))
     throw new TypeError(`channels must be 3 (RGB) or 4 (RGBA), not ${String(channels)}`);
+  if (channels === 1 || channels === 2)
+    throw new RangeError(`channels must be 3 (RGB) or 4 (RGBA), not ${channels}: grey${channels === 2 ? ' with alpha' : ''} ` +
+      "is not taken; make it RGB first (with sharp, .toColourspace('srgb') before .raw())");
   if (channels !== 3 && channels !== 4) throw new RangeError(`channels must be 3 (RGB) or 4 (RGBA), not ${channels}`);
   const needed = width * height * channels;
-  if (pixels.length !== needed)
-    throw new RangeError(
-      `pixels has ${pixels.length} bytes, but ${width} x ${height} pixels of ${channels} channels take ${needed}`);
+  const length = byteLengthOf.call(pixels);
+  if (length !== needed)
+    throw new RangeError(`pixels has ${length} bytes, but ${width} x ${height} pixels of ${channels} channels take ${needed}`);
   const onProgress = options.onProgress;
   if (onProgress !== undefined && typeof onProgress !== 'function')
     throw new TypeError('onProgress must be a function');
   return { width, height, channels, onProgress };
 }
 
-const asBytes = (pixels) =>
-  pixels instanceof Uint8Array ? pixels : new Uint8Array(pixels.buffer, pixels.byteOffset, pixels.length);
-
 function newBufferLike(pixels) {
+  const length = byteLengthOf.call(pixels);
   const NodeBuffer = globalThis.Buffer;
-  if (NodeBuffer && NodeBuffer.isBuffer(pixels)) return NodeBuffer.allocUnsafe(pixels.length);
-  return new pixels.constructor(pixels.length);
+  if (NodeBuffer && NodeBuffer.isBuffer(pixels)) return NodeBuffer.allocUnsafe(length);
+  return new pixels.constructor(length);
 }
 
 export class Recolourer {
@@ -75,6 +84,7 @@ export class Recolourer {
 
   // Frees the filter object and the module's buffers; the object is unusable afterwards.
   dispose() {
+    if (this.busy) throw new Error('dispose was called from onProgress, while recolour runs; call it afterwards');
     this.release();
     this.exports.tarnvik_delete(this.filter);
     this.filter = 0;
@@ -83,10 +93,10 @@ export class Recolourer {
   run(source, destination, { width, height, channels, onProgress }) {
     if (this.busy) throw new Error('recolour was called again from its own onProgress');
     if (this.filter === 0) throw new Error('this Recolourer has been disposed');
-    // Plain byte views: copies between arrays of one element type are plain memory copies
-    // (canvases hand out Uint8ClampedArray).
-    source = asBytes(source);
-    destination = asBytes(destination);
+    // Plain byte views of the real extent: copies between arrays of one element type are plain
+    // memory copies (canvases hand out Uint8ClampedArray).
+    source = bytesOf(source);
+    destination = bytesOf(destination);
     this.busy = true;
     try {
       const rowBytes = width * channels;

@@ -8,8 +8,12 @@ export interface ImageOptions {
   width: number;
   /** Rows, at least 1. */
   height: number;
-  /** 3 for RGB, 4 for RGBA (alpha is kept as it is). */
-  channels: 3 | 4;
+  /**
+   * 3 for RGB, 4 for RGBA (alpha is kept as it is). 1 and 2 (grey, as sharp's `info.channels`
+   * may be) are accepted here so that sharp's info passes as it is, and refused at run time with a
+   * RangeError that says to make the pixels RGB first.
+   */
+  channels: 1 | 2 | 3 | 4;
   /** Called after each band of rows with the fraction done, rising to 1. */
   onProgress?: (fraction: number) => void;
 }
@@ -19,7 +23,7 @@ export interface ImageOptions {
  * takes the hue 210° at the same saturation and value. `pixels` is not changed.
  * @throws {TypeError} when `pixels` is not 8-bit bytes or an option is not an integer
  * @throws {RangeError} when a size is out of range, `channels` is neither 3 nor 4, or the length
- * is not width * height * channels
+ * (the view's byteLength) is not width * height * channels
  */
 export function recolour<T extends Pixels>(pixels: T, options: ImageOptions): T;
 
@@ -35,7 +39,10 @@ export class Recolourer {
   readonly pixelPath: string;
   recolour<T extends Pixels>(pixels: T, options: ImageOptions): T;
   recolourInPlace<T extends Pixels>(pixels: T, options: ImageOptions): T;
-  /** Releases the module's filter object and buffers; the Recolourer cannot be used afterwards. */
+  /**
+   * Releases the module's filter object and buffers; the Recolourer cannot be used afterwards.
+   * @throws {Error} when called from an onProgress of this Recolourer's own call
+   */
   dispose(): void;
 }
 

@@ -34,13 +34,17 @@ public:
 // The module file name on this platform: "Tarnvik.so" or "Tarnvik.dll".
 extern const char kModuleFileName[];
 
+// Whether `path` names a regular file (after links), found without opening it: opening a FIFO
+// waits for a writer, and a device or a folder is no module either.
+bool IsRegularFile(const std::string& path);
+
 // The folder, with a trailing separator, of the program or plug-in file whose code holds
 // `anchor` (the address of any of its functions), resolved from the system, never from argv[0];
 // empty when it cannot be found, so that no caller falls back on the current folder.
 std::string BinaryFolder(const void* anchor);
 
-// Loads the module at `path`; null, with "cannot load the filter module PATH: reason" in
-// `error`, when it does not load.
+// Loads the module at `path`, only a regular file; null, with "cannot load the filter module
+// PATH: reason" in `error`, when it does not load.
 std::unique_ptr<FilterModule> LoadModuleAt(const std::string& path, std::string& error);
 
 // Loads the module a program or plug-in drives: the file TARNVIK_MODULE names when it is set,

@@ -1,6 +1,5 @@
 // Where a program finds the module it drives, and loading it from there, the same on every
 // platform: one rule for the command, the plug-ins and their error lines.
-#include <stdio.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -9,14 +8,6 @@
 
 namespace tarnvik::kit {
 namespace {
-
-bool FileExists(const std::string& path)
-{
-    FILE* file = fopen(path.c_str(), "rb");
-    if (file != nullptr)
-        fclose(file);
-    return file != nullptr;
-}
 
 // The module TARNVIK_MODULE names; null when it names none.
 const char* NamedModule()
@@ -29,6 +20,10 @@ const char* NamedModule()
 
 std::unique_ptr<FilterModule> LoadModuleAt(const std::string& path, std::string& error)
 {
+    if (!path.empty() && !IsRegularFile(path)) {
+        error = "cannot load the filter module " + path + ": it is not a regular file";
+        return nullptr;
+    }
     std::unique_ptr<FilterModule> module = FilterModule::Load(path, error);
     if (!module)
         error = "cannot load the filter module " + path + ": " + error;
@@ -52,7 +47,7 @@ std::unique_ptr<FilterModule> LoadModuleBeside(const void* anchor, std::string& 
     if (path != nullptr)
         *path = candidates.empty() ? std::string() : candidates.front();
     for (const std::string& candidate : candidates) {
-        if (FileExists(candidate)) {
+        if (IsRegularFile(candidate)) {
             if (path != nullptr)
                 *path = candidate;
             return LoadModuleAt(candidate, error);

@@ -31,7 +31,10 @@ const LoadedModule& Module()
         std::unique_ptr<kit::FilterModule> module =
             kit::LoadModuleBeside(reinterpret_cast<const void*>(&Module), loaded.error, {"", TARNVIK_SYSTEM_MODULE_PLACE},
                                   &loaded.path);
-        if (module)
+        // A module that makes no object is as unusable as one that does not load.
+        if (module && !module->Create())
+            loaded.error = loaded.path + ": CreateInstance gave no filter object";
+        else if (module)
             loaded.engines = new python::Engines(std::move(module));
     });
     return loaded;
@@ -44,6 +47,9 @@ python::Engines& Engines()
         throw py::import_error(loaded.error);
     return *loaded.engines;
 }
+
+// uint8 whatever else the dtype carries (metadata, a byte order, which one byte has not).
+bool OfBytes(const py::array& array) { return array.dtype().kind() == 'u' && array.dtype().itemsize() == 1; }
 
 python::StridedPixels Pixels(const py::array& array, uint8_t* data)
 {
@@ -62,7 +68,7 @@ void RecolourInto(const py::array& source, py::array& destination, int layout, u
     const bool fits = source.ndim() == destination.ndim() && (source.ndim() == 2 ? channels == 1 : source.ndim() == 3) &&
                       (source.ndim() == 2 || (source.shape(2) == channels && destination.shape(2) == channels)) &&
                       source.shape(0) == destination.shape(0) && source.shape(1) == destination.shape(1) &&
-                      source.dtype().is(py::dtype::of<uint8_t>()) && destination.dtype().is(py::dtype::of<uint8_t>()) &&
+                      OfBytes(source) && OfBytes(destination) &&
                       destination.writeable() && uint64_t(source.shape(1)) <= kit::kMaxWidth &&
                       uint64_t(source.shape(0)) <= kit::kMaxHeight &&
                       uint64_t(source.shape(0)) * uint64_t(source.shape(1)) <= kit::kMaxPixels;
@@ -72,11 +78,11 @@ void RecolourInto(const py::array& source, py::array& destination, int layout, u
     const python::StridedPixels in = Pixels(source, static_cast<uint8_t*>(const_cast<void*>(source.data())));
     const python::StridedPixels out = Pixels(destination, static_cast<uint8_t*>(destination.mutable_data()));
     std::string error;
-    bool done;
-    {
-        py::gil_scoped_release unlocked;
-        done = engines.Recolour(in, out, pixels, int(source.shape(1)), int(source.shape(0)), threads, error);
-    }
+    // Not py::gil_scoped_release: a daemon thread that takes the GIL back while the interpreter
+    // exits is ended by a forced unwind, which must not start inside a destructor.
+    PyThreadState* const state = PyEval_SaveThread();
+    const bool done = engines.Recolour(in, out, pixels, int(source.shape(1)), int(source.shape(0)), threads, error);
+    PyEval_RestoreThread(state);
     if (!done) {
         // Memory or filter objects ran short, before any pixel was written.
         PyErr_SetString(PyExc_MemoryError, error.c_str());

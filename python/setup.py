@@ -2,16 +2,21 @@
 the extension with CMake from the source tree this folder is in, and puts all three in the
 package, where the extension finds the module and tarnvik.dask the command."""
 
+import atexit
 import glob
 import os
 import shutil
 import subprocess
 import sys
+import tempfile
 
 from setuptools import Extension, setup
 from setuptools.command.build_ext import build_ext
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# setuptools' build folder and egg-info go out of the source tree, into a folder of this run's own.
+OUT_OF_TREE = tempfile.mkdtemp(prefix="tarnvik-pip-")
+atexit.register(shutil.rmtree, OUT_OF_TREE, True)
 
 
 class CMakeBuild(build_ext):
@@ -28,6 +33,7 @@ class CMakeBuild(build_ext):
         built = os.path.join(build, "python", "tarnvik")
         shutil.copy2(glob.glob(os.path.join(built, "_tarnvik*.so"))[0], target)
         shutil.copy2(os.path.join(built, "Tarnvik.so"), package)
+        shutil.copy2(os.path.join(built, "srgb.icc"), package)
         shutil.copy2(os.path.join(build, "tarnvik"), package)
 
 
@@ -46,6 +52,7 @@ setup(
     packages=["tarnvik", "tarnvik.dask"],
     ext_modules=[Extension("tarnvik._tarnvik", sources=[])],
     cmdclass={"build_ext": CMakeBuild},
+    options={"build": {"build_base": os.path.join(OUT_OF_TREE, "build")}, "egg_info": {"egg_base": OUT_OF_TREE}},
     python_requires=">=3.9",
     install_requires=["numpy"],
     extras_require={"image": ["Pillow"], "dask": ["distributed"]},

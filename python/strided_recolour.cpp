@@ -3,6 +3,7 @@
 // time.
 #include "strided_recolour.h"
 
+#include <pthread.h>
 #include <string.h>
 
 #include <new>
@@ -77,9 +78,42 @@ bool RecolourWith(kit::StripRecolourer& recolourer, const StridedPixels& source,
     return true;
 }
 
+// The process's engines, which fork's handlers hold still while the process is copied.
+Engines* forkWatched = nullptr;
+
 } // namespace
 
-Engines::Engines(std::unique_ptr<kit::FilterModule> module) : module_(std::move(module)) {}
+Engines::Engines(std::unique_ptr<kit::FilterModule> module) : module_(std::move(module))
+{
+    forkWatched = this;
+    static std::once_flag registered;
+    std::call_once(registered, [] { pthread_atfork(&BeforeFork, &InParentAfterFork, &InChildAfterFork); });
+}
+
+// No list changes hands while the process is copied, so the child's is whole.
+void Engines::BeforeFork()
+{
+    if (forkWatched != nullptr)
+        forkWatched->mutex_.lock();
+}
+
+void Engines::InParentAfterFork()
+{
+    if (forkWatched != nullptr)
+        forkWatched->mutex_.unlock();
+}
+
+void Engines::InChildAfterFork()
+{
+    if (forkWatched == nullptr)
+        return;
+    // Their threads are gone, so they can be neither stopped nor freed: they are left as they are.
+    for (auto& kept : forkWatched->idle_)
+        for (std::unique_ptr<kit::StripRecolourer>& recolourer : kept.second)
+            static_cast<void>(recolourer.release());
+    forkWatched->idle_.clear();
+    forkWatched->mutex_.unlock();
+}
 
 bool Engines::Recolour(const StridedPixels& source, const StridedPixels& destination, kit::PixelLayout layout,
                        int width, int height, unsigned threads, std::string& error)

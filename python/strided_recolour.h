@@ -25,6 +25,9 @@ struct StridedPixels {
     ptrdiff_t rowStride, pixelStride, channelStride;
 };
 
+// One per process: a child made by fork forgets the recolourers kept before it (their pool
+// threads do not exist in the child, and a pool waiting for them would wait for ever) and makes
+// new ones as it needs them.
 class Engines {
 public:
     explicit Engines(std::unique_ptr<kit::FilterModule> module);
@@ -40,6 +43,10 @@ public:
     std::unique_ptr<kit::FilterObject> CreateFilter() { return module_->Create(); }
 
 private:
+    static void BeforeFork();
+    static void InParentAfterFork();
+    static void InChildAfterFork();
+
     std::unique_ptr<kit::FilterModule> module_;
     std::mutex mutex_;
     // Recolourers not in use, by their number of threads; a call takes one or makes one.

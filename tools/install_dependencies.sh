@@ -12,7 +12,7 @@
 # --list prints the packages the parts want and installs nothing.
 set -euo pipefail
 
-native_packages=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libvips-dev libexif-dev libtiff-dev zlib1g-dev libvips-tools gimp libgimp2.0-dev time man-db python3-pil)
+native_packages=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libvips-dev libexif-dev libtiff-dev zlib1g-dev liblcms2-dev libvips-tools gimp libgimp2.0-dev time man-db python3-pil colord-data)
 # The video plug-in and its hosts, the GEGL operation, the Debian packages and their checker, the
 # libvips operation through GObject introspection.
 host_packages=(ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad frei0r-plugins-dev frei0r-plugins melt libgegl-dev gegl dpkg-dev fakeroot lintian python3-gi gir1.2-vips-8.0)

@@ -2,6 +2,8 @@
 // premultiplied pixels, which changes the colour of semi-transparent ones. The compression is the
 // browser's (CompressionStream's zlib stream); this file writes only PNG's rows and chunks.
 
+import { pngProfileChunk } from './icc_profile.js';
+
 const SIGNATURE = new Uint8Array([137, 80, 78, 71, 13, 10, 26, 10]);
 // About this many bytes of rows go to the compressor at a time.
 const BAND_BYTES = 1 << 22;
@@ -59,8 +61,9 @@ function* filteredBands(pixels, width, height, channels) {
   }
 }
 
-// A PNG (8 bits a channel, RGBA or RGB) of width x height RGBA pixels, as a Blob.
-export async function pngFile(pixels, width, height) {
+// A PNG (8 bits a channel, RGBA or RGB) of width x height RGBA pixels, as a Blob, carrying
+// `profile` (ICC profile bytes) when one is given.
+export async function pngFile(pixels, width, height, profile = null) {
   const channels = isOpaque(pixels) ? 3 : 4;
   const header = new Uint8Array(13);
   const view = new DataView(header.buffer);
@@ -73,7 +76,8 @@ export async function pngFile(pixels, width, height) {
   const writer = compressor.writable.getWriter();
   for (const band of filteredBands(pixels, width, height, channels)) await writer.write(band);
   await writer.close();
-  const parts = [SIGNATURE, ...chunk('IHDR', header), ...chunk('IDAT', new Uint8Array(await compressed)),
+  const colour = profile ? chunk('iCCP', await pngProfileChunk(profile)) : [];
+  const parts = [SIGNATURE, ...chunk('IHDR', header), ...colour, ...chunk('IDAT', new Uint8Array(await compressed)),
     ...chunk('IEND', new Uint8Array(0))];
   return new Blob(parts, { type: 'image/png' });
 }

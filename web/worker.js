@@ -7,6 +7,7 @@
 const tarnvik = import('./tarnvik/tarnvik.js');
 const decoding = import('./decode_image.js');
 const png = import('./png_file.js');
+const profiles = import('./icc_profile.js');
 
 // Progress messages at most this often: a 24-megapixel image has hundreds of bands.
 const PROGRESS_INTERVAL_MS = 50;
@@ -26,13 +27,37 @@ function shown(image) {
   });
 }
 
-let result = null;  // the recoloured image, kept for saving: { image, name }
+// Formats a browser may read, by MIME type, for the message on a file this one cannot decode.
+const FORMATS = { 'image/png': 'PNG', 'image/jpeg': 'JPEG', 'image/gif': 'GIF', 'image/webp': 'WebP',
+  'image/avif': 'AVIF', 'image/bmp': 'BMP', 'image/x-icon': 'ICO', 'image/jxl': 'JPEG XL', 'image/tiff': 'TIFF' };
+
+async function formatsRead() {
+  if (typeof ImageDecoder === 'undefined') return 'PNG, JPEG, GIF, WebP and BMP';
+  const read = [];
+  for (const [type, name] of Object.entries(FORMATS)) if (await ImageDecoder.isTypeSupported(type)) read.push(name);
+  return read.length > 1 ? `${read.slice(0, -1).join(', ')} and ${read.at(-1)}` : read.join('');
+}
+
+const isTiff = async (file) => ['II*\0', 'MM\0*'].includes(String.fromCharCode(...new Uint8Array(await file.slice(0, 4).arrayBuffer())));
+
+// The decoded file; a TIFF that does not decode is named as such, with what this browser reads.
+async function decoded(decodeImage, file) {
+  try {
+    return await decodeImage(file);
+  } catch (error) {
+    if (!(await isTiff(file))) throw error;
+    throw new Error(`browsers do not read TIFF files; this one reads ${await formatsRead()}. ` +
+      'Convert it to one of those first (the tarnvik command reads TIFF)');
+  }
+}
+
+let result = null;  // the recoloured image, kept for saving: { image, name, profile }
 let latest = 0;     // the last file opened: one opened while another decodes replaces it
 
 async function open(file) {
   const opened = ++latest;
-  const [{ pixelPath, recolourInPlace }, { decodeImage }] = await Promise.all([tarnvik, decoding]);
-  const image = await decodeImage(file);
+  const [{ pixelPath, recolourInPlace }, { decodeImage }, { profileOf }] = await Promise.all([tarnvik, decoding, profiles]);
+  const [image, profile] = await Promise.all([decoded(decodeImage, file), profileOf(file).catch(() => null)]);
   if (opened !== latest) return;
   const { width, height } = image;
   const before = await shown(image);
@@ -51,24 +76,26 @@ async function open(file) {
     },
   });
   const milliseconds = performance.now() - start;
-  result = { image, name: file.name.replace(/\.[^.]*$/, '') + '-blue' };
+  result = { image, name: file.name.replace(/\.[^.]*$/, '') + '-blue', profile };
   const after = await shown(image);
   if (opened !== latest) return after.close();
   postMessage({ type: 'after', bitmap: after, name: file.name, width, height, milliseconds, path: pixelPath }, [after]);
 }
 
-// PNG from the pixels themselves; JPEG (which has no alpha) through a canvas's encoder.
-async function encode(image, format, quality) {
-  if (format === 'image/png') return (await png).pngFile(image.data, image.width, image.height);
+// PNG from the pixels themselves; JPEG (which has no alpha) through a canvas's encoder. Either
+// carries the input's ICC profile when it had one: the pixels are still in its colour space.
+async function encode(image, format, quality, profile) {
+  if (format === 'image/png') return (await png).pngFile(image.data, image.width, image.height, profile);
   const canvas = new OffscreenCanvas(image.width, image.height);
   canvas.getContext('2d').putImageData(image, 0, 0);
-  return canvas.convertToBlob({ type: format, quality });
+  const jpeg = await canvas.convertToBlob({ type: format, quality });
+  return profile ? (await profiles).jpegWithProfile(jpeg, profile) : jpeg;
 }
 
 async function save({ format, quality }) {
   if (!result) return;
-  const { image, name } = result;
-  const blob = await encode(image, format, quality);
+  const { image, name, profile } = result;
+  const blob = await encode(image, format, quality, profile);
   postMessage({ type: 'saved', blob, name: name + (format === 'image/png' ? '.png' : '.jpg') });
 }
 

@@ -8,6 +8,7 @@
 
 #include "batch/plan.h"
 #include "batch/progress.h"
+#include "dry_run.h"
 #include "image_pipeline.h"
 #include "platform.h"
 #include "print.h"
@@ -36,16 +37,14 @@ void SayLeftOut(const Options& options, const BatchPlan& plan, const char* verb)
 }
 
 // --dry-run: the plan on standard output, the refusals as the batch gives them; nothing made.
-int ShowPlan(const Options& options, const BatchPlan& plan)
+int ShowPlan(const Options& options, const Settings& settings, const BatchPlan& plan)
 {
     ProgressLine line(platform::LineRedraw::kNone);
     for (const Refusal& refused : plan.refused)
         line.FileMessage(refused.input, refused.reason);
-    for (const PlannedFile& file : plan.files) {
-        const std::string quality = pipeline::QualityText(file.input, file.output, "");
+    for (const PlannedFile& file : plan.files)
         Print(stdout, "%s -> %s%s\n", file.input.c_str(), file.output.c_str(),
-              quality.empty() ? "" : (" (" + quality + ")").c_str());
-    }
+              DryRunRemarks(settings, file.input, file.output).c_str());
     for (const PlannedFile& file : plan.kept)
         Print(stdout, "%s -> %s (exists: skipped)\n", file.input.c_str(), file.output.c_str());
     SayLeftOut(options, plan, "would be skipped");
@@ -78,7 +77,7 @@ int RunBatch(kit::FilterModule& module, const Options& options, const Settings& 
 {
     std::string error;
     if (options.dryRun)
-        return ShowPlan(options, PlanBatch(options));
+        return ShowPlan(options, settings, PlanBatch(options));
     if (options.plan)
         return PrintPlan(options, PlanBatch(options));
     if (!rules::MakeOutputFolder(options.outDir, error)) {

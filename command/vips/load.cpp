@@ -52,10 +52,10 @@ bool Open(const char* loader, const std::string& path, VipsSource* source, bool 
 {
     const char* pages = allPages && TakesProperty(loader, "n") ? "n" : nullptr;  // a null name ends the list
     if (source != nullptr)
-        return vips_call(loader, source, image.out(), "access", VIPS_ACCESS_SEQUENTIAL, "fail_on", VIPS_FAIL_ON_ERROR,
+        return vips_call(loader, source, image.out(), "access", VIPS_ACCESS_SEQUENTIAL, "fail_on", FailOn(loader),
                          pages, -1, nullptr) == 0;
-    return vips_call(loader, path.c_str(), image.out(), "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
-                     VIPS_FAIL_ON_ERROR, pages, -1, nullptr) == 0;
+    return vips_call(loader, path.c_str(), image.out(), "access", VIPS_ACCESS_SEQUENTIAL, "fail_on", FailOn(loader),
+                     pages, -1, nullptr) == 0;
 }
 
 std::function<void(uint64_t, uint64_t)> imageSizeListener;
@@ -67,7 +67,7 @@ bool OpenWithOptions(const char* loader, const std::string& file, const std::str
     VipsOperation* operation = vips_operation_new(loader);
     if (operation == nullptr)
         return false;
-    g_object_set(operation, "filename", file.c_str(), "access", VIPS_ACCESS_SEQUENTIAL, "fail_on", VIPS_FAIL_ON_ERROR,
+    g_object_set(operation, "filename", file.c_str(), "access", VIPS_ACCESS_SEQUENTIAL, "fail_on", FailOn(loader),
                  nullptr);
     const bool built = vips_object_set_from_string(VIPS_OBJECT(operation), options.c_str()) == 0 &&
                        vips_cache_operation_buildp(&operation) == 0;
@@ -186,6 +186,15 @@ bool SoundStructure(const std::string& path, uint64_t budgetBytes, std::string& 
 }
 
 } // namespace
+
+VipsFailOn FailOn(const char* loader)
+{
+    // libjpeg reports damaged coded data only as warnings, and fills what it could not decode
+    // with grey: a warning fails the strip it comes before (the whole file, for a progressive
+    // one, whose scans are all read before its first strip).
+    return loader != nullptr && strncmp(loader, "VipsForeignLoadJpeg", 19) == 0 ? VIPS_FAIL_ON_WARNING
+                                                                               : VIPS_FAIL_ON_ERROR;
+}
 
 void SetImageSizeListener(const std::function<void(uint64_t pixels, uint64_t heldBytes)>& listener)
 {

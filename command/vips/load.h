@@ -24,6 +24,10 @@ namespace tarnvik::pipeline {
 bool Load(const std::string& path, bool allPages, uint64_t budgetBytes, Ref& image, int& unevenPages,
           std::string& error);
 
+// How damaged a file `loader` reads (a libvips class name, or null) must be to fail: on any
+// error, and for JPEG on any warning too.
+VipsFailOn FailOn(const char* loader);
+
 // Called by Load with the pixels of every image whose header it has read and accepted, and the
 // bytes its loader will hold at once (a batch's worker tells its parent, whose time limit for the
 // file follows the size, and which holds the budget for all files in flight; it may wait for the

@@ -18,6 +18,7 @@
 #include "rules/memory_budget.h"
 #include "rules/notes.h"
 #include "save.h"
+#include "srgb.h"
 #include "vips_support.h"
 
 namespace tarnvik::pipeline {
@@ -34,6 +35,20 @@ bool Recolour(kit::FilterModule& module, VipsImage* loaded, Ref& recoloured, std
         error = TakeVipsError();
         return false;
     }
+    return true;
+}
+
+// The image as --srgb has it (converted to sRGB and tagged so), else as loaded.
+bool ManageColour(bool srgb, VipsImage* loaded, Ref& image, std::string& note, std::string& error)
+{
+    if (srgb) {
+        note = SrgbConversion(loaded);
+        if (!note.empty())
+            note += " (--srgb)";
+        return ToSrgb(loaded, image, error);
+    }
+    g_object_ref(loaded);
+    image.Reset(loaded);
     return true;
 }
 
@@ -115,15 +130,24 @@ std::string QualityText(const std::string& input, const std::string& output, con
     return !name.empty() && FindSaver(name, stream, saver) ? QualityFor(input, saver, name).text : "";
 }
 
+std::string SrgbPreview(const std::string& input)
+{
+    if (input == "-" || !CanRead(input))
+        return "";
+    Ref header(vips_image_new_from_file(input.c_str(), nullptr));
+    vips_error_clear();
+    return header.get() != nullptr ? SrgbConversion(header.get()) : "";
+}
+
 bool RecolourFile(kit::FilterModule& module, const Settings& settings, const std::string& input,
                   const std::string& output, unsigned threads, const NoteFunction& note,
                   const ProgressFunction& progress, std::string& reason)
 {
     if (threads > 0)
         vips_concurrency_set(int(threads));
-    ForgetWarnings();
-    Ref loaded, recoloured, fitted;
-    std::string conversion, saverName;
+    ForgetEarlierMessages();
+    Ref loaded, managed, recoloured, fitted;
+    std::string managedNote, conversion, saverName;
     SaverTraits saver;
     std::vector<std::string> notes;
     int unevenPages = 0;
@@ -134,11 +158,14 @@ bool RecolourFile(kit::FilterModule& module, const Settings& settings, const std
     const bool allPages = (stream && settings.format.empty()) ||
                           !FindSaver(stream ? "." + settings.format : output, stream, named) || named.pages;
     const bool prepared = Load(input, allPages, settings.maxMemory, loaded, unevenPages, reason) &&
-                          Recolour(module, loaded.get(), recoloured, conversion, reason) &&
+                          ManageColour(settings.srgb, loaded.get(), managed, managedNote, reason) &&
+                          Recolour(module, managed.get(), recoloured, conversion, reason) &&
                           ChooseSaver(output, settings.format, loaded.get(), saver, saverName, reason) &&
                           KeepQuality(input, saver, saverName) &&
                           FitUnevenPages(unevenPages, saver, notes, reason) &&
                           FitToSaver(recoloured.get(), saver, fitted, notes, reason);
+    if (!managedNote.empty())
+        note(managedNote);
     if (!conversion.empty())
         note(conversion);
     for (const std::string& line : notes)
@@ -158,9 +185,9 @@ bool RecolourBuffer(kit::FilterModule& module, const void* data, size_t size, co
 {
     Ref loaded, recoloured;
     std::string note;
-    ForgetWarnings();
+    ForgetEarlierMessages();
     *loaded.out() = vips_image_new_from_buffer(data, size, "", "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
-                                               VIPS_FAIL_ON_ERROR, nullptr);
+                                               FailOn(vips_foreign_find_load_buffer(data, size)), nullptr);
     if (loaded.get() == nullptr) {
         error = TakeVipsError();
         return false;

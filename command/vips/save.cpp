@@ -8,6 +8,7 @@
 
 #include <exception>
 
+#include "failure_watch.h"
 #include "folder_save.h"
 #include "remembering_target.h"
 #include "rules/file_rules.h"
@@ -28,29 +29,40 @@ void ReportProgress(VipsImage*, VipsProgress* progress, const ProgressFunction* 
     }
 }
 
-// Runs `write` (libvips' saver on `image`), with progress reported, and decides whether it
-// succeeded; `error` says why not.
-bool Write(VipsImage* image, const ProgressFunction& progress, const std::function<int()>& write, std::string& error)
+// Runs `write`, libvips' saver on the image it is given (`image`, watched for failed regions),
+// with progress reported, and decides whether it succeeded; `error` says why not, and
+// `inputFailed` (when given) whether a region of the image failed rather than the writing.
+bool Write(VipsImage* image, const ProgressFunction& progress, const std::function<int(VipsImage*)>& write,
+           std::string& error, bool* inputFailed = nullptr)
 {
+    Ref watched(WatchFailures(image));
+    if (watched.get() == nullptr) {
+        error = TakeVipsError();
+        return false;
+    }
     // libvips signals progress on the image that asked for it first, which a pipeline's later
     // images inherit (the loader's output asks for it): the handler goes where the signal does.
     VipsImage* signalling = nullptr;
     if (progress) {
-        vips_image_set_progress(image, TRUE);
-        signalling = image->progress_signal != nullptr ? image->progress_signal : image;
+        vips_image_set_progress(watched.get(), TRUE);
+        signalling = watched.get()->progress_signal != nullptr ? watched.get()->progress_signal : watched.get();
         g_signal_connect(signalling, "eval", G_CALLBACK(ReportProgress), const_cast<ProgressFunction*>(&progress));
     }
-    vips_error_clear();
-    // libvips 8.14 can report success although a worker's strip failed (a race in its thread
-    // pool: seen on truncated PNGs, about one run in three under ASan). The failed strip always
-    // leaves its reason in the error buffer, so a save that leaves one there has failed.
-    const bool saved = write() == 0 && vips_error_buffer()[0] == '\0';
+    const bool written = write(watched.get()) == 0;
+    // A region that failed fails the file, even where libvips reports the write as done, and
+    // its reason is this image's own: libvips' error record may hold others' by now.
+    std::string failure;
+    const bool regionFailed = RegionFailed(watched.get(), failure);
     if (progress)
         g_signal_handlers_disconnect_by_func(signalling, reinterpret_cast<gpointer>(ReportProgress),
                                              const_cast<ProgressFunction*>(&progress));
-    if (!saved)
-        error = TakeVipsError();
-    return saved;
+    if (written && !regionFailed)
+        return true;
+    const std::string said = TakeVipsError();
+    error = regionFailed ? failure : said;
+    if (inputFailed != nullptr)
+        *inputFailed = regionFailed;
+    return false;
 }
 
 // libvips 8.14's JPEG 2000 saver and Deep Zoom's zip writer never end when a write fails (see
@@ -68,7 +80,8 @@ bool ThroughRememberingTarget(const SaverTraits& saver, const std::string& optio
 // Writes `path` through a RememberingTarget with the target form of `saver`, and the options a
 // file name would have given it (a Deep Zoom zip names its insides after the file).
 bool WriteThroughTarget(VipsImage* image, const SaverTraits& saver, const std::string& path,
-                        const std::string& options, const ProgressFunction& progress, std::string& error)
+                        const std::string& options, const ProgressFunction& progress, std::string& error,
+                        bool& inputFailed)
 {
     RememberingTarget out(path);
     std::string reason;
@@ -80,11 +93,11 @@ bool WriteThroughTarget(VipsImage* image, const SaverTraits& saver, const std::s
     const std::string base = path.substr(path.find_last_of('/') + 1);
     const size_t dot = base.find_last_of('.');
     const bool szi = dot != std::string::npos && g_ascii_strcasecmp(base.c_str() + dot, ".szi") == 0;
-    const bool written = Write(image, progress, [&] {
+    const bool written = Write(image, progress, [&](VipsImage* watched) {
         VipsOperation* operation = vips_operation_new((saver.name + "_target").c_str());
         if (operation == nullptr)
             return -1;
-        g_object_set(operation, "in", image, "target", out.get(), nullptr);
+        g_object_set(operation, "in", watched, "target", out.get(), nullptr);
         if (saver.name == "dzsave")
             g_object_set(operation, "basename", base.substr(0, dot).c_str(), "container",
                          szi ? VIPS_FOREIGN_DZ_CONTAINER_SZI : VIPS_FOREIGN_DZ_CONTAINER_ZIP, nullptr);
@@ -98,12 +111,23 @@ bool WriteThroughTarget(VipsImage* image, const SaverTraits& saver, const std::s
         vips_object_unref_outputs(VIPS_OBJECT(operation));
         g_object_unref(operation);
         return 0;
-    }, error);
+    }, error, &inputFailed);
     if (!out.Close(reason)) {
         error = "cannot write " + path + ": " + reason;
         return false;
     }
     return written;
+}
+
+// libvips' saver writing `image` to the file `name`. A saver that writes its pieces as files of
+// its own (Deep Zoom's folders) can report a piece it could not write only in libvips' error
+// record (its thread pool may end before the failed piece says so), read for that saver alone.
+int WriteFile(VipsImage* image, const std::string& name, bool piecesOfItsOwn)
+{
+    if (!piecesOfItsOwn)
+        return vips_image_write_to_file(image, name.c_str(), nullptr);
+    vips_error_clear();
+    return vips_image_write_to_file(image, name.c_str(), nullptr) == 0 && vips_error_buffer()[0] == '\0' ? 0 : -1;
 }
 
 // True when `fd` is a pipe whose reading end has been closed.
@@ -120,7 +144,9 @@ bool Encode(VipsImage* image, const char* format, const ProgressFunction& progre
     void* bytes = nullptr;
     size_t length = 0;
     const bool saved =
-        Write(image, progress, [&] { return vips_image_write_to_buffer(image, format, &bytes, &length, nullptr); }, error);
+        Write(image, progress,
+              [&](VipsImage* watched) { return vips_image_write_to_buffer(watched, format, &bytes, &length, nullptr); },
+              error);
     if (saved)
         encoded.assign(static_cast<const char*>(bytes), length);
     g_free(bytes);  // set also when only a strip failed
@@ -151,17 +177,19 @@ bool Save(VipsImage* image, const SaverTraits& saver, const std::string& output,
     const bool remembering = ThroughRememberingTarget(saver, saverOptions);
     const auto write = [&](const std::string& temporary, std::string& failure) {
         const std::string name = temporary + saverOptions;
+        bool inputFailed = false;
         const bool written =
-            remembering ? WriteThroughTarget(image, saver, temporary, saverOptions, progress, failure)
-                        : Write(image, progress, [&] { return vips_image_write_to_file(image, name.c_str(), nullptr); },
-                                failure);
+            remembering ? WriteThroughTarget(image, saver, temporary, saverOptions, progress, failure, inputFailed)
+                        : Write(image, progress,
+                                [&](VipsImage* watched) { return WriteFile(watched, name, saver.namesPieces); },
+                                failure, &inputFailed);
         if (written)
             return true;
         // The temporary name means nothing to the user: say which file it stands for, and name it
-        // where libvips' reason does not.
+        // where libvips' reason for a failed write does not (a failed input is the input's).
         for (size_t at = failure.find(temporary); at != std::string::npos; at = failure.find(temporary, at))
             failure.replace(at, temporary.size(), target);
-        if (failure.find(target) == std::string::npos)
+        if (!inputFailed && failure.find(target) == std::string::npos)
             failure = "cannot write " + target + ": " + failure;
         return false;
     };
@@ -191,7 +219,8 @@ bool SaveToStandardOutput(VipsImage* image, const std::string& format, uint64_t 
             ? rules::PieceWithinBudget("whole TIFF file for standard output", uint64_t(VIPS_IMAGE_SIZEOF_IMAGE(image)),
                                        budgetBytes, error) &&
                   Encode(image, format.c_str(), progress, encoded, error) && WriteAll(target, encoded, error)
-            : Write(image, progress, [&] { return vips_image_write_to_target(image, format.c_str(), target, nullptr); },
+            : Write(image, progress,
+                    [&](VipsImage* watched) { return vips_image_write_to_target(watched, format.c_str(), target, nullptr); },
                     error);
     g_object_unref(target);
     if (!saved && ReaderHasGone(1))

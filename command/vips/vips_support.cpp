@@ -34,26 +34,44 @@ const char* WithoutClassName(const char* part)
     return end[0] == ':' && end[1] == ' ' ? end + 2 : part;
 }
 
-} // namespace
-
-std::string TakeVipsError()
+// libvips' errors in `text` as one line, each said once.
+std::string OneLine(const char* text)
 {
-    char* text = vips_error_buffer_copy();
     std::string line;
-    for (const char* part = strtok(text, "\n"); part != nullptr; part = strtok(nullptr, "\n")) {
-        part = WithoutClassName(part);
-        if (line.find(part) != std::string::npos)
+    const char* part = text;
+    while (*part != '\0') {
+        const char* end = strchr(part, '\n');
+        const std::string whole = end != nullptr ? std::string(part, end) : std::string(part);
+        part = end != nullptr ? end + 1 : part + whole.size();
+        const char* words = WithoutClassName(whole.c_str());
+        if (*words == '\0' || line.find(words) != std::string::npos)
             continue;  // loaders repeat themselves as the failure travels up the pipeline
         if (!line.empty())
             line += "; ";
-        line += part;
+        line += words;
     }
-    g_free(text);
     if (line.empty()) {
         std::lock_guard<std::mutex> hold(warningLock);
         line = lastWarning.empty() ? "failed for a reason libvips did not give" : lastWarning;
     }
     return line;
+}
+
+} // namespace
+
+std::string TakeVipsError()
+{
+    char* text = vips_error_buffer_copy();
+    std::string copy = text;
+    g_free(text);
+    return OneLine(copy.c_str());
+}
+
+std::string ErrorsSoFar()
+{
+    // libvips gives its buffer itself, not a copy: it is copied at once.
+    const std::string text = vips_error_buffer();
+    return OneLine(text.c_str());
 }
 
 // A GLib log handler: nothing may be thrown through GLib, so a warning that cannot be kept for
@@ -68,8 +86,9 @@ void KeepWarning(const gchar*, GLogLevelFlags, const gchar* message, gpointer)
     }
 }
 
-void ForgetWarnings()
+void ForgetEarlierMessages()
 {
+    vips_error_clear();
     droppedWidth = droppedHeight = DroppedSide();
     std::lock_guard<std::mutex> hold(warningLock);
     lastWarning.clear();

@@ -35,10 +35,13 @@ private:
 // nothing else (libpng reports a bad chunk only as a warning).
 std::string TakeVipsError();
 
-// Keeps libvips' warnings for TakeVipsError instead of printing them; ForgetWarnings clears
-// them, and the sides DroppedSides would give.
+// What TakeVipsError would give now, with libvips' errors left in place.
+std::string ErrorsSoFar();
+
+// Keeps libvips' warnings for TakeVipsError instead of printing them; ForgetEarlierMessages,
+// called as a file begins, clears them, libvips' errors and the sides DroppedSides would give.
 void KeepWarning(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer data);
-void ForgetWarnings();
+void ForgetEarlierMessages();
 
 // A width or height past libvips' coordinate limit is dropped as the header is read (GLib warns
 // that the property is out of range, and the image comes out 1 pixel on that side).

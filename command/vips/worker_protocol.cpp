@@ -37,6 +37,11 @@ const Field kFields[] = {
          s.trustInput = text == "yes";
          return text == "yes" || text == "no";
      }},
+    {"srgb", [](const Settings& s) { return std::string(s.srgb ? "yes" : "no"); },
+     [](const std::string& text, Settings& s) {
+         s.srgb = text == "yes";
+         return text == "yes" || text == "no";
+     }},
 };
 const size_t kFieldCount = sizeof kFields / sizeof kFields[0];
 

@@ -30,6 +30,17 @@ public:
         const int high = Next(), low = Next();
         return high == EOF || low == EOF ? EOF : high << 8 | low;
     }
+    bool Read(int count, std::string& into)
+    {
+        into.resize(size_t(std::max(count, 0)));
+        for (char& c : into) {
+            const int byte = Next();
+            if (byte == EOF)
+                return false;
+            c = char(byte);
+        }
+        return true;
+    }
     bool Skip(int count)
     {
         for (int i = 0; i < count; ++i)
@@ -153,6 +164,32 @@ uint64_t CodedBytes(Bytes& bytes, int& marker)
     return data;
 }
 
+// An APP2 segment's payload: one numbered chunk of an ICC profile ("ICC_PROFILE\0", its number
+// from 1, the count, the bytes), kept in `chunks` by number.
+void KeepProfileChunk(const std::string& payload, std::vector<std::string>& chunks)
+{
+    static const char kSignature[] = "ICC_PROFILE";  // with its NUL, 12 bytes
+    if (payload.size() < 14 || payload.compare(0, sizeof kSignature, kSignature, sizeof kSignature) != 0)
+        return;
+    const unsigned number = static_cast<unsigned char>(payload[12]), count = static_cast<unsigned char>(payload[13]);
+    if (number == 0 || number > count)
+        return;
+    chunks.resize(std::max<size_t>(chunks.size(), count));
+    chunks[number - 1] = payload.substr(14);
+}
+
+// The chunks joined, or empty when one is missing.
+std::string JoinedProfile(const std::vector<std::string>& chunks)
+{
+    std::string profile;
+    for (const std::string& chunk : chunks) {
+        if (chunk.empty())
+            return "";
+        profile += chunk;
+    }
+    return profile;
+}
+
 } // namespace
 
 bool WalkJpeg(FILE* file, bool checkScans, JpegFrame& size, std::string& damage)
@@ -163,6 +200,7 @@ bool WalkJpeg(FILE* file, bool checkScans, JpegFrame& size, std::string& damage)
     Frame frame;
     JpegFrame tables;
     bool found = false, scanFound = false;
+    std::vector<std::string> profileChunks;
     for (int marker = bytes.Marker(); marker != EOF && marker != 0xD9;) {
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {  // markers without a length
             marker = bytes.Marker();
@@ -179,9 +217,18 @@ bool WalkJpeg(FILE* file, bool checkScans, JpegFrame& size, std::string& damage)
         }
         if (IsFrameHeader(marker) && !found) {
             found = ReadFrame(bytes, marker, length, checkScans, frame);
+            frame.size.iccProfile = JoinedProfile(profileChunks);
             size = frame.size;
             if (!found)
                 return false;
+            marker = bytes.Marker();
+            continue;
+        }
+        if (marker == 0xE2 && !found) {
+            std::string payload;
+            if (!bytes.Read(length - 2, payload))
+                break;
+            KeepProfileChunk(payload, profileChunks);
             marker = bytes.Marker();
             continue;
         }

@@ -133,9 +133,23 @@ HRESULT StripEncoder::Open(IStream* stream, const OutputName& name, const FrameD
         if (SUCCEEDED(hr) && taken_ != GUID_WICPixelFormat24bppBGR)
             hr = WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
     }
-    if (SUCCEEDED(hr) && frame.original != nullptr)
+    // --srgb's profile takes the place of the file's metadata, whose profile no longer holds.
+    if (SUCCEEDED(hr) && frame.original != nullptr && frame.profile != nullptr)
+        lostMetadata_ = !WriteProfile(*frame.profile) || HasMetadata(frame.original);
+    else if (SUCCEEDED(hr) && frame.original != nullptr)
         lostMetadata_ = !(frame.keepProfile && CarryMetadata(frame)) && HasMetadata(frame.original);
     return hr;
+}
+
+bool StripEncoder::WriteProfile(const std::string& profile)
+{
+    ComPtr<IWICColorContext> context;
+    IWICColorContext* contexts[1] = {nullptr};
+    if (FAILED(factory_->CreateColorContext(&context)) ||
+        FAILED(context->InitializeFromMemory(reinterpret_cast<const BYTE*>(profile.data()), UINT(profile.size()))))
+        return false;
+    contexts[0] = context.Get();
+    return SUCCEEDED(frame_->SetColorContexts(1, contexts));
 }
 
 // Best effort: where WIC cannot carry something over, the pixels are written without it. True

@@ -38,6 +38,7 @@ struct FrameDescription {
     IWICBitmapFrameDecode* original = nullptr;  // null for pixels made here
     GUID originalContainer = {};
     bool keepProfile = true;  // false when the pixels are no longer in the profile's space
+    const std::string* profile = nullptr;  // written in the original's place (--srgb's sRGB profile)
 };
 
 class StripEncoder {
@@ -65,6 +66,7 @@ public:
 
 private:
     bool CarryMetadata(const FrameDescription& frame);
+    bool WriteProfile(const std::string& profile);
 
     IWICImagingFactory* factory_;
     ComPtr<IStream> stream_;

@@ -23,6 +23,7 @@
 #include "rules/file_rules.h"
 #include "rules/memory_budget.h"
 #include "rules/notes.h"
+#include "srgb_conversion.h"
 #include "strip_height.h"
 #include "strip_recolourer.h"
 #include "text.h"
@@ -45,6 +46,27 @@ kit::PixelLayout LayoutOf(const Work& work)
 {
     return work.channels == 1 ? kit::PixelLayout::kGrey
                               : work.channels == 4 ? kit::PixelLayout::kBgra : kit::PixelLayout::kBgr;
+}
+
+// --srgb: colour pixels converted from the frame's profile to sRGB, and the output tagged sRGB.
+bool ManageColour(const std::string& input, IWICBitmapFrameDecode* frame, const Work& work,
+                  ComPtr<IWICBitmapSource>& pixels, FrameDescription& description, const NoteFunction& note,
+                  std::string& error)
+{
+    if (work.channels < 3)
+        return true;  // grey keeps what it has
+    const std::string profile = EmbeddedProfile(factory.Get(), frame, kit::Widen(input));
+    const std::string conversion = SrgbConversion(unsigned(work.channels), profile);
+    if (!conversion.empty()) {
+        ComPtr<IWICBitmapSource> converted;
+        converted.Attach(ConvertToSrgb(pixels.Get(), unsigned(work.channels), profile, error));
+        if (!converted)
+            return false;
+        pixels = converted;
+        note(conversion + " (--srgb)");
+    }
+    description.profile = &SrgbProfile();
+    return true;
 }
 
 // What the encoder cannot keep of a file.
@@ -209,6 +231,27 @@ bool CanRead(const std::string& path)
     return readable;
 }
 
+std::string SrgbPreview(const std::string& input)
+{
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    std::string conversion;
+    {
+        ComPtr<IWICBitmapDecoder> decoder;
+        ComPtr<IWICBitmapFrameDecode> frame;
+        if (platform::IsReadableFile(input, conversion) &&
+            SUCCEEDED(factory->CreateDecoderFromFilename(kit::Widen(input).c_str(), nullptr, GENERIC_READ,
+                                                         WICDecodeMetadataCacheOnDemand, &decoder)) &&
+            SUCCEEDED(decoder->GetFrame(0, &frame)))
+            // Three channels: a grey or CMYK image has a profile that says so.
+            conversion = SrgbConversion(3, EmbeddedProfile(factory.Get(), frame.Get(), kit::Widen(input)));
+        else
+            conversion.clear();
+    }
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    return conversion;
+}
+
 // This build keeps a batch's files on threads of one process (worker_threads.cpp).
 bool IsWorker(const std::vector<std::string>&, Settings&) { return false; }
 int ServeBatch(kit::FilterModule&, const Settings&) { return 1; }
@@ -255,6 +298,8 @@ bool RecolourWatchedFile(kit::FilterModule& module, const Settings& settings, co
                                            refusal);
             };
             if (!OpenInput(factory.Get(), input, settings.maxMemory, withinBudget, frame, pixels, work, description, failure))
+                return false;
+            if (settings.srgb && !ManageColour(input, frame.Get(), work, pixels, description, note, failure))
                 return false;
             if (!work.note.empty())
                 note(work.note);

@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <link.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <new>
@@ -62,6 +63,12 @@ std::unique_ptr<FilterModule> FilterModule::Load(const std::string& path, std::s
         error = "not enough memory";
     }
     return module;
+}
+
+bool IsRegularFile(const std::string& path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 std::string BinaryFolder(const void* anchor)

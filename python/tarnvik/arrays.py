@@ -49,14 +49,27 @@ def _threads(threads, pixels):
     return min(threads, cores)  # more threads than cores only wait on each other
 
 
-def _check_size(shape):
+def _check_size(shape, what="array"):
     height, width = shape[:2]
     if width > _tarnvik.MAX_WIDTH:
-        raise ValueError(f"array rows of {width} pixels are wider than the filter takes ({_tarnvik.MAX_WIDTH})")
+        raise ValueError(f"{what} rows of {width} pixels are wider than the filter takes ({_tarnvik.MAX_WIDTH})")
     if height > _tarnvik.MAX_HEIGHT:
-        raise ValueError(f"array of {height} rows is taller than the filter takes ({_tarnvik.MAX_HEIGHT})")
+        raise ValueError(f"{what} of {height} rows is taller than the filter takes ({_tarnvik.MAX_HEIGHT})")
     if width * height > _tarnvik.MAX_PIXELS:
-        raise ValueError(f"array of {width * height} pixels is larger than the filter takes ({_tarnvik.MAX_PIXELS})")
+        raise ValueError(f"{what} of {width * height} pixels is larger than the filter takes ({_tarnvik.MAX_PIXELS})")
+
+
+def _shares_memory_with_itself(array):
+    """Whether two elements of `array` may sit at one address: taken by their strides' size,
+    each axis must step past all that the smaller ones span (a zero stride never does)."""
+    if array.size == 0:
+        return False
+    spanned = 0
+    for stride, size in sorted((abs(stride), size) for stride, size in zip(array.strides, array.shape) if size > 1):
+        if stride <= spanned:
+            return True
+        spanned += stride * (size - 1)
+    return False
 
 
 def _check_out(out, shape):
@@ -68,8 +81,8 @@ def _check_out(out, shape):
         raise ValueError(f"out has shape {out.shape}, the array {shape}")
     if not out.flags.writeable:
         raise ValueError("out is read-only")
-    if any(stride == 0 and size > 1 for stride, size in zip(out.strides, out.shape)):
-        raise ValueError("out has elements that share memory (a zero stride)")
+    if _shares_memory_with_itself(out):
+        raise ValueError(f"out has elements that share memory (strides {out.strides} for shape {out.shape})")
 
 
 def _recolour(array, layout, out, threads):
@@ -100,4 +113,6 @@ def recolour(array, order="RGB", out=None, threads=None):
         out = np.empty(array.shape, np.uint8)
     else:
         _check_out(out, array.shape)
+    if array.size == 0:
+        return out
     return _recolour(array, layout, out, threads)

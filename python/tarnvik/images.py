@@ -6,7 +6,8 @@ import warnings
 import numpy as np
 
 from . import _tarnvik
-from .arrays import _recolour, _threads
+from .arrays import _check_size, _recolour, _threads
+from .colour_profiles import to_srgb
 
 # Modes the filter takes as they are, and their layouts.
 _LAYOUTS = {"RGB": _tarnvik.RGB, "RGBA": _tarnvik.RGBA, "RGBX": _tarnvik.RGBA, "L": _tarnvik.GREY,
@@ -44,24 +45,36 @@ def _for_filter(image):
                      f"or P, 1, I;16 converted); convert it to RGB first")
 
 
-def recolour_image(image):
+def recolour_image(image, srgb=False):
     """Returns a new Pillow image with every pixel recoloured. RGB, RGBA, RGBX, L and LA go as
     they are; P and PA as RGB or RGBA, 1 as L, and 16-bit grey (I;16, or I from a 16-bit file)
     as L from the high byte of each sample, with a warning (through `warnings`) for what was
     converted, as the tarnvik command notes it; other modes raise ValueError. The image's info
-    (ICC profile, EXIF, DPI and the rest) is carried over."""
+    (ICC profile, EXIF, DPI and the rest) is carried over.
+
+    srgb=True converts a colour image from its embedded ICC profile to sRGB first (Pillow's
+    ImageCms, relative colorimetric) and tags the result sRGB, so that a colour-managed viewer
+    shows hue 210 degrees, as `tarnvik --srgb` does, with a warning naming the profile; an image
+    without a profile is taken as sRGB, and grey is left as it is."""
     from PIL import Image
 
     if not isinstance(image, Image.Image):
         raise TypeError(f"image must be a PIL.Image.Image, not {type(image).__name__}")
+    _check_size((image.height, image.width), "image")
+    if srgb:
+        image, conversion = to_srgb(image)
+        if conversion is not None:
+            warnings.warn(conversion, stacklevel=2)
     pixels, mode, note = _for_filter(image)
     if note is not None:
         warnings.warn(note, stacklevel=2)
-    pixels = np.ascontiguousarray(pixels)
-    recoloured = np.empty_like(pixels)
-    layout = _LAYOUTS[mode]
-    _recolour(pixels, layout, recoloured, _threads(None, image.width * image.height))
-    result = Image.frombytes(mode, image.size, recoloured.tobytes())
+    if pixels.size == 0:
+        result = Image.new(mode, image.size)
+    else:
+        pixels = np.ascontiguousarray(pixels)
+        recoloured = np.empty_like(pixels)
+        _recolour(pixels, _LAYOUTS[mode], recoloured, _threads(None, image.width * image.height))
+        result = Image.frombytes(mode, image.size, recoloured.tobytes())
     info = dict(image.info)
     if mode != image.mode:
         info.pop("transparency", None)  # now in the alpha channel, or gone with the palette

@@ -90,6 +90,48 @@ TEST_F(WicPure, JpegWalkFindsTheFrameAndDataTooShortForIt)
     }
 }
 
+// An APP2 segment holding chunk `number` of `count` of an ICC profile.
+std::string ProfileSegment(const std::string& chunk, int number, int count)
+{
+    const std::string payload = std::string("ICC_PROFILE\0", 12) + char(number) + char(count) + chunk;
+    const size_t length = payload.size() + 2;
+    return std::string("\xFF\xE2") + char(length >> 8) + char(length & 0xFF) + payload;
+}
+
+TEST_F(WicPure, JpegWalkJoinsTheIccProfileFromItsSegments)
+{
+    // libvips writes the profile a JPEG is tagged with as APP2 chunks.
+    VipsImage* tagged = nullptr;
+    ASSERT_EQ(vips_icc_transform(RandomImage(16, 8, 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, 5), &tagged, "p3",
+                                 "input_profile", "srgb", nullptr),
+              0);
+    const void* profile = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(vips_image_get_blob(tagged, VIPS_META_ICC_NAME, &profile, &size), 0);
+    const std::string p3(static_cast<const char*>(profile), size);
+    const std::string written = Encoded(tagged, ".jpg");
+    // A profile in two chunks, the second first, and one with a chunk missing.
+    const std::string plain = Encoded(RandomImage(16, 8, 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, 6), ".jpg");
+    const std::string half = p3.substr(0, p3.size() / 2), rest = p3.substr(p3.size() / 2);
+    const std::string split = "\xFF\xD8" + ProfileSegment(rest, 2, 2) + ProfileSegment(half, 1, 2) + plain.substr(2);
+    const std::string missing = "\xFF\xD8" + ProfileSegment(half, 1, 2) + plain.substr(2);
+    const struct {
+        const char* name;
+        std::string bytes, profile;
+    } cases[] = {
+        {"written by libvips", written, p3},
+        {"in two chunks out of order", split, p3},
+        {"a chunk missing", missing, ""},
+        {"untagged", plain, ""},
+    };
+    for (const auto& c : cases) {
+        JpegFrame frame;
+        std::string damage;
+        ASSERT_TRUE(Walk(c.bytes, false, frame, damage)) << c.name;
+        EXPECT_TRUE(frame.iccProfile == c.profile) << c.name << ": " << frame.iccProfile.size() << " bytes";
+    }
+}
+
 TEST_F(WicPure, FlatteningOntoBlackIsLibvipsFlatten)
 {
     const int width = 19, height = 7;

@@ -37,9 +37,13 @@ CASES = {
     "tag-claims-1g.tif": (fails("its TIFF tag 270 claims 1000000000 bytes, past the end of the file"),) * 2 + (1,),
     "bad-crc.png": (fails("IDAT chunk at byte 33 fails its CRC check"), fails("IDAT chunk at byte 33 fails its CRC check"), 1),
     "interlaced-bad-crc.png": (fails("fails its CRC check"), fails("fails its CRC check"), 1),
-    "interlaced-bad-data.png": (fails(""), fails(""), 12),
+    "interlaced-bad-data.png": (fails(""), fails(""), 20),
+    "progressive-cut-dc.jpg": (fails("Corrupt JPEG data: premature end of data segment"), fails(""), 20),
     "empty-text-key.png": (EXACT, EXACT, 1),
 }
+# Files that claim more than the usual budget lets a decoder hold, run with a budget of their own
+# (MB) so that they reach their decoders.
+BUDGETS_MB = {"progressive-cut-dc.jpg": 1024}
 for kind in ("tEXt", "iCCP", "pCAL", "sCAL", "sPLT"):
     CASES[f"claims-1g-{kind}.png"] = (fails(f"its {kind} chunk of 954 MB would be held at once, past the memory "
                                             f"budget of {BUDGET_MB} MB"),) * 2 + (1,)
@@ -142,12 +146,13 @@ def check(system, fixtures, work, command):
             shutil.rmtree(out_dir, ignore_errors=True)
             os.makedirs(out_dir)
             output = os.path.join(out_dir, os.path.splitext(name)[0] + ".png")
-            status, errors, peak = run(command, ["--max-memory", f"{BUDGET_MB}M", source, output])
+            budget = BUDGETS_MB.get(name, BUDGET_MB)
+            status, errors, peak = run(command, ["--max-memory", f"{budget}M", source, output])
             lines = [line for line in errors.split("\n") if line]
             left = sorted(os.listdir(out_dir))
             what = f"{name} (run {attempt + 1})"
-            if peak > BUDGET_MB + 64:
-                problems.append(f"{what}: peak memory {peak} MB, past the budget of {BUDGET_MB} MB + 64 MB")
+            if peak > budget + 64:
+                problems.append(f"{what}: peak memory {peak} MB, past the budget of {budget} MB + 64 MB")
             if want == EXACT:
                 if status != 0:
                     problems.append(f"{what}: exit {status}, expected success: {errors.strip()}")

@@ -132,7 +132,7 @@ expect_files libtarnvik-dev usr/include/tarnvik/filter_interface.h usr/include/t
 expect_files gimp-plugin-tarnvik usr/lib/gimp/2.0/plug-ins/tarnvik-blue/tarnvik-blue "usr/$libdir/gegl-0.4/tarnvik-blue.so"
 expect_files frei0r-plugin-tarnvik usr/lib/frei0r-1/tarnvik_blue.so
 python_site=usr/lib/python3/dist-packages/tarnvik
-expect_files python3-tarnvik "$python_site"/{__init__,arrays,images}.py "$python_site"/dask/{__init__,__main__,command}.py \
+expect_files python3-tarnvik "$python_site"/{__init__,arrays,colour_profiles,images}.py "$python_site/srgb.icc" "$python_site"/dask/{__init__,__main__,command}.py \
   "$python_site/$(basename "$(ls "$build_dir"/python/tarnvik/_tarnvik.cpython-*.so)")"
 depends() { dpkg-deb -f "$(deb "$1")" Depends; }
 grep -q libvips42 <<<"$(depends tarnvik)" || fail "tarnvik does not depend on libvips: $(depends tarnvik)"

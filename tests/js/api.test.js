@@ -103,7 +103,8 @@ test('bad input throws a TypeError or RangeError naming the problem', () => {
     [[pixels, { ...good, width: 2 ** 27 }], RangeError, /width must be from 1 to 67108864/],
     [[pixels, { ...good, channels: undefined }], TypeError, /channels must be 3 \(RGB\) or 4 \(RGBA\)/],
     [[pixels, { ...good, channels: 2 }], RangeError, /channels must be 3 \(RGB\) or 4 \(RGBA\), not 2/],
-    [[pixels, { ...good, channels: 1 }], RangeError, /channels must be 3/],
+    [[pixels, { ...good, channels: 1 }], RangeError, /channels must be 3 \(RGB\) or 4 \(RGBA\), not 1: grey is not taken; make it RGB first/],
+    [[pixels, { ...good, channels: 2 }], RangeError, /not 2: grey with alpha is not taken; make it RGB first \(with sharp, \.toColourspace\('srgb'\)/],
     [[pixels, { ...good, channels: 3 }], RangeError, /pixels has 24 bytes, but 2 x 3 pixels of 3 channels take 18/],
     [[pixels.subarray(1), good], RangeError, /pixels has 23 bytes, but 2 x 3 pixels of 4 channels take 24/],
     [[pixels, { ...good, onProgress: 1 }], TypeError, /onProgress must be a function/],
@@ -114,4 +115,51 @@ test('bad input throws a TypeError or RangeError naming the problem', () => {
         `${call.name}(${args.map((a) => JSON.stringify(a)?.slice(0, 40)).join(', ')})`);
   }
   assert.deepEqual(pixels, new Uint8Array(24), 'a refused call changed the pixels');
+});
+
+// Views that claim more bytes than they hold: own properties over the typed array's getters.
+function claiming(bytes, properties) {
+  const view = new Uint8Array(bytes);
+  for (const [name, value] of Object.entries(properties)) Object.defineProperty(view, name, { value });
+  return view;
+}
+
+test('the length checked is the view\'s own extent, whatever its properties say', () => {
+  const recolourer = tarnvik;
+  // The previous call's pixels, left in the module's memory: none of them may come back.
+  recolourer.recolour(noise(2 * 2 * 3, 4), { width: 2, height: 2, channels: 3 });
+  const cases = [
+    ['an own length', claiming(3, { length: 12 })],
+    ['an own byteLength', claiming(3, { byteLength: 12 })],
+    ['an own length and byteLength', claiming(3, { length: 12, byteLength: 12 })],
+    ['an own buffer and byteOffset', claiming(3, { buffer: new ArrayBuffer(64), byteOffset: 0, length: 12 })],
+  ];
+  for (const [name, view] of cases)
+    for (const call of [tarnvik.recolour, tarnvik.recolourInPlace])
+      assert.throws(() => call(view, { width: 2, height: 2, channels: 3 }),
+        (error) => error instanceof RangeError && /pixels has 3 bytes, but 2 x 2 pixels of 3 channels take 12/.test(error.message),
+        `${call.name}: ${name}`);
+  // One that claims less than it holds is recoloured over what it holds.
+  const bytes = noise(12, 6);
+  const view = claiming(12, { length: 3 });
+  view.set(bytes);
+  assert.deepEqual([...tarnvik.recolour(view, { width: 2, height: 2, channels: 3 })], [...expectedPixels(bytes, 3)]);
+});
+
+test('dispose from onProgress is refused, the call ends right, and dispose afterwards works', async () => {
+  const recolourer = await loadBuild(Object.values(builds)[0]);
+  const pixels = noise(600 * 600 * 3, 10);
+  const options = { width: 600, height: 600, channels: 3 };
+  let refusal = null;
+  const result = recolourer.recolour(pixels, { ...options, onProgress: () => {
+    try {
+      recolourer.dispose();
+    } catch (error) {
+      refusal ??= error;
+    }
+  } });
+  assert.match(refusal?.message ?? 'not refused', /dispose was called from onProgress/);
+  assert.equal(firstDifference(result, expectedPixels(pixels, 3), 3), null);
+  recolourer.dispose();
+  assert.throws(() => recolourer.recolour(pixels, options), /has been disposed/);
 });

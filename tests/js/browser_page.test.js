@@ -4,7 +4,7 @@
 // finishes and saves. Screenshots of the page before and after go to the artifacts folder.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import sharp from 'sharp';
 
@@ -256,5 +256,59 @@ test('a 24-megapixel JPEG: the main thread is never blocked for 100 ms, progress
   assert.equal(firstDifference(await rgbaOf(png.bytes), await rgbaOf(commandOutput), 4), null, 'saved PNG');
   assert.deepEqual(problems, []);
   console.log(`24 MP in the page: ${seen}, recolour ${Number(watch.milliseconds).toFixed(0)} ms`);
+  await page.close();
+});
+
+// The file's own pixels, whatever profile it carries.
+const ownRgbaOf = async (file) =>
+  (await sharp(file, { ignoreIcc: true }).ensureAlpha().raw().toBuffer({ resolveWithObject: true })).data;
+
+test('a colour-profiled PNG and JPEG: the saved PNG and JPEG carry the input\'s ICC profile, the pixels the command\'s', async () => {
+  const { page, problems } = await openPage();
+  const raw = { width: 160, height: 96, channels: 3 };
+  const kinds = { 'p3.png': (image) => image.png(), 'p3.jpg': (image) => image.jpeg({ quality: 90 }) };
+  for (const [kind, write] of Object.entries(kinds)) {
+    const fixture = path.join(artifacts, `profiled-${kind}`), commandOutput = fixture.replace(/\.\w+$/, '-command.png');
+    await write(sharp(testImage(raw.width, raw.height, 3), { raw }).withIccProfile('p3')).toFile(fixture);
+    const profile = (await sharp(fixture).metadata()).icc;
+    assert.ok(profile?.length > 0, `${kind}: the fixture has no profile`);
+    runCommand(fixture, commandOutput);
+    await giveFile(page, fixture, 20_000);
+    const png = await savedFile(page, '#save-png');
+    assert.deepEqual((await sharp(png.bytes).metadata()).icc, profile, `${kind}: saved PNG`);
+    assert.equal(firstDifference(await ownRgbaOf(png.bytes), await ownRgbaOf(commandOutput), 4), null, `${kind}: pixels`);
+    const jpeg = await savedFile(page, '#save-jpeg');
+    const info = await sharp(jpeg.bytes).metadata();
+    assert.deepEqual([info.format, info.width, info.height], ['jpeg', raw.width, raw.height], kind);
+    assert.deepEqual(info.icc, profile, `${kind}: saved JPEG`);
+  }
+  // Without a profile in, none comes out.
+  const plain = path.join(artifacts, 'unprofiled.png');
+  await sharp(testImage(raw.width, raw.height, 3), { raw }).png().toFile(plain);
+  await giveFile(page, plain, 20_000);
+  assert.equal((await sharp((await savedFile(page, '#save-png')).bytes).metadata()).icc, undefined);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a TIFF, which browsers do not read, is named as such with the formats this browser reads', async () => {
+  const { page, problems } = await openPage();
+  const raw = { width: 40, height: 30, channels: 3 };
+  for (const byteOrder of ['little', 'big']) {
+    const tiff = path.join(artifacts, `${byteOrder}.tif`);
+    await sharp(testImage(raw.width, raw.height, 3), { raw }).tiff().toFile(tiff);
+    if (byteOrder === 'big') {
+      // libvips writes the machine's order: make a big-endian one with the same header shape.
+      const bytes = readFileSync(tiff);
+      assert.equal(bytes.subarray(0, 2).toString(), 'II');
+      writeFileSync(tiff, Buffer.concat([Buffer.from('MM\0*'), bytes.subarray(4)]));
+    }
+    await (await page.$('#file')).uploadFile(tiff);
+    await page.waitForFunction(() => ['done', 'error'].includes(document.body.dataset.state), { timeout: 20_000 });
+    const [state, status] = await page.evaluate(() => [document.body.dataset.state, document.getElementById('status').value]);
+    assert.equal(state, 'error', status);
+    assert.match(status, /browsers do not read TIFF files; this one reads PNG, JPEG, GIF, WebP.* Convert it/, byteOrder);
+  }
+  assert.deepEqual(problems, []);
   await page.close();
 });

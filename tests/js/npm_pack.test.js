@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
@@ -41,7 +41,17 @@ test('npm pack gives a package that installs elsewhere and works under its name'
       onProgress: (f: number) => void f });
     const p: 'simd128' | 'table' = pixelPath;
     void a; void b; void p;`);
-  assert.throws(() => compile('bad.mts', `import { recolour } from 'tarnvik';
-    recolour(new Uint8Array(3), { width: 1, height: 1, channels: 2 });`), (error) => /error TS2322/.test(error.stdout));
+  for (const [name, call] of [['channels', 'recolour(new Uint8Array(3), { width: 1, height: 1, channels: 5 })'],
+    ['no height', 'recolour(new Uint8Array(3), { width: 1, channels: 3 })'],
+    ['a plain array', 'recolour([1, 2, 3], { width: 1, height: 1, channels: 3 })']])
+    assert.throws(() => compile(`bad-${name.replace(/ /g, '-')}.mts`, `import { recolour } from 'tarnvik';\n${call};`),
+      (error) => /error TS2(322|345|741)/.test(error.stdout), name);
+
+  // docs/web.md's sharp examples, as written, with sharp's own types (this suite's sharp).
+  symlinkSync(path.join(root, 'tests/js/node_modules/sharp'), path.join(project, 'node_modules/sharp'));
+  const text = readFileSync(path.join(root, 'docs/web.md'), 'utf8');
+  const examples = [...text.matchAll(/```js\n([\s\S]*?)```/g)].map((block) => block[1]).filter((code) => code.includes("from 'sharp'"));
+  assert.equal(examples.length, 2);
+  examples.forEach((code, i) => compile(`example-${i}.mts`, code.replace("'./js/tarnvik.js'", "'tarnvik'")));
   rmSync(work, { recursive: true });
 });

@@ -3,9 +3,12 @@
 // back out by sharp.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { createRequire } from 'node:module';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { pathToFileURL } from 'node:url';
 import sharp from 'sharp';
 
 import { recolour } from '../../js/tarnvik.js';
@@ -64,4 +67,46 @@ test('the JPEG file itself through the command gives what recolour gives on shar
   const output = path.join(work, 'direct-command.png');
   runCommand(jpeg, output);
   assert.equal(firstDifference(recolour(data, raw), (await decode(output)).data, raw.channels), null);
+});
+
+// docs/web.md's sharp examples, run as they are written on a JPEG that carries a Display P3
+// profile: the plain one gives sRGB pixels and no profile, the other the command's pixels and
+// the file's profile.
+function docsExamples() {
+  const text = readFileSync(path.join(root, 'docs/web.md'), 'utf8');
+  return [...text.matchAll(/```js\n([\s\S]*?)```/g)].map((block) => block[1]).filter((code) => code.includes("from 'sharp'"));
+}
+
+async function runExample(code, input, output) {
+  const script = path.join(work, `example-${path.basename(output)}.mjs`);
+  const packageUrl = pathToFileURL(path.join(root, 'js/tarnvik.js')).href;
+  const sharpUrl = pathToFileURL(createRequire(import.meta.url).resolve('sharp')).href;  // this suite's sharp
+  writeFileSync(script, code.replace("'./js/tarnvik.js'", JSON.stringify(packageUrl)).replace("'sharp'", JSON.stringify(sharpUrl))
+    .replaceAll("'in.jpg'", JSON.stringify(input)).replaceAll("'out.png'", JSON.stringify(output)));
+  execFileSync(process.execPath, [script], { cwd: path.join(root, 'tests/js'), stdio: ['ignore', 'pipe', 'pipe'] });
+}
+
+test('docs/web.md\'s sharp examples on a colour-profiled JPEG: which gives the command\'s pixels and profile', async () => {
+  const tagged = path.join(work, 'display-p3.jpg'), size = { width: 321, height: 203, channels: 3 };
+  await sharp(testImage(size.width, size.height, 3), { raw: size }).withIccProfile('p3').jpeg({ quality: 90 }).toFile(tagged);
+  const profile = (await sharp(tagged).metadata()).icc;
+  assert.ok(profile && profile.length > 0, 'the fixture has no profile');
+  const byCommand = path.join(work, 'p3-command.png');
+  runCommand(tagged, byCommand);
+  const own = async (file) => (await sharp(file, { ignoreIcc: true }).raw().toBuffer({ resolveWithObject: true }));
+  const theirs = await own(byCommand);
+  assert.deepEqual((await sharp(byCommand).metadata()).icc, profile, 'the command keeps the profile');
+
+  const [plain, keeping] = docsExamples();
+  assert.ok(plain && keeping && keeping.includes('keepIccProfile'), 'docs/web.md has lost an example');
+  const plainOut = path.join(work, 'p3-plain.png'), keepingOut = path.join(work, 'p3-keeping.png');
+  await runExample(plain, tagged, plainOut);
+  await runExample(keeping, tagged, keepingOut);
+
+  assert.equal((await sharp(plainOut).metadata()).icc, undefined);
+  assert.notEqual(firstDifference((await own(plainOut)).data, theirs.data, 3), null, 'the plain example is exact too');
+  const ours = await own(keepingOut);
+  assert.deepEqual([ours.info.width, ours.info.height, ours.info.channels], [size.width, size.height, 3]);
+  assert.equal(firstDifference(ours.data, theirs.data, 3), null);
+  assert.deepEqual((await sharp(keepingOut).metadata()).icc, profile);
 });

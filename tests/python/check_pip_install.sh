@@ -9,9 +9,15 @@ fail() { echo "check_pip_install: $*" >&2; exit 1; }
 rm -rf "$work"
 mkdir -p "$work"
 /usr/bin/python3 -m venv --system-site-packages "$work/venv"
+# The build happens out of the source tree: python/ holds the same entries afterwards
+# (no build/ or tarnvik.egg-info/ left in it).
+source_entries() { (cd "$source_dir/python" && find . -mindepth 1 -maxdepth 1 -not -name __pycache__ | sort); }
+before=$(source_entries)
 # CMake builds in a folder of its own here; --no-index: there is no package index to reach.
 TARNVIK_BUILD_DIR="$work/cmake" JOBS=6 "$work/venv/bin/pip" install --no-build-isolation --no-index \
   "$source_dir/python" >"$work/pip.log" 2>&1 || { tail -30 "$work/pip.log" >&2; fail "pip install failed"; }
+left=$(comm -13 <(echo "$before") <(source_entries))
+[ -z "$left" ] || fail "pip install left in the source tree: $(echo $left)"
 
 cd "$work"
 env -u TARNVIK_MODULE -u TARNVIK_COMMAND -u PYTHONPATH "$work/venv/bin/python" - "$source_dir" <<'PYTHON' || fail "the installed package did not work"

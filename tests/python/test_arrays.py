@@ -184,3 +184,31 @@ def test_a_module_that_does_not_load_is_named_on_first_use(work_dir):
                      TARNVIK_MODULE=missing)
     assert run.returncode != 0
     assert "ImportError: cannot load the filter module " + missing in run.stderr
+
+
+# Arrays with no pixels, as numpy makes them (zero strides included): an empty result.
+EMPTY = {
+    "no rows": np.zeros((0, 5, 3), np.uint8),
+    "no columns": np.zeros((5, 0, 4), np.uint8),
+    "grey of no rows": np.zeros((0, 7), np.uint8),
+    "a slice of nothing": np.zeros((6, 5, 3), np.uint8)[:, 5:, ::-1],
+}
+
+
+@pytest.mark.parametrize("name", EMPTY)
+def test_arrays_with_no_pixels_give_empty_results(name):
+    array = EMPTY[name]
+    result = tarnvik.recolour(array)
+    assert result.shape == array.shape and result.dtype == np.uint8
+    out = np.empty_like(array)
+    assert tarnvik.recolour(array, out=out) is out
+
+
+def test_a_uint8_dtype_with_metadata_is_uint8(reference):
+    tagged = np.dtype(np.uint8, metadata={"unit": "sRGB"})
+    image = pixels(40, 30, 3)
+    want = expected(reference, image)
+    np.testing.assert_array_equal(tarnvik.recolour(image.astype(tagged)), want)
+    out = np.zeros(image.shape, tagged)
+    tarnvik.recolour(image, out=out)
+    np.testing.assert_array_equal(out, want)

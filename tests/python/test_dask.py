@@ -197,3 +197,167 @@ def test_a_worker_killed_mid_batch_loses_no_file_and_leaves_no_temporary(work_di
         assert live_commands(by_dask) == []
     finally:
         stop_cluster(processes)
+
+
+@pytest.fixture(scope="module")
+def threaded_client():
+    """A cluster of threads in this process: tasks see what the test changes after the plan."""
+    with LocalCluster(n_workers=1, threads_per_worker=2, processes=False, dashboard_address=None) as cluster, \
+            Client(cluster) as client:
+        yield client
+
+
+def test_an_input_replaced_by_a_folder_after_the_plan_fails_alone(work_dir, threaded_client, monkeypatch):
+    images = write_images(os.path.join(work_dir, "in"), 4, (40, 30), formats=("png",))
+    replaced = images[1]
+    real_plan = tarnvik.dask.plan
+
+    def plan_then_replace(*arguments, **options):
+        planned = real_plan(*arguments, **options)
+        os.remove(replaced)
+        # A folder holding an image named as another input: walking it would overwrite that output.
+        write_images(replaced, 1, (20, 10), seed=9, formats=("png",))
+        return planned
+
+    monkeypatch.setattr(tarnvik.dask, "plan", plan_then_replace)
+    out_dir = os.path.join(work_dir, "out")
+    results = tarnvik.dask.recolour_files(images, out_dir, client=threaded_client)
+    assert [result.input for result in results] == images
+    assert [result.ok for result in results] == [True, False, True, True]
+    assert "no longer a regular file" in results[1].error, results[1].error
+    assert sorted(os.listdir(out_dir)) == ["f00.png", "f02.png", "f03.png"]
+    by_command = os.path.join(work_dir, "by-command")
+    assert command_batch(tarnvik.dask.command.find_command(), [images[0]], by_command)[0] == 0
+    assert tree(by_command)["f00.png"] == tree(out_dir)["f00.png"]  # not the folder's f00.png
+
+
+def test_output_over_its_own_input_is_refused_before_anything_is_written(work_dir, threaded_client):
+    folder = os.path.join(work_dir, "photos")
+    write_images(folder, 3, (40, 30))
+    before = tree(folder)
+    for out_dir in (folder, os.path.join(folder, ".", "")):
+        with pytest.raises(ValueError) as raised:
+            tarnvik.dask.recolour_files(folder, out_dir, client=threaded_client)
+        assert "would replace its own input" in str(raised.value) and "f00.png" in str(raised.value)
+    assert tree(folder) == before
+
+
+def test_results_come_in_the_order_of_the_inputs(work_dir, threaded_client):
+    a = write_images(os.path.join(work_dir, "a"), 3, (20, 10), formats=("png",))
+    b = write_images(os.path.join(work_dir, "b"), 1, (20, 10), formats=("png",))
+    missing = os.path.join(work_dir, "missing.png")
+    inputs = [a[2], b[0], missing, os.path.join(work_dir, "a")]  # b's f00.png and a's clash with earlier ones
+    results = tarnvik.dask.recolour_files(inputs, os.path.join(work_dir, "out"), client=threaded_client)
+    # Within the folder, as the command's plan lists them: the files it writes, then those refused.
+    assert [result.input for result in results] == [a[2], b[0], missing, a[1], a[0], a[2]]
+    assert [result.ok for result in results] == [True, True, False, True, False, False]
+
+
+def wrapped_command(work_dir, command, name, task_run):
+    """A command that runs `task_run` (shell, with $runs the task runs before this one) when it
+    runs a task (--results), and the real command after it."""
+    script = os.path.join(work_dir, f"{name}.sh")
+    counter = os.path.join(work_dir, f"{name}.count")
+    with open(script, "w") as file:
+        file.write(f"""#!/bin/sh
+case " $* " in *" --results "*)
+  runs=$(cat '{counter}' 2>/dev/null || echo 0); echo $((runs + 1)) > '{counter}'
+  {task_run} ;;
+esac
+exec '{command}' "$@"
+""")
+    os.chmod(script, 0o755)
+    return script, counter
+
+
+# How the task's command ends on its first runs: the shell that does it, whether the file is
+# then written, the task runs seen, and the reason given when it is not.
+ENDINGS = {
+    "SIGKILL once": ('[ "$runs" -lt 1 ] && kill -KILL $$', True, 2, None),
+    "SIGKILL every time": ("kill -KILL $$", False, 2, "the tarnvik command was killed by signal 9 (SIGKILL), twice"),
+    "an interrupt": ("kill -INT $$", False, 1, "the tarnvik command was killed by signal 2 (SIGINT)"),
+}
+
+
+@pytest.mark.parametrize("name", ENDINGS)
+def test_a_command_killed_by_sigkill_is_run_once_more_then_named(work_dir, command, threaded_client, monkeypatch,
+                                                                  name):
+    task_run, ok, runs, reason = ENDINGS[name]
+    images = write_images(os.path.join(work_dir, "in"), 1, (20, 10), formats=("png",))
+    script, counter = wrapped_command(work_dir, command, "ending", task_run)
+    monkeypatch.setenv("TARNVIK_COMMAND", script)
+    results = tarnvik.dask.recolour_files(images, os.path.join(work_dir, "out"), client=threaded_client)
+    assert [result.ok for result in results] == [ok]
+    with open(counter) as seen:
+        assert int(seen.read()) == runs
+    assert results[0].error == reason
+
+
+def test_files_a_failed_command_did_not_finish_get_their_own_lines(work_dir, command, monkeypatch):
+    images = write_images(os.path.join(work_dir, "in"), 2, (20, 10), formats=("png",))
+    # One task's command names the first file's trouble and stops before either is done.
+    script, _ = wrapped_command(work_dir, command, "stops",
+                                f"echo 'tarnvik: {images[0]}: the disk went away' >&2; echo 'tarnvik: other' >&2; exit 3")
+    monkeypatch.setenv("TARNVIK_COMMAND", script)
+    results = tarnvik.dask.command.recolour_group(images, os.path.join(work_dir, "out"))
+    assert [result.error for result in results] == ["the disk went away", "the tarnvik command ended with status 3"]
+
+
+def test_a_scheduler_that_goes_away_is_named(work_dir):
+    images = write_images(os.path.join(work_dir, "in"), 12, (1400, 1000), formats=("png",))
+    address, processes = start_cluster(1)
+    by_dask = os.path.join(work_dir, "by-dask")
+    try:
+        with Client(address, timeout=60) as client:
+            client.wait_for_workers(1, timeout=60)
+            outcome = {}
+
+            def batch():
+                try:
+                    tarnvik.dask.recolour_files(images, by_dask, client=client)
+                except Exception as failure:  # what the caller sees
+                    outcome["failure"] = failure
+
+            running = threading.Thread(target=batch)
+            running.start()
+            deadline = time.monotonic() + 120
+            while not os.path.isdir(by_dask) or not os.listdir(by_dask):
+                assert time.monotonic() < deadline
+                time.sleep(0.01)
+            processes[-1].kill()
+            running.join(timeout=240)
+            assert not running.is_alive()
+        failure = outcome["failure"]
+        assert isinstance(failure, ConnectionError), repr(failure)
+        assert f"the Dask scheduler at {address} went away" in str(failure)
+    finally:
+        stop_cluster(processes)
+
+
+# Scripts that call recolour_files() without a client, as a user writes them first: where the
+# call sits, and whether the script may run it.
+SCRIPTS = {
+    "at the top level": ("results = tarnvik.dask.recolour_files(IMAGE, OUT)\nprint(len(results))\n", False),
+    "in a function called at the top level": ("def main():\n    return tarnvik.dask.recolour_files(IMAGE, OUT)\n\n"
+                                              "print(len(main()))\n", False),
+    "under the guard": ("def main():\n    return tarnvik.dask.recolour_files(IMAGE, OUT)\n\n"
+                        "if __name__ == \"__main__\":\n    print(len(main()))\n", True),
+}
+
+
+@pytest.mark.parametrize("name", SCRIPTS)
+def test_a_script_without_the_main_guard_gets_one_clear_error(work_dir, name):
+    body, runs = SCRIPTS[name]
+    image = write_images(os.path.join(work_dir, "in"), 1, (20, 10), formats=("png",))[0]
+    out_dir = os.path.join(work_dir, "out")
+    script = os.path.join(work_dir, "script.py")
+    with open(script, "w") as file:
+        file.write(f"import tarnvik.dask\nIMAGE, OUT = {image!r}, {out_dir!r}\n" + body)
+    run = subprocess.run([sys.executable, script], capture_output=True, text=True, timeout=120)
+    if runs:
+        assert (run.returncode, run.stdout) == (0, "1\n"), run.stderr[-2000:]
+        assert os.listdir(out_dir) == ["f00.png"]
+    else:
+        assert run.returncode == 1
+        assert run.stderr.count("put the call under `if __name__ == \"__main__\":`") == 1, run.stderr[-2000:]
+        assert len(run.stderr.splitlines()) < 20 and not os.path.exists(out_dir)

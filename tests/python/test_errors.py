@@ -1,6 +1,10 @@
 """Every wrong argument raises TypeError or ValueError naming what is wrong, and nothing is
 written: neither the input nor `out` changes."""
 
+import os
+import subprocess
+import sys
+
 import numpy as np
 import pytest
 from numpy.lib.stride_tricks import as_strided
@@ -54,7 +58,13 @@ CASES = [
     ("out with alpha", rgb(), {"out": np.zeros((4, 5, 4), np.uint8)}, ValueError, "out has shape (4, 5, 4)"),
     ("out read-only", rgb(), {"out": read_only(np.zeros((4, 5, 3), np.uint8))}, ValueError, "out is read-only"),
     ("out sharing memory", rgb(), {"out": as_strided(np.zeros(15, np.uint8), (4, 5, 3), (0, 3, 1))}, ValueError,
-     "zero stride"),
+     "share memory (strides (0, 3, 1) for shape (4, 5, 3))"),
+    ("out overlapping itself through its strides", rgb(),
+     {"out": as_strided(np.zeros(64, np.uint8), (4, 5, 3), (3, 3, 1))}, ValueError, "share memory"),
+    ("out whose channels overlap", rgb(), {"out": as_strided(np.zeros(64, np.uint8), (4, 5, 3), (15, 3, 2))},
+     ValueError, "share memory"),
+    ("out whose rows overlap backwards", rgb(),
+     {"out": as_strided(np.zeros(64, np.uint8)[40:], (4, 5, 3), (-10, 3, 1))}, ValueError, "share memory"),
     ("in place on a read-only input", read_only(rgb()), {"out": SELF}, ValueError, "out is read-only"),
 ]
 
@@ -84,6 +94,8 @@ IMAGE_CASES = [
     ("YCbCr", Image.new("YCbCr", (3, 2)), ValueError, "mode 'YCbCr'"),
     ("premultiplied alpha", Image.new("RGBa", (3, 2)), ValueError, "mode 'RGBa'"),
     ("32-bit samples", Image.fromarray(np.array([[-5, 70000]], np.int32)), ValueError, "outside 0..65535"),
+    ("rows too wide", Image.new("L", ((1 << 24) + 1, 1)), ValueError,
+     "image rows of 16777217 pixels are wider than the filter takes"),
 ]
 
 
@@ -96,3 +108,28 @@ def test_images_the_filter_does_not_take_are_refused_unchanged(name, image, erro
     after = image.tobytes() if isinstance(image, Image.Image) else image
     assert np.array_equal(np.frombuffer(after, np.uint8) if isinstance(after, bytes) else after,
                           np.frombuffer(before, np.uint8) if isinstance(before, bytes) else before)
+
+
+def fifo(folder):
+    path = os.path.join(folder, "fifo.so")
+    os.mkfifo(path)
+    return path
+
+
+# Modules that cannot serve: how to make one, and the end of the ImportError that names it.
+BAD_MODULES = {
+    "a factory that gives no object": (lambda folder: os.environ["TARNVIK_NULL_MODULE"],
+                                       lambda path: f"{path}: CreateInstance gave no filter object"),
+    "a FIFO": (fifo, lambda path: f"cannot load the filter module {path}: it is not a regular file"),
+    "a folder": (lambda folder: folder, lambda path: f"cannot load the filter module {path}: it is not a regular file"),
+}
+
+
+@pytest.mark.parametrize("name", BAD_MODULES)
+def test_a_module_that_cannot_serve_is_named_by_import_error(name, work_dir):
+    make, message = BAD_MODULES[name]
+    module = make(work_dir)
+    run = subprocess.run([sys.executable, "-c", "import numpy, tarnvik; tarnvik.recolour(numpy.zeros((2, 2, 3), numpy.uint8))"],
+                         capture_output=True, text=True, env={**os.environ, "TARNVIK_MODULE": module}, timeout=30)
+    assert run.returncode != 0
+    assert "ImportError: " + message(module) in run.stderr, run.stderr

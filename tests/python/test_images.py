@@ -110,3 +110,14 @@ def test_a_palette_image_loses_only_its_transparency_entry():
     with pytest.warns(UserWarning, match="palette image recoloured as 8-bit RGB"):
         result = tarnvik.recolour_image(image)
     assert result.mode == "RGBA" and "transparency" not in result.info and result.info["dpi"] == (72, 72)
+
+
+@pytest.mark.parametrize("mode", ["RGB", "RGBA", "L", "LA", "P", "1", "I;16"])
+@pytest.mark.parametrize("size", [(0, 4), (4, 0), (0, 0)])
+def test_images_with_no_pixels_give_empty_images(mode, size):
+    image = Image.new(mode, size)
+    image.info["dpi"] = (72, 72)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")  # the conversion notes are tested above
+        result = tarnvik.recolour_image(image)
+    assert result.size == size and result.info["dpi"] == (72, 72)

@@ -72,6 +72,34 @@ done
 same_pixels "$work/in/grey.png" "$work/windows-grey16.png"
 check "grey16.png narrowed to the high byte of each sample" $?
 
+# --srgb: converted from the file's profile as the Linux command converts it. The system's colour
+# engine and libvips' lcms2 round a converted byte apart by one level at most, which the filter
+# can make two (green from the largest and smallest), and Wine's JPEG decoder adds one more;
+# without --srgb the same files differ by far more. The note and --dry-run name the profile.
+# Wine's JPEG decoder shows no profile: it comes from the file's own segments.
+adobe=/usr/share/color/icc/colord/AdobeRGB1998.icc
+vips icc_transform "$work/in/rgba.png" "$work/in/adobe-rgba.png" "$adobe" --input-profile srgb
+vips icc_transform "$work/in/rgb.png" "$work/in/p3.png" p3 --input-profile srgb
+vips icc_transform "$work/in/rgb.png" "$work/in/adobe.jpg[Q=95]" "$adobe" --input-profile srgb
+within_levels() {  # LEVELS A B: no sample of A and B further apart than LEVELS
+  vips subtract "$2" "$3" "$work/difference.v" && vips abs "$work/difference.v" "$work/distance.v" &&
+    [ "$(vips max "$work/distance.v" | cut -d. -f1)" -le "$1" ]
+}
+for name in adobe-rgba.png p3.png adobe.jpg; do
+  profile="Compatible with Adobe RGB (1998)" levels=2
+  [ "$name" = p3.png ] && profile=sP3C
+  [ "$name" = adobe.jpg ] && levels=3
+  "$native" --srgb "$work/in/$name" "$work/native-srgb-$name.png" 2>/dev/null
+  windows --srgb "$work/in/$name" "$work/windows-srgb-$name.png" 2> "$work/windows-srgb-$name.err" &&
+    grep -q "$name: converted from $profile to sRGB (--srgb)" "$work/windows-srgb-$name.err" &&
+    within_levels $levels "$work/native-srgb-$name.png" "$work/windows-srgb-$name.png" &&
+    windows "$work/in/$name" "$work/windows-plain-$name.png" 2>/dev/null &&
+    ! within_levels 8 "$work/native-srgb-$name.png" "$work/windows-plain-$name.png"
+  check "--srgb on $name: the Linux command's conversion (and not the file's own values)" $?
+  windows --srgb --dry-run "$work/in/$name" "$work/x.png" | tr -d '\r' | grep -q "(converted from $profile to sRGB)$"
+  check "--srgb --dry-run names the profile of $name" $?
+done
+
 # The output may be the input itself.
 cp "$work/in/rgb.png" "$work/in/self.png"
 windows "$work/in/self.png" "$work/in/self.png" && same_pixels "$work/native-rgb.png" "$work/in/self.png"

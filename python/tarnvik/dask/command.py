@@ -4,6 +4,8 @@ targets, its reasons."""
 
 import os
 import shutil
+import signal
+import stat
 import subprocess
 import warnings
 from typing import NamedTuple, Optional
@@ -89,17 +91,59 @@ def _worker_threads():
         return 1
 
 
+def _not_a_file(path):
+    """Why the planned file `path` may not go to the command now, or None: the command walks a
+    folder it is given, and one put in a file's place after the plan is not the command's to walk."""
+    try:
+        if not stat.S_ISREG(os.stat(path).st_mode):
+            return "it is no longer a regular file (it was one when the batch was planned)"
+    except OSError:
+        pass  # gone: the command says so in its own words
+    return None
+
+
+def _own_lines(stderr, inputs):
+    """The command's line for each input that has one ("tarnvik: INPUT: REASON"), by input."""
+    lines = {}
+    for line in os.fsdecode(stderr).splitlines():
+        for name in inputs:
+            if line.startswith(f"tarnvik: {name}: "):
+                lines.setdefault(name, line[len(f"tarnvik: {name}: "):])
+    return lines
+
+
+def _ended(returncode):
+    if returncode < 0:
+        return f"the tarnvik command was killed by signal {-returncode} ({signal.Signals(-returncode).name})"
+    return f"the tarnvik command ended with status {returncode}"
+
+
 def recolour_group(inputs, out_dir, format=None, trust_input=False):
     """Runs the command on `inputs`, whose outputs the plan put in `out_dir`, one file at a
-    time, and returns a FileResult for each. The command dies with the process that runs this
-    (SIGTERM through setpriv's parent-death signal), so a killed Dask worker leaves none of its
-    temporaries behind: the command removes them on SIGTERM."""
+    time, and returns a FileResult for each. A command killed by SIGKILL (the kernel's
+    out-of-memory killer, an operator's kill -9) is run once more for the files it did not
+    finish. The command dies with the process that runs this (SIGTERM through setpriv's
+    parent-death signal), so a killed Dask worker leaves none of its temporaries behind: the
+    command removes them on SIGTERM."""
     os.makedirs(out_dir, exist_ok=True)
-    arguments = ["setpriv", "--pdeathsig", "TERM", find_command(), "--results", "--jobs", "1",
-                 "--threads", str(_worker_threads()), "--out-dir", out_dir, *_options(format, False, trust_input),
-                 "--", *inputs]
-    run = subprocess.run(arguments, stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
-    results = {result.input: result for result in _records(run.stdout)}
-    # A file the command did not get to: the command's own lines say why.
-    missing = os.fsdecode(run.stderr).strip() or f"the tarnvik command ended with status {run.returncode}"
-    return [results.get(name, FileResult(name, None, missing)) for name in inputs]
+    results = {}
+    for name in inputs:
+        reason = _not_a_file(name)
+        if reason is not None:
+            results[name] = FileResult(name, None, reason)
+    for attempt in range(2):
+        pending = [name for name in inputs if name not in results]
+        if not pending:
+            break
+        arguments = ["setpriv", "--pdeathsig", "TERM", find_command(), "--results", "--jobs", "1",
+                     "--threads", str(_worker_threads()), "--out-dir", out_dir,
+                     *_options(format, False, trust_input), "--", *pending]
+        run = subprocess.run(arguments, stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
+        results.update((result.input, result) for result in _records(run.stdout) if result.input in pending)
+        # Only SIGKILL is run again: another signal (an interrupt, a stop) is meant for the batch.
+        if run.returncode != -signal.SIGKILL:
+            break
+    # Files the command did not get to: their own lines say why, else how the command ended.
+    own = _own_lines(run.stderr, pending)
+    ended = _ended(run.returncode) + (", twice" if run.returncode == -signal.SIGKILL else "")
+    return [results.get(name) or FileResult(name, None, own.get(name, ended)) for name in inputs]
