@@ -31,8 +31,9 @@ bench_packages=(libopencv-dev python3-opencv)
 quality_reference_packages=(imagemagick-6.q16 libjpeg-turbo-progs)
 # The Windows release zip's check: packed and unpacked again.
 release_check_packages=(zip unzip)
-# What every part builds with: CMake's presets and make.
-build_packages=(cmake make)
+# What every part builds with: CMake's presets, make, and the machine's compiler for the green
+# table's generator (ModuleSources.cmake) and pkg-config, which the cross builds use too.
+build_packages=(cmake make g++ pkg-config)
 # The cross builds' compiler and linker (the Windows, WebAssembly and aarch64 parts).
 cross_compiler_packages=(clang-19 lld-19 llvm-19)
 # `make gimp-install` builds the module, the GIMP plug-in and the GEGL operation, nothing else.
