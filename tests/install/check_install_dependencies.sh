@@ -13,8 +13,12 @@ fail() { echo "check_install_dependencies: $*" >&2; exit 1; }
 
 # The stand-ins: nothing installed, no foreign architecture, every call logged.
 mkdir -p "$work/bin"
+# Nothing is installed, but for the packages PENDING names, whose triggers are still pending.
 cat >"$work/bin/dpkg-query" <<'EOF'
 #!/bin/sh
+for package in $PENDING; do  # called as dpkg-query -W -f=FORMAT PACKAGE
+  [ "$package" = "$3" ] && { printf 'install ok triggers-pending'; exit 0; }
+done
 exit 1
 EOF
 cat >"$work/bin/dpkg" <<'EOF'
@@ -78,6 +82,13 @@ LOCK_HELD_FOR=3 run native || fail "the wait for the lock failed: $(cat "$work/o
   fail "no single line about the held lock: $(cat "$work/out")"
 ! grep -q wineserver "$work/out" || fail "a lock that is not apt's was taken for apt's"
 grep -q 'apt-get -o DPkg::Lock::Timeout=[0-9]* .*install' "$CALLS" || fail "apt-get does not wait for the lock: $(cat "$CALLS")"
+
+# A package whose triggers are pending (another dpkg run has yet to process them) is there:
+# it is not installed again.
+PENDING="libvips-dev man-db" run native || fail "native with pending triggers failed: $(cat "$work/out")"
+installed=" $(grep '^apt-get .* install ' "$CALLS" | sed 's/.*--no-install-recommends //') "
+[[ $installed != *" libvips-dev "* && $installed != *" man-db "* && $installed == *" cmake "* ]] ||
+  fail "packages with pending triggers were installed again: $installed"
 
 # The make targets ask for the parts their builds need; `make demo` and `make install` the native one alone.
 while IFS='|' read -r target parts; do
