@@ -9,7 +9,8 @@ JOBS ?= $(shell nproc)
 VERSION := $(shell grep -o 'Tarnvik VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
 
 .PHONY: deps demo web native-command test $(addprefix test-,$(PRESETS)) bench bench-wasm bench-arm64 bench-host bench-gimp \
-  bench-python dist install uninstall deb deb-arm64 gimp-install gimp-uninstall frei0r-install frei0r-uninstall clean
+  bench-python dist install uninstall deb deb-arm64 gimp-install gimp-uninstall frei0r-install frei0r-uninstall \
+  krita-install krita-uninstall inkscape-install inkscape-uninstall clean
 
 deps:
 	$(DEPS) all
@@ -149,9 +150,10 @@ endif
 uninstall:
 	tools/tracked_install.sh uninstall $(INSTALL_RECORD)
 
-# dist/ARCH/ (dist/amd64/, dist/arm64/): the Debian packages tarnvik (the command, the module, the libvips operation),
-# libtarnvik-dev, gimp-plugin-tarnvik, frei0r-plugin-tarnvik and python3-tarnvik, checked by
-# lintian. The maintainer is DEBFULLNAME <DEBEMAIL>, else git's user. ARCH=arm64 (or `make
+# dist/ARCH/ (dist/amd64/, dist/arm64/): the Debian packages tarnvik (the command, the module,
+# the libvips operation), libtarnvik-dev, gimp-plugin-tarnvik, frei0r-plugin-tarnvik,
+# python3-tarnvik, krita-plugin-tarnvik and inkscape-tarnvik, checked by lintian. The
+# maintainer is DEBFULLNAME <DEBEMAIL>, else git's user. ARCH=arm64 (or `make
 # deb-arm64`) packages the aarch64 build instead (it has no GIMP plug-in and no Python package).
 ARCH ?= $(shell dpkg --print-architecture)
 DEB_PRESET_amd64 := native
@@ -205,6 +207,20 @@ frei0r-install:
 
 frei0r-uninstall:
 	tools/tracked_install.sh uninstall $(FREI0R_RECORD)
+
+# The Krita plug-in (into $$XDG_DATA_HOME/krita/pykrita, default ~/.local/share) and the Inkscape
+# extension (into the extensions folder of Inkscape's profile, default ~/.config/inkscape), each
+# with the tarnvik Python package and Tarnvik.so beside it (tools/editor_install.sh); nothing
+# when the package krita-plugin-tarnvik or inkscape-tarnvik is installed, unless FORCE=1. The
+# -uninstall twins remove what they put down.
+krita-install inkscape-install: %-install:
+	$(DEPS) native editors
+	cmake --preset native
+	cmake --build --preset native -j $(JOBS) --target filter_module python_extension
+	tools/editor_install.sh $* build/native
+
+krita-uninstall inkscape-uninstall: %-uninstall:
+	tools/editor_install.sh $* --uninstall
 
 clean:
 	rm -rf build out dist

@@ -34,9 +34,10 @@ public:
 // The module file name on this platform: "Tarnvik.so" or "Tarnvik.dll".
 extern const char kModuleFileName[];
 
-// Whether `path` names a regular file (after links), found without opening it: opening a FIFO
-// waits for a writer, and a device or a folder is no module either.
-bool IsRegularFile(const std::string& path);
+// What `path` names (after links), found without opening it: opening a FIFO waits for a writer,
+// and a device or a folder is no module either.
+enum class FileKind { kMissing, kRegular, kOther };
+FileKind KindOfFile(const std::string& path);
 
 // The folder, with a trailing separator, of the program or plug-in file whose code holds
 // `anchor` (the address of any of its functions), resolved from the system, never from argv[0];

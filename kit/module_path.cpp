@@ -20,7 +20,8 @@ const char* NamedModule()
 
 std::unique_ptr<FilterModule> LoadModuleAt(const std::string& path, std::string& error)
 {
-    if (!path.empty() && !IsRegularFile(path)) {
+    // A missing file gets the loader's own reason.
+    if (!path.empty() && KindOfFile(path) == FileKind::kOther) {
         error = "cannot load the filter module " + path + ": it is not a regular file";
         return nullptr;
     }
@@ -47,7 +48,7 @@ std::unique_ptr<FilterModule> LoadModuleBeside(const void* anchor, std::string& 
     if (path != nullptr)
         *path = candidates.empty() ? std::string() : candidates.front();
     for (const std::string& candidate : candidates) {
-        if (IsRegularFile(candidate)) {
+        if (KindOfFile(candidate) == FileKind::kRegular) {
             if (path != nullptr)
                 *path = candidate;
             return LoadModuleAt(candidate, error);

@@ -8,7 +8,8 @@
 #   arm64    the aarch64 cross build (adds the arm64 architecture's package lists)
 #   bench    OpenCV (C++ and Python), the benchmarks' third baseline
 #   gimp     only what the GIMP plug-in and the GEGL operation need
-#   all      native, windows, wasm and arm64: what `make test` builds (the default)
+#   editors  Krita and Inkscape, for their plug-ins' installs and tests
+#   all      native, windows, wasm, arm64 and editors: what `make test` builds (the default)
 # --list prints the packages the parts want and installs nothing.
 set -euo pipefail
 
@@ -26,6 +27,9 @@ wasm_packages=(clang-19 lld-19 wasi-libc libclang-rt-19-dev-wasm32 chromium)
 # The aarch64 cross build: Debian's arm64 runtimes, GoogleTest's sources, qemu to run the
 # tests; its other arm64 libraries are unpacked by tools/arm64_sysroot.sh from arm64 package lists.
 arm64_packages=(libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross libgcc-12-dev-arm64-cross googletest qemu-user-static)
+# Krita and Inkscape with the Python their plug-ins run on, and the virtual display and session
+# bus their tests run them under.
+editor_packages=(krita python3-pyqt5 inkscape python3-lxml python3-cssselect xvfb xauth dbus-daemon)
 bench_packages=(libopencv-dev python3-opencv)
 # The command's JPEG quality tests: ImageMagick's estimate of a file's quality, cjpeg's own tables.
 quality_reference_packages=(imagemagick-6.q16 libjpeg-turbo-progs)
@@ -54,11 +58,13 @@ for part in "$@"; do
     arm64) wanted+=("${cross_compiler_packages[@]}" "${arm64_packages[@]}"); wants_arm64=true ;;
     bench) wanted+=("${bench_packages[@]}") ;;
     gimp) wanted+=("${gimp_packages[@]}") ;;
+    editors) wanted+=("${editor_packages[@]}") ;;
     all) wanted+=("${native_packages[@]}" "${python_packages[@]}" "${host_packages[@]}" "${quality_reference_packages[@]}"
                   "${release_check_packages[@]}"
                   "${cross_compiler_packages[@]}"
-                  "${windows_packages[@]}" "${wasm_packages[@]}" "${arm64_packages[@]}"); wants_arm64=true ;;
-    *) echo "install_dependencies.sh: no part '$part' (native, windows, wasm, arm64, bench, gimp, all)" >&2; exit 2 ;;
+                  "${windows_packages[@]}" "${wasm_packages[@]}" "${arm64_packages[@]}" "${editor_packages[@]}")
+         wants_arm64=true ;;
+    *) echo "install_dependencies.sh: no part '$part' (native, windows, wasm, arm64, bench, gimp, editors, all)" >&2; exit 2 ;;
   esac
 done
 mapfile -t wanted < <(printf '%s\n' "${wanted[@]}" | awk '!seen[$0]++')

@@ -72,6 +72,22 @@ Description: Tarnvik colour filter for numpy arrays, Pillow images and Dask
  with the tarnvik command on a Dask cluster.
 TEXT
     ;;
+    krita-plugin-tarnvik) cat <<'TEXT'
+Section: graphics
+Description: Tarnvik colour filter for Krita 5
+ Filter > Tarnvik Blue in Krita (a Python plug-in, enabled in Settings >
+ Configure Krita > Python Plugin Manager): the active 8-bit RGB/Alpha paint
+ layer, or the selection on it, recoloured into a new layer above it.
+TEXT
+    ;;
+    inkscape-tarnvik) cat <<'TEXT'
+Section: graphics
+Description: Tarnvik colour filter for Inkscape 1.2
+ Extensions > Color > Tarnvik Blue in Inkscape: fills, strokes, gradient stops
+ and embedded PNG and JPEG bitmaps recoloured, the bitmaps embedded again as
+ PNG.
+TEXT
+    ;;
     *) echo "make_deb.sh: no description for package '$1'; add one here" >&2; return 1 ;;
   esac
 }
@@ -87,33 +103,24 @@ arm64_depends() {
   done | sort -u | paste -sd, | sed 's/,/, /g'
 }
 
-# The postinst and prerm dh_python3 writes for a package of Python modules.
-python_maintainer_scripts() {
+# Python files are byte-compiled on install and their caches removed before removal, as
+# dh_python3 has it, so that a purge leaves no __pycache__ behind.
+python_maintainer_scripts() {  # PACKAGE DEBIAN_DIR FOLDER...
   local package=$1 control=$2
-  cat >"$control/postinst" <<SCRIPT
-#!/bin/sh
-set -e
-if [ "\$1" = configure ] && command -v py3compile >/dev/null 2>&1; then
-	py3compile -p $package
-fi
-SCRIPT
-  cat >"$control/prerm" <<SCRIPT
-#!/bin/sh
-set -e
-if command -v py3clean >/dev/null 2>&1; then
-	py3clean -p $package
-else
-	dpkg -L $package | sed -En -e '/^(.*)\/(.+)\.py\$/s,,rm "\1/__pycache__/\2".*,e'
-	find /usr/lib/python3/dist-packages/ -type d -name __pycache__ -empty -print0 | xargs --null --no-run-if-empty rmdir
-fi
-SCRIPT
+  shift 2
+  printf '#!/bin/sh\nset -e\nif command -v py3compile >/dev/null 2>&1; then\n\tpy3compile -p %s %s\nfi\n' \
+    "$package" "$*" >"$control/postinst"
+  printf '#!/bin/sh\nset -e\nif command -v py3clean >/dev/null 2>&1; then\n\tpy3clean -p %s\nfi\n' \
+    "$package" >"$control/prerm"
   chmod 755 "$control/postinst" "$control/prerm"
 }
 
 packages=()
+declare -A folders  # each package's install folders
 while read -r component package folder; do
   [ -n "$component" ] || continue
   [[ " ${packages[*]} " == *" $package "* ]] || packages+=("$package")
+  folders[$package]+=" $folder"
   DESTDIR="$work/$package" cmake --install "$build_dir" --component "$component" --prefix "$folder" >/dev/null
 done <"$build_dir/install-folders.txt"
 
@@ -163,12 +170,13 @@ for package in "${packages[@]}"; do
     depends="$depends, python3 (>= $python~), python3 (<< ${python%.*}.$((${python#*.} + 1))), python3-numpy"
     recommends="python3-pil, python3-distributed"
   fi
+  # The plug-ins that Python hosts load run on the Python package.
+  case $package in
+    krita-plugin-tarnvik) depends="$depends, python3-tarnvik (= $version), krita (>= 1:5.1), python3-pyqt5" ;;
+    inkscape-tarnvik) depends="$depends, python3-tarnvik (= $version), inkscape (>= 1.2), python3, python3-lxml, python3-pil" ;;
+  esac
+  [ -z "$(find "$stage" -name '*.py' -print -quit)" ] || python_maintainer_scripts "$package" "$stage/DEBIAN" ${folders[$package]}
   (cd "$stage" && find usr -type f | LC_ALL=C sort | xargs md5sum) >"$stage/DEBIAN/md5sums"
-  # Python modules are byte-compiled when the package is configured and their byte-code removed
-  # before it is, as dh_python3 has it, so that a removal leaves no __pycache__ behind.
-  if [ -n "$(find "$stage" -name '*.py' -print -quit)" ]; then
-    python_maintainer_scripts "$package" "$stage/DEBIAN"
-  fi
   {
     printf 'Package: %s\n' "$package"
     [ "$package" = tarnvik ] || printf 'Source: tarnvik\n'

@@ -78,7 +78,7 @@ install_components() {
 }
 
 uninstall() {
-  local record kind path folders cache
+  local record kind path folders
   record=$(realpath -m "$1")
   if [ ! -f "$record" ]; then
     echo "Nothing to remove: $record, which the install writes, is not there."
@@ -87,12 +87,10 @@ uninstall() {
   while read -r kind path; do
     [ "$kind" = file ] || continue
     rm -f "$path"
-    # Python writes byte-code for a module it imports into __pycache__ beside it: what the
-    # install's own modules caused goes with them, and the folder too once nothing else is in it.
+    # Python's caches of a module put down here, written when a program imported it, go with it.
     if [[ $path == *.py ]]; then
-      cache="$(dirname "$path")/__pycache__"
-      rm -f "$cache/$(basename "$path" .py)".*.pyc
-      rmdir "$cache" 2>/dev/null || true
+      rm -f "$(dirname "$path")/__pycache__/$(basename "$path" .py)".*.pyc
+      rmdir "$(dirname "$path")/__pycache__" 2>/dev/null || true
     fi
   done <"$record"
   # Deepest first, so that a folder is empty by the time it comes.

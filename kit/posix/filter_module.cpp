@@ -65,10 +65,12 @@ std::unique_ptr<FilterModule> FilterModule::Load(const std::string& path, std::s
     return module;
 }
 
-bool IsRegularFile(const std::string& path)
+FileKind KindOfFile(const std::string& path)
 {
     struct stat status;
-    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    if (stat(path.c_str(), &status) != 0)
+        return FileKind::kMissing;
+    return S_ISREG(status.st_mode) ? FileKind::kRegular : FileKind::kOther;
 }
 
 std::string BinaryFolder(const void* anchor)

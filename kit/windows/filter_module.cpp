@@ -80,11 +80,13 @@ std::unique_ptr<FilterModule> FilterModule::Load(const std::string& path, std::s
     return loaded;
 }
 
-bool IsRegularFile(const std::string& path)
+FileKind KindOfFile(const std::string& path)
 {
     const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES &&
-           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return FileKind::kMissing;
+    return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0 ? FileKind::kRegular
+                                                                                 : FileKind::kOther;
 }
 
 std::string BinaryFolder(const void* anchor)

@@ -114,7 +114,7 @@ grep -qxF "module: $installed_module" <<<"$("$prefix/bin/tarnvik" --version)" ||
 # package depending only on what its files need.
 mapfile -t debs < <(DEBFULLNAME="Install Check" DEBEMAIL=check@tarnvik.example "$source_dir/tools/make_deb.sh" \
   "$build_dir" 0.1 "$work/deb")
-[ ${#debs[@]} -eq 5 ] || fail "make_deb.sh made ${#debs[@]} packages: ${debs[*]}"
+[ ${#debs[@]} -eq 7 ] || fail "make_deb.sh made ${#debs[@]} packages: ${debs[*]}"
 lintian --fail-on error,warning "${debs[@]}" >"$work/lintian.log" 2>&1 || fail "lintian: $(cat "$work/lintian.log")"
 grep -E '^[EW]: ' "$work/lintian.log" && fail "lintian reports the lines above"
 deb() { echo "$work/deb/$1_0.1_$(dpkg-architecture -qDEB_HOST_ARCH).deb"; }
@@ -134,6 +134,9 @@ expect_files frei0r-plugin-tarnvik usr/lib/frei0r-1/tarnvik_blue.so
 python_site=usr/lib/python3/dist-packages/tarnvik
 expect_files python3-tarnvik "$python_site"/{__init__,arrays,colour_profiles,images}.py "$python_site/srgb.icc" "$python_site"/dask/{__init__,__main__,command}.py \
   "$python_site/$(basename "$(ls "$build_dir"/python/tarnvik/_tarnvik.cpython-*.so)")"
+expect_files krita-plugin-tarnvik usr/share/krita/pykrita/tarnvik_blue.desktop \
+  usr/share/krita/pykrita/tarnvik_blue/{__init__,blue_layer,extension}.py
+expect_files inkscape-tarnvik usr/share/inkscape/extensions/tarnvik_blue.{inx,py}
 depends() { dpkg-deb -f "$(deb "$1")" Depends; }
 grep -q libvips42 <<<"$(depends tarnvik)" || fail "tarnvik does not depend on libvips: $(depends tarnvik)"
 grep -qE 'gimp|gegl|babl' <<<"$(depends tarnvik)" && fail "tarnvik depends on GIMP: $(depends tarnvik)"
@@ -144,16 +147,19 @@ for package in gimp-plugin-tarnvik frei0r-plugin-tarnvik python3-tarnvik; do
   grep -q '^tarnvik (= 0.1)' <<<"$(depends $package)" || fail "$package does not depend on its module's package"
 done
 grep -qE 'gimp|gegl|babl|vips' <<<"$(depends frei0r-plugin-tarnvik)" && fail "frei0r-plugin-tarnvik: $(depends frei0r-plugin-tarnvik)"
-for package in tarnvik libtarnvik-dev gimp-plugin-tarnvik frei0r-plugin-tarnvik python3-tarnvik; do
+for package in krita-plugin-tarnvik inkscape-tarnvik; do
+  grep -q 'python3-tarnvik (= 0.1)' <<<"$(depends $package)" || fail "$package does not depend on the Python package"
+done
+for package in tarnvik libtarnvik-dev gimp-plugin-tarnvik frei0r-plugin-tarnvik python3-tarnvik krita-plugin-tarnvik inkscape-tarnvik; do
   dpkg-deb --ctrl-tarfile "$(deb $package)" | tar -t | grep -qx './md5sums' || fail "$package has no md5sums"
 done
 # The Python package compiles its modules when configured and removes their byte-code before it
 # is removed (py3compile and py3clean, as dh_python3 writes them); the others have no scripts.
 control="$work/control"
 dpkg-deb -e "$(deb python3-tarnvik)" "$control"
-grep -qx $'\tpy3compile -p python3-tarnvik' "$control/postinst" && [ -x "$control/postinst" ] ||
+grep -qE $'^\tpy3compile -p python3-tarnvik( |$)' "$control/postinst" && [ -x "$control/postinst" ] ||
   fail "python3-tarnvik's postinst: $(cat "$control/postinst" 2>&1)"
-grep -qx $'\tpy3clean -p python3-tarnvik' "$control/prerm" && [ -x "$control/prerm" ] ||
+grep -qE $'^\tpy3clean -p python3-tarnvik( |$)' "$control/prerm" && [ -x "$control/prerm" ] ||
   fail "python3-tarnvik's prerm: $(cat "$control/prerm" 2>&1)"
 sh -n "$control/postinst" && sh -n "$control/prerm" || fail "python3-tarnvik's scripts do not parse"
 for package in tarnvik libtarnvik-dev gimp-plugin-tarnvik frei0r-plugin-tarnvik; do
@@ -199,8 +205,10 @@ home="$work/home"
 mkdir -p "$home/.config/GIMP/2.10/plug-ins" "$home/.local/share"
 echo mine >"$home/.config/GIMP/2.10/plug-ins/other"
 before=$(tree "$home")
-user_install() {  # gimp|frei0r install|uninstall
+user_install() {  # gimp|frei0r|krita|inkscape install|uninstall
   case $1 in
+    krita|inkscape) env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u INKSCAPE_PROFILE_DIR HOME="$home" \
+            "$source_dir/tools/editor_install.sh" "$1" $([ "$2" = uninstall ] && echo --uninstall || echo "$build_dir") ;;
     gimp) env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u GIMP2_DIRECTORY HOME="$home" "$source_dir/tools/gimp_install.sh" \
             $([ "$2" = uninstall ] && echo --uninstall || echo "$build_dir") ;;
     frei0r) if [ "$2" = install ]; then
@@ -211,7 +219,7 @@ user_install() {  # gimp|frei0r install|uninstall
             fi ;;
   esac
 }
-for host in gimp frei0r; do
+for host in gimp frei0r krita inkscape; do
   user_install $host install >"$work/user.log" 2>&1 || fail "$host user install: $(cat "$work/user.log")"
   [ "$(tree "$home")" != "$before" ] || fail "$host user install put nothing down"
   if [ $host = frei0r ]; then

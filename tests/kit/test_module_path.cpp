@@ -63,9 +63,11 @@ class ModulePath : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder_ = BinaryFolder(reinterpret_cast<const void*>(&LoadInChild)) + "module-path-tests/";
+        // A folder of each test's own: CTest runs the tests at once, each in its own process.
+        folder_ = BinaryFolder(reinterpret_cast<const void*>(&LoadInChild)) + "module-path-tests/" + TestName() + "/";
         ASSERT_EQ(system(("rm -rf '" + folder_ + "' && mkdir -p '" + folder_ + "'").c_str()), 0);
     }
+    static std::string TestName() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
     std::string folder_;
 };
 
@@ -88,7 +90,7 @@ TEST_F(ModulePath, WhatIsNoRegularFileIsRefusedAtOnceWithItsPath)
 
 TEST_F(ModulePath, AFifoBesideTheBinaryIsNoModuleThere)
 {
-    const std::string place = "module-path-tests/beside/";
+    const std::string place = "module-path-tests/" + TestName() + "/beside/";
     ASSERT_EQ(mkdir((folder_ + "beside").c_str(), 0700), 0);
     const std::string fifo = folder_ + "beside/" + tarnvik::kit::kModuleFileName;
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
