@@ -67,8 +67,8 @@ int DefaultQuality(const std::string& saver)
     if (type == 0)
         return 0;
     gpointer made = g_type_class_ref(type);
-    const GParamSpec* spec = g_object_class_find_property(G_OBJECT_CLASS(made), "Q");
-    const int quality = spec != nullptr && G_IS_PARAM_SPEC_INT(spec) ? G_PARAM_SPEC_INT(spec)->default_value : 0;
+    const GParamSpec* property = g_object_class_find_property(G_OBJECT_CLASS(made), "Q");
+    const int quality = property != nullptr && G_IS_PARAM_SPEC_INT(property) ? G_PARAM_SPEC_INT(property)->default_value : 0;
     g_type_class_unref(made);
     return quality;
 }
