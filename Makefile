@@ -10,7 +10,7 @@ VERSION := $(shell grep -o 'Tarnvik VERSION [0-9.]*' CMakeLists.txt | cut -d' ' 
 
 .PHONY: deps demo web native-command test $(addprefix test-,$(PRESETS)) bench bench-wasm bench-arm64 bench-host bench-gimp \
   bench-python dist install uninstall deb deb-arm64 gimp-install gimp-uninstall frei0r-install frei0r-uninstall \
-  krita-install krita-uninstall inkscape-install inkscape-uninstall clean
+  krita-install krita-uninstall inkscape-install inkscape-uninstall obs-install obs-uninstall clean
 
 deps:
 	$(DEPS) all
@@ -152,8 +152,8 @@ uninstall:
 
 # dist/ARCH/ (dist/amd64/, dist/arm64/): the Debian packages tarnvik (the command, the module,
 # the libvips operation), libtarnvik-dev, gimp-plugin-tarnvik, frei0r-plugin-tarnvik,
-# python3-tarnvik, krita-plugin-tarnvik and inkscape-tarnvik, checked by lintian. The
-# maintainer is DEBFULLNAME <DEBEMAIL>, else git's user. ARCH=arm64 (or `make
+# obs-plugin-tarnvik, python3-tarnvik, krita-plugin-tarnvik and inkscape-tarnvik, checked by
+# lintian. The maintainer is DEBFULLNAME <DEBEMAIL>, else git's user. ARCH=arm64 (or `make
 # deb-arm64`) packages the aarch64 build instead (it has no GIMP plug-in and no Python package).
 ARCH ?= $(shell dpkg --print-architecture)
 DEB_PRESET_amd64 := native
@@ -196,17 +196,36 @@ bench-gimp:
 # (FREI0R_DIR=... for another, such as a folder FREI0R_PATH names), and Tarnvik.so into the
 # folder `tarnvik` beside it, where hosts do not take it for a plug-in; nothing when
 # frei0r-plugin-tarnvik is installed, unless FORCE=1. `make frei0r-uninstall` removes them.
+# Kdenlive's effect description goes into KDENLIVE_DIR/effects, and its effect categories with
+# Tarnvik Blue in "Color and Image correction" into KDENLIVE_DIR unless the user has some already.
 FREI0R_DIR ?= $(HOME)/.frei0r-1/lib
 FREI0R_RECORD = $(FREI0R_DIR)/../tarnvik/installed-files.txt
+KDENLIVE_DIR ?= $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/kdenlive
 frei0r-install:
 	$(DEPS) native
 	cmake --preset native
-	cmake --build --preset native -j $(JOBS) --target filter_module frei0r_plugin
-	tools/tracked_install.sh install $(FREI0R_RECORD) build/native frei0r=$(FREI0R_DIR) frei0r-module=$(FREI0R_DIR)
+	cmake --build --preset native -j $(JOBS) --target filter_module frei0r_plugin kdenlive_user_categories
+	tools/tracked_install.sh install $(FREI0R_RECORD) build/native frei0r=$(FREI0R_DIR) frei0r-module=$(FREI0R_DIR) \
+	  kdenlive=$(KDENLIVE_DIR) $(if $(wildcard $(KDENLIVE_DIR)/kdenliveeffectscategory.rc),,kdenlive-user-categories=$(KDENLIVE_DIR))
 	@echo "Try: ffmpeg -i in.mp4 -vf format=rgba,frei0r=tarnvik_blue -pix_fmt yuv420p out.mp4"
 
 frei0r-uninstall:
 	tools/tracked_install.sh uninstall $(FREI0R_RECORD)
+
+# The OBS Studio plug-in, with Tarnvik.so beside it, into the user's plug-in folder, where OBS
+# looks (bin/64bit and data under OBS_PLUGIN_DIR); nothing when obs-plugin-tarnvik is installed,
+# unless FORCE=1. `make obs-uninstall` removes it.
+OBS_PLUGIN_DIR ?= $(or $(XDG_CONFIG_HOME),$(HOME)/.config)/obs-studio/plugins/tarnvik-blue
+obs-install:
+	$(DEPS) native video
+	cmake --preset native
+	cmake --build --preset native -j $(JOBS) --target filter_module obs_plugin
+	tools/tracked_install.sh install $(OBS_PLUGIN_DIR)/installed-files.txt build/native \
+	  obs=$(OBS_PLUGIN_DIR)/bin/64bit obs-module=$(OBS_PLUGIN_DIR)/bin/64bit obs-data=$(OBS_PLUGIN_DIR)/data
+	@echo "Restart OBS Studio: Filters > Effect Filters > + > Tarnvik Blue"
+
+obs-uninstall:
+	tools/tracked_install.sh uninstall $(OBS_PLUGIN_DIR)/installed-files.txt
 
 # The Krita plug-in (into $$XDG_DATA_HOME/krita/pykrita, default ~/.local/share) and the Inkscape
 # extension (into the extensions folder of Inkscape's profile, default ~/.config/inkscape), each

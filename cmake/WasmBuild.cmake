@@ -38,9 +38,9 @@ add_custom_command(OUTPUT ${web_dir}/index.html
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:tarnvik> $<TARGET_FILE:tarnvik-simd> ${PROJECT_SOURCE_DIR}/LICENSE ${js_dir}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${web_dir}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${web_dir}/tarnvik
-  COMMAND ${CMAKE_COMMAND} -E copy ${web_sources} ${web_dir}
+  COMMAND ${CMAKE_COMMAND} -E copy ${web_sources} ${PROJECT_SOURCE_DIR}/kit/srgb.icc ${web_dir}
   COMMAND ${CMAKE_COMMAND} -E copy ${js_sources} $<TARGET_FILE:tarnvik> $<TARGET_FILE:tarnvik-simd> ${web_dir}/tarnvik
-  DEPENDS tarnvik tarnvik-simd ${web_sources} ${js_sources} ${PROJECT_SOURCE_DIR}/LICENSE
+  DEPENDS tarnvik tarnvik-simd ${web_sources} ${js_sources} ${PROJECT_SOURCE_DIR}/kit/srgb.icc ${PROJECT_SOURCE_DIR}/LICENSE
   COMMENT "npm package in js/, page in ${web_dir}")
 add_custom_target(web ALL DEPENDS ${web_dir}/index.html)
 

@@ -9,7 +9,8 @@
 #   bench    OpenCV (C++ and Python), the benchmarks' third baseline
 #   gimp     only what the GIMP plug-in and the GEGL operation need
 #   editors  Krita and Inkscape, for their plug-ins' installs and tests
-#   all      native, windows, wasm, arm64 and editors: what `make test` builds (the default)
+#   video    Kdenlive, Shotcut and OBS Studio, and what their tests run them under
+#   all      native, windows, wasm, arm64, editors and video: what `make test` builds (the default)
 # --list prints the packages the parts want and installs nothing.
 set -euo pipefail
 
@@ -20,6 +21,9 @@ host_packages=(ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-
 # The Python package (Debian's Python, pybind11 and numpy; Pillow, Dask and pytest for its tests;
 # pip and venv for pip install).
 python_packages=(python3-dev python3-pybind11 python3-numpy python3-pil python3-pytest python3-dask python3-distributed python3-setuptools python3-pip python3-venv python3-wheel)
+# The video editors and OBS Studio with the plug-ins' descriptions and module, under Xvfb with
+# Mesa (OBS in a network namespace of loopback alone: iproute2), checked by screenshots read with tesseract.
+video_packages=(kdenlive shotcut obs-studio libobs-dev python3-simpleobsws xvfb xauth dbus libgl1-mesa-dri iproute2 imagemagick-6.q16 tesseract-ocr tesseract-ocr-eng xdotool)
 windows_packages=(clang-19 lld-19 llvm-19 libclang-rt-19-dev wine wine32:i386 wine64 libwine-dev:i386 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev zip libtiff-tools python3-minimal)
 # The WebAssembly module (clang-19 for wasm32 on wasi-libc), and Chromium for the page's tests;
 # Node.js and npm come with the machine, and the tests' npm packages with `npm ci`.
@@ -35,6 +39,8 @@ bench_packages=(libopencv-dev python3-opencv)
 quality_reference_packages=(imagemagick-6.q16 libjpeg-turbo-progs)
 # The Windows release zip's check: packed and unpacked again.
 release_check_packages=(zip unzip)
+# The OBS Studio plug-in, which the native preset builds, needs libobs' headers and CMake files.
+obs_build_packages=(libobs-dev)
 # What every part builds with: CMake's presets, make, and the machine's compiler for the green
 # table's generator (ModuleSources.cmake) and pkg-config, which the cross builds use too.
 build_packages=(cmake make g++ pkg-config)
@@ -52,19 +58,20 @@ for part in "$@"; do
   case $part in
     # The native preset configures every Linux host, so their packages come with it.
     native) wanted+=("${native_packages[@]}" "${python_packages[@]}" "${host_packages[@]}" "${quality_reference_packages[@]}"
-            "${release_check_packages[@]}") ;;
+            "${release_check_packages[@]}" "${obs_build_packages[@]}") ;;
     windows) wanted+=("${cross_compiler_packages[@]}" "${windows_packages[@]}") ;;
     wasm) wanted+=("${cross_compiler_packages[@]}" "${wasm_packages[@]}") ;;
     arm64) wanted+=("${cross_compiler_packages[@]}" "${arm64_packages[@]}"); wants_arm64=true ;;
     bench) wanted+=("${bench_packages[@]}") ;;
     gimp) wanted+=("${gimp_packages[@]}") ;;
     editors) wanted+=("${editor_packages[@]}") ;;
+    video) wanted+=("${video_packages[@]}") ;;
     all) wanted+=("${native_packages[@]}" "${python_packages[@]}" "${host_packages[@]}" "${quality_reference_packages[@]}"
-                  "${release_check_packages[@]}"
+                  "${release_check_packages[@]}" "${obs_build_packages[@]}" "${video_packages[@]}"
                   "${cross_compiler_packages[@]}"
                   "${windows_packages[@]}" "${wasm_packages[@]}" "${arm64_packages[@]}" "${editor_packages[@]}")
          wants_arm64=true ;;
-    *) echo "install_dependencies.sh: no part '$part' (native, windows, wasm, arm64, bench, gimp, editors, all)" >&2; exit 2 ;;
+    *) echo "install_dependencies.sh: no part '$part' (native, windows, wasm, arm64, bench, gimp, editors, video, all)" >&2; exit 2 ;;
   esac
 done
 mapfile -t wanted < <(printf '%s\n' "${wanted[@]}" | awk '!seen[$0]++')

@@ -61,7 +61,15 @@ TEXT
 Section: video
 Description: Tarnvik colour filter as a frei0r video plug-in
  The frei0r filter tarnvik_blue, for ffmpeg, GStreamer and MLT (melt,
- Kdenlive, Shotcut).
+ Kdenlive, Shotcut), with the descriptions that name it Tarnvik Blue in
+ Kdenlive (under Color and Image correction) and Shotcut.
+TEXT
+    ;;
+    obs-plugin-tarnvik) cat <<'TEXT'
+Section: video
+Description: Tarnvik colour filter for OBS Studio
+ The video filter Tarnvik Blue for any source or scene in OBS Studio, run on
+ the GPU with the green levels the Tarnvik module gives every colour.
 TEXT
     ;;
     python3-tarnvik) cat <<'TEXT'
@@ -186,6 +194,11 @@ for package in "${packages[@]}"; do
     printf 'Priority: optional\n'
     describe "$package"
   } >"$stage/DEBIAN/control"
+  # Maintainer scripts and triggers, where a host's folder has them (frei0r/debian/...).
+  for script in "$source_dir"/*/debian/"$package".*; do
+    [ -f "$script" ] || continue
+    install -m "$([ "${script##*.}" = triggers ] && echo 644 || echo 755)" "$script" "$stage/DEBIAN/${script##*.}"
+  done
   deb="$out_dir/${package}_${version}_$arch.deb"
   dpkg-deb --root-owner-group --build "$stage" "$deb" >/dev/null
   echo "$deb"

@@ -1,5 +1,5 @@
 // Decodes an image file into its own RGBA pixels (an ImageData): unpremultiplied, without
-// colour-space conversion. WebCodecs' ImageDecoder gives them exactly. A 2D canvas stores
+// colour-space conversion (or, when asked, converted by the browser from its profile to sRGB). WebCodecs' ImageDecoder gives them exactly. A 2D canvas stores
 // premultiplied pixels, which changes the colour of semi-transparent ones, so it serves only where
 // ImageDecoder is missing, cannot decode the file, gives no RGB bytes, or the image is stored turned.
 
@@ -41,8 +41,8 @@ async function viaImageDecoder(file) {
   }
 }
 
-async function viaCanvas(file) {
-  const bitmap = await createImageBitmap(file, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+async function viaCanvas(file, colorSpaceConversion) {
+  const bitmap = await createImageBitmap(file, { colorSpaceConversion, premultiplyAlpha: 'none' });
   const { width, height } = bitmap;
   const context = new OffscreenCanvas(width, height).getContext('2d', { willReadFrequently: true });
   context.drawImage(bitmap, 0, 0);
@@ -50,7 +50,10 @@ async function viaCanvas(file) {
   return context.getImageData(0, 0, width, height);
 }
 
-// The file's first frame as an ImageData of unpremultiplied RGBA.
-export async function decodeImage(file) {
-  return (await viaImageDecoder(file)) ?? viaCanvas(file);
+// The file's first frame as an ImageData of unpremultiplied RGBA; with `srgb`, converted by the
+// browser into the canvas's sRGB (ImageDecoder hands frames over unconverted whatever it is asked,
+// so the canvas decodes then, and semi-transparent pixels go through its premultiplied storage).
+export async function decodeImage(file, { srgb = false } = {}) {
+  if (srgb) return viaCanvas(file, 'default');
+  return (await viaImageDecoder(file)) ?? viaCanvas(file, 'none');
 }

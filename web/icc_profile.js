@@ -71,6 +71,29 @@ function webpProfile(bytes) {
   return null;
 }
 
+// A profile's own name, from its description tag: ASCII in a version 2 'desc', UTF-16 in the first
+// record of a version 4 'mluc'; "its unnamed profile" when it has none.
+export function profileName(profile) {
+  const view = new DataView(profile.buffer, profile.byteOffset, profile.byteLength);
+  const tags = profile.length >= 132 ? view.getUint32(128) : 0;
+  for (let i = 0; i < tags && 144 + 12 * i <= profile.length; ++i) {
+    const entry = 132 + 12 * i;
+    if (text(profile, entry, 4) !== 'desc') continue;
+    const at = view.getUint32(entry + 4), size = view.getUint32(entry + 8);
+    if (at + Math.max(size, 12) > profile.length) break;
+    let name = '';
+    if (text(profile, at, 4) === 'desc') {
+      name = text(profile, at + 12, Math.min(view.getUint32(at + 8), size - 12)).replace(/\0.*$/s, '');
+    } else if (text(profile, at, 4) === 'mluc' && size >= 28 && view.getUint32(at + 8) > 0) {
+      const length = view.getUint32(at + 20), offset = view.getUint32(at + 24);
+      for (let j = 0; j + 1 < length && at + offset + j + 1 < profile.length; j += 2)
+        name += String.fromCharCode(view.getUint16(at + offset + j));
+    }
+    if (name.trim()) return name.trim();
+  }
+  return 'its unnamed profile';
+}
+
 // The profile `file` carries, or null (none, another format, or a damaged container).
 export async function profileOf(file) {
   const bytes = new Uint8Array(await file.arrayBuffer());

@@ -7,6 +7,7 @@ const before = $('before'), after = $('after'), progress = $('progress'), status
 const savePng = $('save-png'), saveJpeg = $('save-jpeg'), quality = $('quality'), view = $('view');
 
 let doneText = '';  // the status once the image is recoloured, shown again after a save
+let opened = null;  // the file shown, opened again when the sRGB switch changes
 
 function setState(state, text) {
   document.body.dataset.state = state;
@@ -23,8 +24,9 @@ function open(file) {
   if (!file) return;
   savePng.disabled = saveJpeg.disabled = true;
   progress.value = 0;
+  opened = file;
   setState('working', `Opening ${file.name}…`);
-  worker.postMessage({ type: 'open', file });
+  worker.postMessage({ type: 'open', file, srgb: $('srgb').checked });
 }
 
 const handlers = {
@@ -35,13 +37,14 @@ const handlers = {
   progress({ fraction }) {
     progress.value = fraction;
   },
-  after({ bitmap, name, width, height, milliseconds, path }) {
+  after({ bitmap, name, width, height, milliseconds, path, conversion }) {
     show(after, bitmap);  // the bitmap is empty afterwards: its pixels are the canvas's
     progress.value = 1;
     savePng.disabled = saveJpeg.disabled = false;
     document.body.dataset.milliseconds = String(milliseconds);
     const scaled = after.width < width ? ` Shown at ${after.width} × ${after.height}; saved files are full size.` : '';
-    doneText = `${name}: ${width} × ${height} recoloured in ${Math.round(milliseconds)} ms (${path}).${scaled}`;
+    const converted = conversion ? ` ${conversion[0].toUpperCase()}${conversion.slice(1)} first.` : '';
+    doneText = `${name}: ${width} × ${height} recoloured in ${Math.round(milliseconds)} ms (${path}).${converted}${scaled}`;
     setState('done', doneText);
   },
   saved({ blob, name }) {
@@ -60,6 +63,7 @@ worker.onmessage = ({ data }) => handlers[data.type](data);
 worker.onerror = (event) => setState('error', `The worker failed: ${event.message}`);
 
 $('file').addEventListener('change', (event) => open(event.target.files[0]));
+$('srgb').addEventListener('change', () => open(opened));
 view.addEventListener('dragover', (event) => {
   event.preventDefault();
   view.classList.add('dragging');

@@ -1,5 +1,5 @@
-// The page's worker: decodes the file as its own pixels (no colour-space conversion, no
-// premultiplication), recolours them with the tarnvik package, reports progress, and encodes the
+// The page's worker: decodes the file as its own pixels (no colour-space conversion unless the
+// sRGB switch asks for it, no premultiplication), recolours them with the tarnvik package, reports progress, and encodes the
 // result when asked, all off the page's main thread.
 
 // Loaded while the first message may already be on its way: the handler below is set at once, so
@@ -41,9 +41,9 @@ async function formatsRead() {
 const isTiff = async (file) => ['II*\0', 'MM\0*'].includes(String.fromCharCode(...new Uint8Array(await file.slice(0, 4).arrayBuffer())));
 
 // The decoded file; a TIFF that does not decode is named as such, with what this browser reads.
-async function decoded(decodeImage, file) {
+async function decoded(decodeImage, file, srgb) {
   try {
-    return await decodeImage(file);
+    return await decodeImage(file, { srgb });
   } catch (error) {
     if (!(await isTiff(file))) throw error;
     throw new Error(`browsers do not read TIFF files; this one reads ${await formatsRead()}. ` +
@@ -54,11 +54,19 @@ async function decoded(decodeImage, file) {
 let result = null;  // the recoloured image, kept for saving: { image, name, profile }
 let latest = 0;     // the last file opened: one opened while another decodes replaces it
 
-async function open(file) {
+// The sRGB profile a converted image is saved with (libvips', which the tarnvik command writes).
+const srgbProfile = () => fetch(new URL('./srgb.icc', import.meta.url)).then((answer) => answer.arrayBuffer())
+  .then((bytes) => new Uint8Array(bytes));
+
+async function open(file, srgb) {
   const opened = ++latest;
-  const [{ pixelPath, recolourInPlace }, { decodeImage }, { profileOf }] = await Promise.all([tarnvik, decoding, profiles]);
-  const [image, profile] = await Promise.all([decoded(decodeImage, file), profileOf(file).catch(() => null)]);
+  const [{ pixelPath, recolourInPlace }, { decodeImage }, { profileOf, profileName }] =
+    await Promise.all([tarnvik, decoding, profiles]);
+  const [image, own] = await Promise.all([decoded(decodeImage, file, srgb), profileOf(file).catch(() => null)]);
   if (opened !== latest) return;
+  // Converted, the pixels are sRGB whatever the file's profile said: they are saved tagged so.
+  const profile = srgb ? await srgbProfile() : own;
+  const conversion = srgb && own ? `converted from ${profileName(own)} to sRGB` : '';
   const { width, height } = image;
   const before = await shown(image);
   if (opened !== latest) return before.close();
@@ -79,11 +87,13 @@ async function open(file) {
   result = { image, name: file.name.replace(/\.[^.]*$/, '') + '-blue', profile };
   const after = await shown(image);
   if (opened !== latest) return after.close();
-  postMessage({ type: 'after', bitmap: after, name: file.name, width, height, milliseconds, path: pixelPath }, [after]);
+  postMessage({ type: 'after', bitmap: after, name: file.name, width, height, milliseconds, path: pixelPath, conversion },
+    [after]);
 }
 
 // PNG from the pixels themselves; JPEG (which has no alpha) through a canvas's encoder. Either
-// carries the input's ICC profile when it had one: the pixels are still in its colour space.
+// carries the input's ICC profile when it had one, since the pixels are still in its colour
+// space; converted to sRGB, the sRGB profile.
 async function encode(image, format, quality, profile) {
   if (format === 'image/png') return (await png).pngFile(image.data, image.width, image.height, profile);
   const canvas = new OffscreenCanvas(image.width, image.height);
@@ -101,7 +111,7 @@ async function save({ format, quality }) {
 
 self.onmessage = async ({ data }) => {
   try {
-    if (data.type === 'open') await open(data.file);
+    if (data.type === 'open') await open(data.file, data.srgb);
     else if (data.type === 'save') await save(data);
   } catch (error) {
     postMessage({ type: 'error', message: String(error?.message ?? error) });

@@ -15,6 +15,14 @@ struct Structure {
     uint32_t screenWidth = 0, screenHeight = 0;
     uint32_t left = 0, top = 0, width = 0, height = 0;  // the first frame's rectangle
     bool colourTable = false;  // a global table, or a local one for the first frame
+
+    // A first frame of no pixels leaves the whole screen transparent.
+    bool EmptyFrame() const { return width == 0 || height == 0; }
+    // The screen is the image: a first frame that reaches past it is cut to it.
+    bool FrameLeavesScreen() const
+    {
+        return uint64_t(left) + width > screenWidth || uint64_t(top) + height > screenHeight;
+    }
 };
 
 // Reads `file` from its start: false when it is no GIF or ends before its first frame's

@@ -131,6 +131,7 @@ Verdict Walk(FILE* file, uint64_t budgetBytes, Structure& structure, std::string
     // Chunks whose data is at most this long are kept for their fields (IHDR, tRNS).
     unsigned char data[1 << 16];
     uint64_t offset = sizeof start;
+    uint64_t transparencyAt = 0;  // where a tRNS chunk was seen, if one was
     for (bool first = true;; first = false) {
         unsigned char head[8];
         if (fread(head, 1, sizeof head, file) != sizeof head)
@@ -169,8 +170,15 @@ Verdict Walk(FILE* file, uint64_t budgetBytes, Structure& structure, std::string
             return damaged("its " + name + " at byte " + std::to_string(offset) + " fails its CRC check");
         if (first && !ReadHeader(data, length, structure))
             return damaged("its header chunk IHDR is malformed");
-        if (strcmp(type, "tRNS") == 0 && length <= sizeof data)
-            ReadTransparency(data, length, structure);
+        // A palette after the transparency it would qualify: libpng refuses the order, and Wine's
+        // decoder then reads an RGB image's rows with the wrong pixel size.
+        if (strcmp(type, "PLTE") == 0 && transparencyAt != 0)
+            return damaged("its tRNS chunk at byte " + std::to_string(transparencyAt) + " comes before its PLTE chunk");
+        if (strcmp(type, "tRNS") == 0) {
+            transparencyAt = offset;
+            if (length <= sizeof data)
+                ReadTransparency(data, length, structure);
+        }
         if (strcmp(type, "IEND") == 0)
             return Verdict::kSound;
         offset += 12 + uint64_t(length);

@@ -24,7 +24,8 @@ struct Structure {
 enum class Verdict {
     kNotPng,      // no PNG signature: another walker's business
     kSound,       // every chunk whole, its CRC right, up to IEND
-    kDamaged,     // a bad CRC, a chunk cut short, a missing or malformed header chunk, no IEND
+    kDamaged,     // a bad CRC, a chunk cut short, a missing or malformed header chunk, no IEND,
+                  // tRNS before PLTE
     kOverBudget,  // a chunk other than image data longer than `budgetBytes`, or text inflating past it
 };
 

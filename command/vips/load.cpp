@@ -8,9 +8,11 @@
 
 #include "decoder_memory.h"
 #include "formats.h"
+#include "gif_screen.h"
 #include "image_pipeline.h"
 #include "platform.h"
 #include "pnm_length.h"
+#include "rules/bmp_structure.h"
 #include "rules/file_rules.h"
 #include "rules/gif_structure.h"
 #include "rules/memory_budget.h"
@@ -154,7 +156,9 @@ const char* TiffLibvipsPassesOver(const std::string& file, VipsSource* source)
 // A file's structure checked before libvips opens it, where a loader would not tell: a PNG's
 // chunks walked (a bad CRC fails the file whatever libpng makes of it, since it only warns of
 // one in an ancillary chunk; a chunk longer than the budget is refused before libpng allocates
-// it whole), a GIF without any colour table refused (its loader makes its pixels black), and a
+// it whole), a GIF without any colour table refused (its loader makes its pixels black), a BMP
+// whose indexed pixels the file does not give refused (RLE data cut short, an index past the
+// palette; ImageMagick reads it with --trust-input), and a
 // TIFF whose tags claim more than the file holds refused (libtiff only warns and drops them).
 // Standard input is left to libvips.
 bool SoundStructure(const std::string& path, uint64_t budgetBytes, std::string& error)
@@ -170,8 +174,12 @@ bool SoundStructure(const std::string& path, uint64_t budgetBytes, std::string& 
     case png::Verdict::kNotPng: {
         rewind(file);
         struct stat info;
-        if (gif::Read(file, gif) && !gif.colourTable) {
+        const bool colourless = gif::Read(file, gif) && !gif.colourTable;
+        rewind(file);
+        if (colourless) {
             error = gif::kNoColourTableText;
+            sound = false;
+        } else if (bmp::Walk(file, error) == bmp::Verdict::kDamaged) {
             sound = false;
         } else if (fstat(fileno(file), &info) == 0) {
             rewind(file);
@@ -389,7 +397,8 @@ bool Load(const std::string& path, bool allPages, uint64_t budgetBytes, Ref& ima
     const bool pnm = loader != nullptr && strcmp(loader, "VipsForeignLoadPpmFile") == 0;
     if (opened && many != TiffPages::kOpened)
         heldBytes = DecoderHolds(image.get());
-    if (!opened || !WithinLimits(image.get(), kit::kMaxPixels, budgetBytes, heldBytes, error))
+    if (!opened || !WithinLimits(image.get(), kit::kMaxPixels, budgetBytes, heldBytes, error) ||
+        !OnGifScreen(name, image, error))
         return false;
     if (imageSizeListener)
         imageSizeListener(uint64_t(image.get()->Xsize) * uint64_t(image.get()->Ysize), heldBytes);

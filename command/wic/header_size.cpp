@@ -47,12 +47,19 @@ bool ReadHeaderSize(const std::wstring& path, uint64_t budgetBytes, HeaderSize& 
         rewind(file);
         size.gif = gif::Read(file, size.gifStructure);
     }
-    if (!found && !size.gif && _fseeki64(file, 0, SEEK_END) == 0) {
+    bool bmp = false;
+    if (!found && !size.gif) {
+        rewind(file);
+        const bmp::Verdict walked = bmp::Walk(file, damage);
+        bmp = walked != bmp::Verdict::kNotBmp;
+        size.bmpSound = walked != bmp::Verdict::kDamaged;
+    }
+    if (!found && !size.gif && !bmp && _fseeki64(file, 0, SEEK_END) == 0) {
         const uint64_t fileSize = uint64_t(_ftelli64(file));
         rewind(file);
         size.tiffTagsFit = tiff::TagsFit(file, fileSize, budgetBytes, damage);
     }
-    if (!found && !size.gif && size.tiffTagsFit) {
+    if (!found && !size.gif && !bmp && size.tiffTagsFit) {
         rewind(file);
         found = WalkJpeg(file, true, frame, damage);
         size.jpeg = found;

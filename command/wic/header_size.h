@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "rules/bmp_structure.h"
 #include "rules/gif_structure.h"
 #include "rules/png_structure.h"
 
@@ -21,6 +22,7 @@ struct HeaderSize {
     bool gif = false;  // a GIF's screen and first frame, read for gifStructure only
     gif::Structure gifStructure;
     bool tiffTagsFit = true;  // false for a TIFF whose tags claim more than it holds: `damage` says so
+    bool bmpSound = true;     // false for a BMP whose indexed pixels the file does not give: `damage` says so
     bool jpeg = false;
     int jpegQuality = 0;  // a JPEG's, estimated from its quantisation tables; 0 when it cannot be
 };
@@ -29,8 +31,8 @@ struct HeaderSize {
 // for other files and for headers cut short, which the decoder then reports on. A PNG's chunks
 // are walked (`budgetBytes` the most one chunk may hold); for a damaged PNG, or a JPEG whose data
 // cannot hold the image its header claims, `damage` is the line the file fails with. A GIF's
-// screen and first frame are read into `size` too (false all the same), and a TIFF's first
-// directory checked (tiffTagsFit).
+// screen and first frame are read into `size` too (false all the same), a TIFF's first
+// directory checked (tiffTagsFit), and a BMP's palette and indexed pixels (bmpSound).
 bool ReadHeaderSize(const std::wstring& path, uint64_t budgetBytes, HeaderSize& size, std::string& damage);
 
 } // namespace tarnvik::pipeline

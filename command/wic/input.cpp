@@ -44,6 +44,15 @@ bool HasAlpha(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame, const G
            SUCCEEDED(info->SupportsTransparency(&alpha)) && alpha;
 }
 
+bool IsFloat(IWICImagingFactory* factory, const GUID& format)
+{
+    ComPtr<IWICComponentInfo> component;
+    ComPtr<IWICPixelFormatInfo2> info;
+    WICPixelFormatNumericRepresentation numbers = WICPixelFormatNumericRepresentationUnspecified;
+    return SUCCEEDED(factory->CreateComponentInfo(format, &component)) && SUCCEEDED(component.As(&info)) &&
+           SUCCEEDED(info->GetNumericRepresentation(&numbers)) && numbers == WICPixelFormatNumericRepresentationFloat;
+}
+
 // The pixel format's own name ("128bppRGBAFloat"), for notes about formats not listed here.
 std::string FormatName(IWICImagingFactory* factory, const GUID& format)
 {
@@ -132,6 +141,19 @@ void DecoderHolds(IWICImagingFactory* factory, const std::wstring& path, const F
     work.decoderBytes = RowBytes(factory, block.width, format) * block.height;
 }
 
+// Wine's decoders copy out of the frame (or tile) they hold with 32-bit signed offsets: one of
+// more than 2 GiB crashed them in copy_pixels, so it is refused, whatever the budget.
+bool WithinDecoderReach(uint64_t width, uint64_t height, uint64_t decoderBytes, std::string& error)
+{
+    const uint64_t reach = uint64_t(1) << 31;
+    if (decoderBytes <= reach)
+        return true;
+    error = std::to_string(width) + " x " + std::to_string(height) +
+            " pixels is too large for the system's decoder, which would hold " + std::to_string(decoderBytes >> 20) +
+            " MB of it in one piece, past the 2048 MB it can address";
+    return false;
+}
+
 HRESULT ConvertTo(IWICImagingFactory* factory, IWICBitmapSource* source, const GUID& format,
                   ComPtr<IWICBitmapSource>& pixels, bool signedSamples = false)
 {
@@ -186,7 +208,7 @@ bool OpenInput(IWICImagingFactory* factory, const std::string& input, uint64_t b
     HeaderSize early;
     std::string damage;
     const bool sized = ReadHeaderSize(path, budgetBytes, early, damage);
-    if ((early.png || !early.tiffTagsFit) && !damage.empty()) {
+    if ((early.png || !early.tiffTagsFit || !early.bmpSound) && !damage.empty()) {
         error = damage;
         return false;
     }
@@ -202,7 +224,8 @@ bool OpenInput(IWICImagingFactory* factory, const std::string& input, uint64_t b
         Work headerWork;
         headerWork.decoderBytes = early.decodedBytes;
         headerWork.channels = early.channels;
-        if (!rules::WithinSizeLimit(early.width, early.height, error) || !check(header, headerWork, error))
+        if (!rules::WithinSizeLimit(early.width, early.height, error) ||
+            !WithinDecoderReach(early.width, early.height, early.decodedBytes, error) || !check(header, headerWork, error))
             return false;
         if (!damage.empty()) {
             error = damage;
@@ -224,6 +247,12 @@ bool OpenInput(IWICImagingFactory* factory, const std::string& input, uint64_t b
     if (FAILED(hr)) {
         const std::string tiff = hr == E_OUTOFMEMORY ? "" : UnreadableTiffReason(factory, path);
         error = tiff.empty() ? DescribeWicError(hr, true) : tiff;
+        return false;
+    }
+    // Wine's DDS decoder hands a red-only float texture out as linear grey, which its converter
+    // then brightens; DDS is no format the command promises, and float samples none it reads.
+    if (description.originalContainer == GUID_ContainerFormatDds && IsFloat(factory, format)) {
+        error = "a float DDS texture (" + FormatName(factory, format) + "), which this build does not read";
         return false;
     }
     // A GIF's first frame goes on its logical screen, which Wine's decoder leaves out.
@@ -251,6 +280,10 @@ bool OpenInput(IWICImagingFactory* factory, const std::string& input, uint64_t b
     work = ChooseWork(factory, frame.Get(), format);
     work.jpeg = early.jpeg;
     work.jpegQuality = early.jpegQuality;
+    if (placed && screen.EmptyFrame()) {  // nothing but the transparent screen
+        work.format = GUID_WICPixelFormat32bppBGRA;
+        work.channels = 4;
+    }
     if (signedSamples)
         work.note = rules::ConversionNote("signed 16-bit grey", true);
     DecoderHolds(factory, path, description, format, work);
@@ -259,7 +292,8 @@ bool OpenInput(IWICImagingFactory* factory, const std::string& input, uint64_t b
     if (format != work.format)
         work.copiedRowBytes = RowBytes(factory, description.width, format);
     // Before the first pixel is asked for: Wine's decoders decode the whole frame then.
-    if (!check(description, work, error))
+    if (!WithinDecoderReach(description.width, description.height, work.decoderBytes, error) ||
+        !check(description, work, error))
         return false;
     ComPtr<IWICBitmapSource> decoded;
     hr = InLittleEndian(factory, frame.Get(), format, description.originalContainer, path, decoded);

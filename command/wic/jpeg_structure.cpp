@@ -1,67 +1,18 @@
-// The marker walk: segment lengths skipped, the frame and scan headers read, coded data counted
-// (a stuffed 0xFF 0x00 is one byte of data; restart markers are none).
+// The marker walk: segment lengths skipped, the frame and scan headers, Huffman tables and
+// restart interval read, and each Huffman scan's MCUs counted (jpeg_entropy) where its process
+// says how many blocks its codes cover.
 #include "jpeg_structure.h"
 
 #include <algorithm>
 #include <vector>
 
+#include "jpeg_bytes.h"
 #include "rules/counted.h"
+#include "jpeg_entropy.h"
 
 namespace tarnvik::pipeline {
 
 namespace {
-
-// Bytes of the file in order, read in large pieces.
-class Bytes {
-public:
-    explicit Bytes(FILE* file) : file_(file) {}
-    int Next()
-    {
-        if (at_ == end_) {
-            end_ = fread(buffer_, 1, sizeof buffer_, file_);
-            at_ = 0;
-            if (end_ == 0)
-                return EOF;
-        }
-        return buffer_[at_++];
-    }
-    int Pair()  // a big-endian 16-bit field; EOF at the end
-    {
-        const int high = Next(), low = Next();
-        return high == EOF || low == EOF ? EOF : high << 8 | low;
-    }
-    bool Read(int count, std::string& into)
-    {
-        into.resize(size_t(std::max(count, 0)));
-        for (char& c : into) {
-            const int byte = Next();
-            if (byte == EOF)
-                return false;
-            c = char(byte);
-        }
-        return true;
-    }
-    bool Skip(int count)
-    {
-        for (int i = 0; i < count; ++i)
-            if (Next() == EOF)
-                return false;
-        return true;
-    }
-    // The code of the marker that starts here (after any fill bytes), or EOF.
-    int Marker()
-    {
-        int marker = Next() == 0xFF ? Next() : EOF;
-        while (marker == 0xFF)
-            marker = Next();
-        return marker;
-    }
-
-private:
-    FILE* file_;
-    unsigned char buffer_[65536];
-    size_t at_ = 0, end_ = 0;
-};
 
 struct Component {
     int id, h, v;
@@ -69,7 +20,8 @@ struct Component {
 
 struct Frame {
     JpegFrame size;
-    bool progressive = false, huffman = true;
+    bool progressive = false;
+    bool counted = false;  // baseline, extended or progressive Huffman: the processes whose codes are walked
     int hMax = 1, vMax = 1;
     std::vector<Component> components;
 };
@@ -82,7 +34,7 @@ bool IsFrameHeader(int marker)  // SOF0 to SOF15, less DHT, JPG and DAC
 }
 
 // The frame header after its length; false when it is cut short.
-bool ReadFrame(Bytes& bytes, int marker, int length, bool withComponents, Frame& frame)
+bool ReadFrame(JpegBytes& bytes, int marker, int length, bool withComponents, Frame& frame)
 {
     const int precision = bytes.Next(), height = bytes.Pair(), width = bytes.Pair(), count = bytes.Next();
     if (precision == EOF || height == EOF || width == EOF || count == EOF)
@@ -91,7 +43,7 @@ bool ReadFrame(Bytes& bytes, int marker, int length, bool withComponents, Frame&
     frame.size.height = uint64_t(height);
     frame.size.components = count;
     frame.progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
-    frame.huffman = marker < 0xC8;
+    frame.counted = marker == 0xC0 || marker == 0xC1 || marker == 0xC2;
     if (!withComponents)
         return bytes.Skip(length - 8);
     for (int i = 0; i < count; ++i) {
@@ -107,7 +59,7 @@ bool ReadFrame(Bytes& bytes, int marker, int length, bool withComponents, Frame&
 }
 
 // A DQT segment's tables into `frame` after its length; false when it is cut short or malformed.
-bool ReadQuantTables(Bytes& bytes, int length, JpegFrame& frame)
+bool ReadQuantTables(JpegBytes& bytes, int length, JpegFrame& frame)
 {
     for (int left = length - 2; left > 0;) {
         const int header = bytes.Next();
@@ -126,42 +78,69 @@ bool ReadQuantTables(Bytes& bytes, int length, JpegFrame& frame)
     return true;
 }
 
-// Blocks a scan of the component `id` codes: its own blocks alone, whole MCUs interleaved.
-uint64_t BlocksOf(const Frame& frame, int id, bool interleaved)
+// MCUs of a scan: whole MCUs of every component when it interleaves them, else the one
+// component's own blocks.
+uint64_t McusOf(const Frame& frame, const Component& component, bool interleaved)
 {
-    for (const Component& c : frame.components) {
-        if (c.id != id)
-            continue;
-        if (interleaved)
-            return Ceil(frame.size.width, 8 * uint64_t(frame.hMax)) * Ceil(frame.size.height, 8 * uint64_t(frame.vMax)) *
-                   uint64_t(c.h * c.v);
-        return Ceil(Ceil(frame.size.width * uint64_t(c.h), uint64_t(frame.hMax)), 8) *
-               Ceil(Ceil(frame.size.height * uint64_t(c.v), uint64_t(frame.vMax)), 8);
-    }
-    return 0;
+    if (interleaved)
+        return Ceil(frame.size.width, 8 * uint64_t(frame.hMax)) * Ceil(frame.size.height, 8 * uint64_t(frame.vMax));
+    return Ceil(Ceil(frame.size.width * uint64_t(component.h), uint64_t(frame.hMax)), 8) *
+           Ceil(Ceil(frame.size.height * uint64_t(component.v), uint64_t(frame.vMax)), 8);
 }
 
-// Bytes of coded data up to the next marker, whose code goes to `marker` (EOF at the end).
-uint64_t CodedBytes(Bytes& bytes, int& marker)
+// Skips coded data up to the next marker, whose code it returns (EOF at the end); restart
+// markers are part of the data.
+int SkipCodedData(JpegBytes& bytes)
 {
-    uint64_t data = 0;
-    marker = EOF;
     for (int byte = bytes.Next(); byte != EOF; byte = bytes.Next()) {
-        if (byte != 0xFF) {
-            ++data;
+        if (byte != 0xFF)
             continue;
-        }
         int next = bytes.Next();
         while (next == 0xFF)
             next = bytes.Next();
-        if (next == 0x00) {
-            ++data;
-        } else if (next < 0xD0 || next > 0xD7) {
-            marker = next;
-            return data;
-        }
+        if (next != 0x00 && (next < 0xD0 || next > 0xD7))
+            return next;
     }
-    return data;
+    return EOF;
+}
+
+// A DHT segment's tables after its length, into `tables` by class (DC, AC) and number; false
+// when it is cut short or names no table.
+bool ReadTables(JpegBytes& bytes, int length, HuffmanTable tables[2][4])
+{
+    for (int left = length - 2; left > 0;) {
+        const int which = bytes.Next();
+        uint8_t counts[16], symbols[256];
+        int total = 0;
+        for (uint8_t& count : counts) {
+            const int value = bytes.Next();
+            if (value == EOF)
+                return false;
+            count = uint8_t(value);
+            total += value;
+        }
+        if (which == EOF || (which >> 4) > 1 || (which & 15) > 3 || total > 256)
+            return false;
+        for (int i = 0; i < total; ++i) {
+            const int value = bytes.Next();
+            if (value == EOF)
+                return false;
+            symbols[i] = uint8_t(value);
+        }
+        HuffmanTable& table = tables[which >> 4][which & 15];
+        table = HuffmanTable();
+        BuildHuffmanTable(counts, symbols, table);  // a bad table leaves its scans uncounted
+        left -= 17 + total;
+    }
+    return true;
+}
+
+const Component* Find(const Frame& frame, int id)
+{
+    for (const Component& c : frame.components)
+        if (c.id == id)
+            return &c;
+    return nullptr;
 }
 
 // An APP2 segment's payload: one numbered chunk of an ICC profile ("ICC_PROFILE\0", its number
@@ -194,14 +173,16 @@ std::string JoinedProfile(const std::vector<std::string>& chunks)
 
 bool WalkJpeg(FILE* file, bool checkScans, JpegFrame& size, std::string& damage)
 {
-    Bytes bytes(file);
+    JpegBytes bytes(file);
     if (bytes.Pair() != 0xFFD8)
         return false;
     Frame frame;
-    JpegFrame tables;
+    JpegFrame quant;  // the quantisation tables met so far
     bool found = false, scanFound = false;
+    HuffmanTable tables[2][4];
+    uint32_t restartInterval = 0;
     std::vector<std::string> profileChunks;
-    for (int marker = bytes.Marker(); marker != EOF && marker != 0xD9;) {
+    for (int marker = bytes.Marker(), scan = 1; marker != EOF && marker != 0xD9;) {
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {  // markers without a length
             marker = bytes.Marker();
             continue;
@@ -210,7 +191,7 @@ bool WalkJpeg(FILE* file, bool checkScans, JpegFrame& size, std::string& damage)
         if (length == EOF || length < 2)
             break;
         if (marker == 0xDB && !scanFound) {
-            if (!ReadQuantTables(bytes, length, tables))
+            if (!ReadQuantTables(bytes, length, quant))
                 break;
             marker = bytes.Marker();
             continue;
@@ -224,6 +205,20 @@ bool WalkJpeg(FILE* file, bool checkScans, JpegFrame& size, std::string& damage)
             marker = bytes.Marker();
             continue;
         }
+        if (marker == 0xC4) {  // Huffman tables
+            if (!ReadTables(bytes, length, tables))
+                break;
+            marker = bytes.Marker();
+            continue;
+        }
+        if (marker == 0xDD) {  // the restart interval
+            const int interval = bytes.Pair();
+            if (length != 4 || interval == EOF)
+                break;
+            restartInterval = uint32_t(interval);
+            marker = bytes.Marker();
+            continue;
+        }
         if (marker == 0xE2 && !found) {
             std::string payload;
             if (!bytes.Read(length - 2, payload))
@@ -232,10 +227,10 @@ bool WalkJpeg(FILE* file, bool checkScans, JpegFrame& size, std::string& damage)
             marker = bytes.Marker();
             continue;
         }
-        if (marker == 0xDA) {  // tables may follow the frame header, never the first scan
+        if (marker == 0xDA && !scanFound) {  // tables may follow the frame header, never the first scan
             scanFound = true;
-            std::copy(&tables.quantTables[0][0], &tables.quantTables[0][0] + 4 * 64, &size.quantTables[0][0]);
-            size.quantTablesFound = tables.quantTablesFound;
+            std::copy(&quant.quantTables[0][0], &quant.quantTables[0][0] + 4 * 64, &size.quantTables[0][0]);
+            size.quantTablesFound = quant.quantTablesFound;
             if (!checkScans)
                 return found;
         }
@@ -245,28 +240,58 @@ bool WalkJpeg(FILE* file, bool checkScans, JpegFrame& size, std::string& damage)
             marker = bytes.Marker();
             continue;
         }
-        // A scan: its components, its first coefficient, then its coded data up to a marker.
+        // A scan: its components and their tables, its band of coefficients and bit position.
         const int count = bytes.Next();
-        uint64_t blocks = 0;
-        for (int i = 0; i < count && count != EOF; ++i) {
-            blocks += BlocksOf(frame, bytes.Next(), count > 1);
-            bytes.Next();  // its tables
-        }
-        const int spectralStart = bytes.Next();
-        if (count == EOF || spectralStart == EOF || !bytes.Skip(length - 2 - 1 - 2 * count - 1))
+        if (count == EOF || count < 1 || count > 4)
             break;
-        const uint64_t data = CodedBytes(bytes, marker);
-        // Huffman codes are a bit long at least: a sequential scan codes each block's DC and at
-        // least one AC symbol (or the end of the block), a progressive DC scan one bit per
-        // block. Progressive AC scans can cover many blocks with one code, and arithmetic
-        // coding takes less than a bit per symbol: no count for them.
-        const uint64_t bitsPerBlock = !frame.huffman ? 0 : frame.progressive ? (spectralStart == 0 ? 1 : 0) : 2;
-        if (blocks * bitsPerBlock > data * 8) {
-            damage = "its data holds less than its " + std::to_string(size.width) + " x " +
-                     std::to_string(size.height) + " pixel header claims (" + rules::Counted(data, "byte", "bytes") +
-                     " for " + rules::Counted(blocks, "block", "blocks") + ")";
+        ScanShape shape;
+        bool counted = frame.counted && frame.size.width > 0 && frame.size.height > 0;
+        std::vector<const Component*> components;
+        std::vector<int> selectors;
+        for (int i = 0; i < count; ++i) {
+            const Component* component = Find(frame, bytes.Next());
+            const int selector = bytes.Next();
+            counted = counted && component != nullptr && selector != EOF;
+            components.push_back(component);
+            selectors.push_back(selector);
+        }
+        const int spectralStart = bytes.Next(), spectralEnd = bytes.Next(), approximation = bytes.Next();
+        if (approximation == EOF || !bytes.Skip(length - 2 - 1 - 2 * count - 3))
+            break;
+        const bool refining = frame.progressive && (approximation >> 4) != 0;
+        shape.spectralStart = frame.progressive ? spectralStart : 0;
+        shape.spectralEnd = frame.progressive ? spectralEnd : 63;
+        shape.dcRefinement = refining && spectralStart == 0;
+        shape.restartInterval = restartInterval;
+        // Progressive AC refinement codes depend on the coefficients before: not walked.
+        counted = counted && !(refining && spectralStart > 0);
+        for (int i = 0; counted && i < count; ++i) {
+            const HuffmanTable& dc = tables[0][(selectors[size_t(i)] >> 4) & 3];
+            const HuffmanTable& ac = tables[1][selectors[size_t(i)] & 3];
+            const bool codesDc = shape.spectralStart == 0 && !shape.dcRefinement;
+            const bool codesAc = !frame.progressive || spectralStart > 0;
+            counted = (!codesDc || dc.defined) && (!codesAc || ac.defined);
+            const ScanShape::Block block = {codesDc ? &dc : nullptr, codesAc ? &ac : nullptr};
+            const int blocks = count == 1 ? 1 : components[size_t(i)]->h * components[size_t(i)]->v;
+            shape.mcu.insert(shape.mcu.end(), size_t(blocks), block);
+        }
+        if (!counted) {
+            marker = SkipCodedData(bytes);
+            ++scan;
+            continue;
+        }
+        shape.mcus = McusOf(frame, *components[0], count > 1);
+        const ScanCount walked = CountMcus(bytes, shape);
+        if (walked.mcus < shape.mcus) {
+            const std::string where = " (scan " + std::to_string(scan) + " holds " + std::to_string(walked.mcus) +
+                                      " of its " + rules::Counted(shape.mcus, "MCU", "MCUs") + ")";
+            damage = walked.badCode ? "its data holds a code its Huffman tables lack" + where
+                                    : "its data holds less than its " + std::to_string(size.width) + " x " +
+                                          std::to_string(size.height) + " pixel header claims" + where;
             return true;
         }
+        marker = walked.marker;
+        ++scan;
     }
     return found;
 }

@@ -1,6 +1,6 @@
 // A JPEG's structure, walked marker by marker without decoding: the frame header's size and
-// components, and how many bytes of coded data each scan has. Wine's decoder fills data it
-// cannot find with grey and reports nothing; a scan too short to hold one code per block shows
+// components, and how many MCUs each Huffman scan's codes cover. Wine's decoder fills data it
+// cannot find with grey and reports nothing; a scan whose data ends before its last MCU shows
 // that the file claims more image than it holds.
 #ifndef TARNVIK_COMMAND_WIC_JPEG_STRUCTURE_H
 #define TARNVIK_COMMAND_WIC_JPEG_STRUCTURE_H
@@ -24,8 +24,9 @@ struct JpegFrame {
 
 // True, with the frame header's fields and the quantisation tables, for a file that starts as a
 // JPEG and has a frame header before its first scan. With `checkScans`, goes on through the
-// whole file and sets `damage` to the reason when a scan has fewer bytes of coded data than its
-// blocks need.
+// whole file and sets `damage` to the reason when a scan's data ends before its last MCU, or
+// holds a code its tables lack (baseline, extended and progressive Huffman scans, but
+// progressive AC refinement).
 bool WalkJpeg(FILE* file, bool checkScans, JpegFrame& frame, std::string& damage);
 
 } // namespace tarnvik::pipeline

@@ -32,6 +32,7 @@ std::string Chunk(const std::string& type, const std::string& data)
 const std::string kSignature("\x89PNG\r\n\x1a\n", 8);
 const std::string kHeader = Chunk("IHDR", BigEndian32(24) + BigEndian32(16) + std::string("\x08\x02\0\0\0", 5));
 const std::string kEnd = Chunk("IEND", "");
+const std::string kRgbTransparency = Chunk("tRNS", std::string("\0\x0a\0\xc8\x01\x02", 6));
 
 // `bytes` as a file, walked with `budget`.
 png::Verdict WalkBytes(const std::string& bytes, uint64_t budget, png::Structure& structure, std::string& reason)
@@ -74,6 +75,12 @@ TEST(PngStructure, EachKindOfDamageHasItsVerdictAndLine)
          png::Verdict::kDamaged, "past PNG's limit"},
         {"no chunk type", kSignature + kHeader + BigEndian32(0) + std::string("\0\0\0\0", 4), 1 << 20,
          png::Verdict::kDamaged, "no chunk type at byte 33"},
+        // An RGB image's transparent colour before its suggested palette: libpng refuses the file,
+        // and Wine's decoder reads its rows with the wrong pixel size.
+        {"tRNS before PLTE", kSignature + kHeader + kRgbTransparency + Chunk("PLTE", "abc") + Chunk("IDAT", "pixels") + kEnd,
+         1 << 20, png::Verdict::kDamaged, "its tRNS chunk at byte 33 comes before its PLTE chunk"},
+        {"tRNS after PLTE", kSignature + kHeader + Chunk("PLTE", "abc") + kRgbTransparency + Chunk("IDAT", "pixels") + kEnd,
+         1 << 20, png::Verdict::kSound, ""},
     };
     for (const auto& c : cases) {
         png::Structure structure;

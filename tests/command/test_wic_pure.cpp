@@ -39,6 +39,44 @@ bool Walk(std::string bytes, bool checkScans, JpegFrame& frame, std::string& dam
     return walked;
 }
 
+// `jpeg` with its first scan's coded data cut from `from` (a fraction of it) to `to`, the rest
+// of the file (the markers after that scan) kept.
+std::string CutScan(const std::string& jpeg, double from, double to)
+{
+    const size_t header = jpeg.find("\xff\xda"), data = header + 2 + (uint8_t(jpeg[header + 2]) << 8 | uint8_t(jpeg[header + 3]));
+    size_t end = data;
+    while (!(uint8_t(jpeg[end]) == 0xFF && jpeg[end + 1] != 0 && (uint8_t(jpeg[end + 1]) & 0xF8) != 0xD0))
+        ++end;
+    const auto at = [&](double part) {
+        size_t i = data + size_t(double(end - data) * part);
+        while (i > data && (uint8_t(jpeg[i - 1]) == 0xFF || uint8_t(jpeg[i]) == 0xFF))
+            --i;  // never between a 0xFF and the byte after it
+        return i;
+    };
+    return jpeg.substr(0, at(from)) + jpeg.substr(to >= 1 ? end : at(to));
+}
+
+// `jpeg` with its frame header's height made `height`.
+std::string JpegTaller(std::string jpeg, int height)
+{
+    const size_t frame = jpeg.find("\xff\xc0");
+    jpeg[frame + 5] = char(height >> 8);
+    jpeg[frame + 6] = char(height);
+    return jpeg;
+}
+
+// A grey JPEG `width` x 8 whose Huffman tables hold one code each, "0": a DC difference of
+// nothing, and the end of the block; `data` is its coded data.
+std::string TinyJpeg(int width, const std::string& data)
+{
+    const std::string frame = std::string("\xff\xc0\0\x0b\x08\0\x08", 7) + char(width >> 8) + char(width) +
+                              std::string("\x01\x01\x11\0", 4);
+    const std::string tables = std::string("\xff\xc4\0\x14\x00\x01", 6) + std::string(15, '\0') + '\0' +
+                               std::string("\xff\xc4\0\x14\x10\x01", 6) + std::string(15, '\0') + '\0';
+    const std::string scan("\xff\xda\0\x08\x01\x01\x00\x00\x3f\x00", 10);
+    return std::string("\xff\xd8", 2) + frame + tables + scan + data + "\xff\xd9";
+}
+
 class WicPure : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_EQ(VIPS_INIT("wic_pure_tests"), 0); }
@@ -52,6 +90,9 @@ TEST_F(WicPure, JpegWalkFindsTheFrameAndDataTooShortForIt)
         Encoded(RandomImage(64, 48, 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, 3), ".jpg[interlace]");
     const std::string png = Encoded(RandomImage(4, 4, 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, 4), ".png");
     const std::string tooShort = "its data holds less than its 8192 x 8192 pixel header claims";
+    const std::string restarts =
+        Encoded(RandomImage(64, 48, 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, 5), ".jpg[restart-interval=2]");
+    const std::string less = "its data holds less than its 64 x 48 pixel header claims (scan 1 holds ";
     const struct {
         const char* name;
         std::string bytes;
@@ -65,7 +106,19 @@ TEST_F(WicPure, JpegWalkFindsTheFrameAndDataTooShortForIt)
         {"progressive", progressive, true, 64, 48, 3, ""},
         {"claiming 8192 x 8192", JpegClaiming(rgb, 8192, 8192), true, 8192, 8192, 3, tooShort},
         {"progressive claiming 8192 x 8192", JpegClaiming(progressive, 8192, 8192), true, 8192, 8192, 3, tooShort},
-        {"cut in its data", rgb.substr(0, rgb.size() * 3 / 4), true, 64, 48, 3, ""},
+        {"cut in its data", rgb.substr(0, rgb.size() * 3 / 4), true, 64, 48, 3, less},
+        // Wine's decoder filled these with grey and reported nothing.
+        {"cut in its data, its end marker kept", CutScan(rgb, 0.5, 1), true, 64, 48, 3, less},
+        {"claiming more rows than its data covers", JpegTaller(rgb, 60), true, 64, 60, 3,
+         "its data holds less than its 64 x 60 pixel header claims (scan 1 holds 12 of its 16 MCUs)"},
+        {"with restart markers", restarts, true, 64, 48, 3, ""},
+        {"a restart interval lost", CutScan(restarts, 0.4, 0.6), true, 64, 48, 3, less},
+        {"progressive, its first scan cut short", CutScan(progressive, 0.5, 1), true, 64, 48, 3, less},
+        {"codes of one bit a block", TinyJpeg(16, "\x0f"), true, 16, 8, 1, ""},
+        {"a code its tables lack", TinyJpeg(16, std::string("\x3f\xff\x00\xff\x00", 5)), true, 16, 8, 1,
+         "its data holds a code its Huffman tables lack (scan 1 holds 1 of its 2 MCUs)"},
+        {"codes for one MCU of two", TinyJpeg(16, "\x3f"), true, 16, 8, 1,
+         "its data holds less than its 16 x 8 pixel header claims (scan 1 holds 1 of its 2 MCUs)"},
         {"cut before its frame header", rgb.substr(0, 20), false, 0, 0, 0, ""},
         {"a PNG", png, false, 0, 0, 0, ""},
         {"empty", "", false, 0, 0, 0, ""},

@@ -7,6 +7,7 @@ nothing but its output behind.
 Usage: check_corpus.py linux|windows FIXTURES WORK COMMAND [ARGUMENTS...]"""
 import os
 import shutil
+import struct
 import subprocess
 import sys
 
@@ -29,6 +30,11 @@ CASES = {
     "grey4.tif": (EXACT, EXACT, 1),
     "rgb-trns.png": (EXACT, EXACT, 1),
     "offset-frame.gif": (EXACT, EXACT, 1),
+    "frame-outside-screen.gif": (EXACT, EXACT, 1),
+    "frame-outside-screen-transparent.gif": (EXACT, EXACT, 1),
+    "frame-larger-than-screen.gif": (EXACT, EXACT, 1),
+    "frame-beyond-screen.gif": (EXACT, EXACT, 1),
+    "zero-width-frame.gif": (EXACT, EXACT, 1),
     "no-colour-table.gif": (fails("GIF without a colour table"), fails("GIF without a colour table"), 1),
     "bottom-up.tga": (fails("blocked as unsafe"), EXACT, 1),
     "top-down.tga": (fails("blocked as unsafe"), EXACT, 1),
@@ -40,6 +46,18 @@ CASES = {
     "interlaced-bad-data.png": (fails(""), fails(""), 20),
     "progressive-cut-dc.jpg": (fails("Corrupt JPEG data: premature end of data segment"), fails(""), 20),
     "empty-text-key.png": (EXACT, EXACT, 1),
+    "r32.dds": (fails("blocked as unsafe"), fails("float DDS"), 1),
+    "r32dx10.dds": (fails("blocked as unsafe"), fails("float DDS"), 1),
+    "rle8.bmp": (fails("blocked as unsafe"), EXACT, 1),
+    "rle4.bmp": (fails("blocked as unsafe"), EXACT, 1),
+    "rle8-cut.bmp": (fails("its RLE data ends in row 8 of 16, where its end-of-bitmap code comes before"),) * 2 + (1,),
+    "rle4-cut.bmp": (fails("its RLE data ends in row 1 of 2, before its end-of-bitmap code"),) * 2 + (1,),
+    "bad-palette-index.bmp": (fails("a pixel has index 200, past its palette of 16 colours"),) * 2 + (1,),
+    "os2-short-palette.bmp": (fails("a pixel has index 200, past its palette of 16 colours"),) * 2 + (1,),
+    "jpeg-cut-with-end-marker.jpg": (fails("Corrupt JPEG data"), fails("its data holds less than its 96 x 64"), 1),
+    "jpeg-claims-more-rows.jpg": (fails("Corrupt JPEG data"), fails("its data holds less than its 96 x 80"), 1),
+    "jpeg-restart-interval-lost.jpg": (fails("Corrupt JPEG data"), fails("its data holds less than its 96 x 64"), 1),
+    "trns-before-plte.png": (fails("its tRNS chunk at byte 33 comes before its PLTE chunk"),) * 2 + (1,),
 }
 # Files that claim more than the usual budget lets a decoder hold, run with a budget of their own
 # (MB) so that they reach their decoders.
@@ -106,15 +124,19 @@ def decoded(path):
         grey.putdata([max(v, 0) >> 8 for v in image.getdata()])
         return grey.convert("RGBA")
     tile = image.tile[0][1] if image.tile else (0, 0) + image.size
-    rgba = image.convert("RGBA")
     if image.format == "GIF":
-        # The first frame on the logical screen: outside its rectangle, transparent black (black,
-        # in a GIF that has no transparency), as libvips gives it.
+        # The first frame on the logical screen, cut to it (PIL, as libvips, widens the screen to
+        # the frame): outside the frame, transparent black (black, in a GIF that has no
+        # transparency); a frame of no pixels leaves all of it transparent.
         left, top, right, bottom = tile
-        screen = Image.new("RGBA", image.size, (0, 0, 0, 0 if "transparency" in image.info else 255))
-        screen.paste(rgba.crop((left, top, right, bottom)), (left, top))
-        rgba = screen
-    return rgba
+        with open(path, "rb") as f:
+            screen_size = struct.unpack("<HH", f.read(10)[6:10])
+        empty = right <= left or bottom <= top
+        screen = Image.new("RGBA", screen_size, (0, 0, 0, 0 if "transparency" in image.info or empty else 255))
+        if not empty:
+            screen.paste(image.convert("RGBA").crop((left, top, right, bottom)), (left, top))
+        return screen
+    return image.convert("RGBA")
 
 
 def expected(path):
@@ -165,7 +187,10 @@ def check(system, fixtures, work, command):
                 if result.size != size:
                     problems.append(f"{what}: {result.size[0]} x {result.size[1]}, expected {size[0]} x {size[1]}")
                     continue
-                wrong = [i for i, (got, exp) in enumerate(zip(result.getdata(), pixels)) if got != exp]
+                # A wholly transparent pixel has no colour to compare (libvips gives a GIF's
+                # transparent index as black, PIL as its palette colour).
+                wrong = [i for i, (got, exp) in enumerate(zip(result.getdata(), pixels))
+                         if got != exp and (got[3], exp[3]) != (0, 0)]
                 if wrong:
                     i = wrong[0]
                     problems.append(f"{what}: {len(wrong)} pixels differ; at ({i % size[0]}, {i // size[0]}) "

@@ -128,6 +128,47 @@ TEST_F(Frei0rHosts, GstreamerElementRecoloursFramesAndKeepsAlpha)
     }
 }
 
+// Kdenlive and Shotcut projects (MLT XML) with the effect on a clip of 256 x 256 frames that
+// hold every (largest, smallest) pair with alpha, rendered losslessly by melt and, as Kdenlive
+// renders, by kdenlive_render from a playlist that names its consumer. MLT's frei0r folders are
+// the build's and the system's, as a user's would be.
+TEST_F(Frei0rHosts, VideoEditorProjectsRenderExactly)
+{
+    const std::string frames = " -frames:v 3 -f rawvideo -pix_fmt rgba -y ";
+    const HostRun source = Host(
+        "ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i \"nullsrc=size=256x256:rate=25,format=rgba,"
+        "geq=r='X':g='Y':b='(X+Y)/2+N':a='mod(X+7*Y+N,256)'\" -frames:v 4 -c:v rawvideo -pix_fmt rgba -y in.nut"
+        " && ffmpeg -nostdin -loglevel error -i in.nut" + frames + "in.rgba");
+    ASSERT_EQ(source.status, 0) << source.log;
+    const std::string consumer = "vcodec=rawvideo pix_fmt=rgba an=1";
+    const struct {
+        const char* name;
+        const char* project;
+        const char* prepare;  // a command run first, in the test's folder
+        std::string command;  // one command, which the host's environment is given to
+    } cases[] = {
+        {"Kdenlive project in melt", "kdenlive_project.kdenlive", "true",
+         "melt -silent kdenlive_project.kdenlive -consumer avformat:out.nut " + consumer},
+        {"Kdenlive project in kdenlive_render", "kdenlive_project.kdenlive",
+         "sed 's|</mlt>|<consumer mlt_service=\"avformat\" target=\"out.nut\" vcodec=\"rawvideo\" "
+         "pix_fmt=\"rgba\" an=\"1\"/></mlt>|' kdenlive_project.kdenlive >render.mlt",
+         "QT_QPA_PLATFORM=offscreen kdenlive_render " MELT " render.mlt out.nut"},
+        {"Shotcut project in melt", "shotcut_project.mlt", "true",
+         "melt -silent shotcut_project.mlt -consumer avformat:out.nut " + consumer},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(system(("cp '" TARNVIK_PROJECTS_DIR "/" + std::string(c.project) + "' '" + dir + "/' && cd '" + dir +
+                          "' && rm -f out.nut out.rgba && " + c.prepare).c_str()), 0);
+        const std::string system_folder = std::string(" FREI0R_PATH='") + TARNVIK_FREI0R_DIR + ":" FREI0R_SYSTEM_DIR "'";
+        const HostRun run = Host(c.command, system_folder);
+        ASSERT_EQ(run.status, 0) << run.log;
+        const HostRun unpack = Host("ffmpeg -nostdin -loglevel error -i out.nut" + frames + "out.rgba");
+        ASSERT_EQ(unpack.status, 0) << run.log << unpack.log;
+        ExpectRecoloured(256 * 256, 3);
+    }
+}
+
 // The plug-in's constructor gives no instance: ffmpeg reports it and stops; GStreamer, which
 // makes an instance when it registers the element, leaves the element out; MLT goes on calling
 // the null instance, which leaves its frames alone. No crash, and the plug-in's reason is in

@@ -114,7 +114,7 @@ grep -qxF "module: $installed_module" <<<"$("$prefix/bin/tarnvik" --version)" ||
 # package depending only on what its files need.
 mapfile -t debs < <(DEBFULLNAME="Install Check" DEBEMAIL=check@tarnvik.example "$source_dir/tools/make_deb.sh" \
   "$build_dir" 0.1 "$work/deb")
-[ ${#debs[@]} -eq 7 ] || fail "make_deb.sh made ${#debs[@]} packages: ${debs[*]}"
+[ ${#debs[@]} -eq 8 ] || fail "make_deb.sh made ${#debs[@]} packages: ${debs[*]}"
 lintian --fail-on error,warning "${debs[@]}" >"$work/lintian.log" 2>&1 || fail "lintian: $(cat "$work/lintian.log")"
 grep -E '^[EW]: ' "$work/lintian.log" && fail "lintian reports the lines above"
 deb() { echo "$work/deb/$1_0.1_$(dpkg-architecture -qDEB_HOST_ARCH).deb"; }
@@ -130,7 +130,10 @@ expect_files tarnvik usr/bin/tarnvik "usr/$libdir/tarnvik/Tarnvik.so" usr/share/
 expect_files libtarnvik-dev usr/include/tarnvik/filter_interface.h usr/include/tarnvik/filter_rows.h \
   usr/include/tarnvik/filter_slots.h "usr/$libdir/pkgconfig/tarnvik.pc"
 expect_files gimp-plugin-tarnvik usr/lib/gimp/2.0/plug-ins/tarnvik-blue/tarnvik-blue "usr/$libdir/gegl-0.4/tarnvik-blue.so"
-expect_files frei0r-plugin-tarnvik usr/lib/frei0r-1/tarnvik_blue.so
+expect_files frei0r-plugin-tarnvik usr/lib/frei0r-1/tarnvik_blue.so usr/libexec/frei0r-plugin-tarnvik/kdenlive-categories \
+  usr/share/kdenlive/effects/frei0r_tarnvik_blue.xml usr/share/shotcut/qml/filters/tarnvik_blue/{meta_tarnvik_blue,ui}.qml
+expect_files obs-plugin-tarnvik "usr/$libdir/obs-plugins/tarnvik-blue.so" usr/share/obs/obs-plugins/tarnvik-blue/tarnvik_blue.effect \
+  usr/share/obs/obs-plugins/tarnvik-blue/locale/en-US.ini
 python_site=usr/lib/python3/dist-packages/tarnvik
 expect_files python3-tarnvik "$python_site"/{__init__,arrays,colour_profiles,images}.py "$python_site/srgb.icc" "$python_site"/dask/{__init__,__main__,command}.py \
   "$python_site/$(basename "$(ls "$build_dir"/python/tarnvik/_tarnvik.cpython-*.so)")"
@@ -143,18 +146,20 @@ grep -qE 'gimp|gegl|babl' <<<"$(depends tarnvik)" && fail "tarnvik depends on GI
 [ "$(depends libtarnvik-dev)" = "tarnvik (= 0.1)" ] || fail "libtarnvik-dev depends on $(depends libtarnvik-dev)"
 grep -q 'libgimp2.0' <<<"$(depends gimp-plugin-tarnvik)" || fail "the GIMP plug-in's depends: $(depends gimp-plugin-tarnvik)"
 grep -q 'python3-numpy' <<<"$(depends python3-tarnvik)" || fail "python3-tarnvik's depends: $(depends python3-tarnvik)"
-for package in gimp-plugin-tarnvik frei0r-plugin-tarnvik python3-tarnvik; do
+grep -q 'libobs0' <<<"$(depends obs-plugin-tarnvik)" || fail "obs-plugin-tarnvik's depends: $(depends obs-plugin-tarnvik)"
+for package in gimp-plugin-tarnvik frei0r-plugin-tarnvik obs-plugin-tarnvik python3-tarnvik; do
   grep -q '^tarnvik (= 0.1)' <<<"$(depends $package)" || fail "$package does not depend on its module's package"
 done
 grep -qE 'gimp|gegl|babl|vips' <<<"$(depends frei0r-plugin-tarnvik)" && fail "frei0r-plugin-tarnvik: $(depends frei0r-plugin-tarnvik)"
 for package in krita-plugin-tarnvik inkscape-tarnvik; do
   grep -q 'python3-tarnvik (= 0.1)' <<<"$(depends $package)" || fail "$package does not depend on the Python package"
 done
-for package in tarnvik libtarnvik-dev gimp-plugin-tarnvik frei0r-plugin-tarnvik python3-tarnvik krita-plugin-tarnvik inkscape-tarnvik; do
+for package in tarnvik libtarnvik-dev gimp-plugin-tarnvik frei0r-plugin-tarnvik obs-plugin-tarnvik python3-tarnvik krita-plugin-tarnvik inkscape-tarnvik; do
   dpkg-deb --ctrl-tarfile "$(deb $package)" | tar -t | grep -qx './md5sums' || fail "$package has no md5sums"
 done
 # The Python package compiles its modules when configured and removes their byte-code before it
-# is removed (py3compile and py3clean, as dh_python3 writes them); the others have no scripts.
+# is removed (py3compile and py3clean, as dh_python3 writes them); the command's, the headers' and
+# the GIMP plug-in's packages have no scripts.
 control="$work/control"
 dpkg-deb -e "$(deb python3-tarnvik)" "$control"
 grep -qE $'^\tpy3compile -p python3-tarnvik( |$)' "$control/postinst" && [ -x "$control/postinst" ] ||
@@ -162,7 +167,7 @@ grep -qE $'^\tpy3compile -p python3-tarnvik( |$)' "$control/postinst" && [ -x "$
 grep -qE $'^\tpy3clean -p python3-tarnvik( |$)' "$control/prerm" && [ -x "$control/prerm" ] ||
   fail "python3-tarnvik's prerm: $(cat "$control/prerm" 2>&1)"
 sh -n "$control/postinst" && sh -n "$control/prerm" || fail "python3-tarnvik's scripts do not parse"
-for package in tarnvik libtarnvik-dev gimp-plugin-tarnvik frei0r-plugin-tarnvik; do
+for package in tarnvik libtarnvik-dev gimp-plugin-tarnvik; do
   dpkg-deb --ctrl-tarfile "$(deb $package)" | tar -t | grep -qE '/(postinst|prerm)$' && fail "$package has maintainer scripts"
 done
 
@@ -177,6 +182,17 @@ env -u TARNVIK_MODULE FREI0R_PATH="$root/usr/lib/frei0r-1" ffmpeg -nostdin -hide
   fail "ffmpeg did not run the packaged frei0r plug-in"
 env -u TARNVIK_MODULE GEGL_PATH="$root/usr/$libdir/gegl-0.4:$(pkg-config --variable=pluginsdir gegl-0.4)" gegl "$work/in.png" -o packaged-gegl.png -- tarnvik:blue \
   >gegl.log 2>&1 && ! grep -q 'tarnvik:blue:' gegl.log || fail "gegl did not run the packaged operation: $(cat gegl.log)"
+# OBS Studio (see tests/obs/obs_session.py: Xvfb, and a network of its own for obs-websocket)
+# loads the packaged plug-in and data, and the plug-in the packaged module.
+obs_log() {  # FOLDER [PLUGIN] with OBS's environment after them
+  local folder=$1 plugin=${2:-}
+  shift 2
+  env "$@" unshare --net sh -c "ip link set lo up && exec /usr/bin/python3 '$source_dir/tests/obs/obs_session.py' '$folder' $plugin"
+}
+log=$(obs_log "$work/obs-package" "" -u TARNVIK_MODULE OBS_PLUGINS_PATH="$root/usr/$libdir/obs-plugins" \
+  OBS_PLUGINS_DATA_PATH="$root/usr/share/obs/obs-plugins" 2>&1) || fail "OBS with the packaged plug-in: $log"
+grep -qF "[tarnvik-blue] green lookup made by $root/usr/$libdir/obs-plugins/../tarnvik/Tarnvik.so" <<<"$log" ||
+  fail "OBS did not run the packaged plug-in with the packaged module: $log"
 # The Python package finds the packaged module, and tarnvik.dask the packaged command.
 found=$(env -u TARNVIK_MODULE -u TARNVIK_COMMAND PYTHONPATH="$root/usr/lib/python3/dist-packages" /usr/bin/python3 -c \
   'import tarnvik, tarnvik.dask.command as c; print(tarnvik.module_info()["path"]); print(c.find_command())') ||
@@ -205,7 +221,7 @@ home="$work/home"
 mkdir -p "$home/.config/GIMP/2.10/plug-ins" "$home/.local/share"
 echo mine >"$home/.config/GIMP/2.10/plug-ins/other"
 before=$(tree "$home")
-user_install() {  # gimp|frei0r|krita|inkscape install|uninstall
+user_install() {  # gimp|frei0r|obs|krita|inkscape install|uninstall
   case $1 in
     krita|inkscape) env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u INKSCAPE_PROFILE_DIR HOME="$home" \
             "$source_dir/tools/editor_install.sh" "$1" $([ "$2" = uninstall ] && echo --uninstall || echo "$build_dir") ;;
@@ -213,19 +229,34 @@ user_install() {  # gimp|frei0r|krita|inkscape install|uninstall
             $([ "$2" = uninstall ] && echo --uninstall || echo "$build_dir") ;;
     frei0r) if [ "$2" = install ]; then
               "$tracked" install "$home/.frei0r-1/tarnvik/installed-files.txt" "$build_dir" \
-                frei0r="$home/.frei0r-1/lib" frei0r-module="$home/.frei0r-1/lib"
+                frei0r="$home/.frei0r-1/lib" frei0r-module="$home/.frei0r-1/lib" kdenlive="$home/.local/share/kdenlive" \
+                kdenlive-user-categories="$home/.local/share/kdenlive"
             else
               "$tracked" uninstall "$home/.frei0r-1/tarnvik/installed-files.txt"
             fi ;;
+    obs) if [ "$2" = install ]; then
+           "$tracked" install "$obs_user_dir/installed-files.txt" "$build_dir" obs="$obs_user_dir/bin/64bit" \
+             obs-module="$obs_user_dir/bin/64bit" obs-data="$obs_user_dir/data"
+         else
+           "$tracked" uninstall "$obs_user_dir/installed-files.txt"
+         fi ;;
   esac
 }
-for host in gimp frei0r krita inkscape; do
+obs_user_dir="$home/.config/obs-studio/plugins/tarnvik-blue"
+for host in gimp frei0r obs krita inkscape; do
   user_install $host install >"$work/user.log" 2>&1 || fail "$host user install: $(cat "$work/user.log")"
   [ "$(tree "$home")" != "$before" ] || fail "$host user install put nothing down"
   if [ $host = frei0r ]; then
     env -u TARNVIK_MODULE FREI0R_PATH="$home/.frei0r-1/lib" ffmpeg -nostdin -hide_banner -loglevel error \
       -f lavfi -i smptebars=size=16x16 -vf format=rgba,frei0r=tarnvik_blue -frames:v 1 -y user.png ||
       fail "ffmpeg did not run the user's frei0r plug-in"
+    [ -f "$home/.local/share/kdenlive/effects/frei0r_tarnvik_blue.xml" ] || fail "no Kdenlive effect for the user"
+    grep -q '<group list="frei0r.tarnvik_blue,' "$home/.local/share/kdenlive/kdenliveeffectscategory.rc" ||
+      fail "Tarnvik Blue is in no Kdenlive category for the user"
+  elif [ $host = obs ]; then
+    log=$(obs_log "$work/obs-user" "$obs_user_dir" -u TARNVIK_MODULE 2>&1) || fail "OBS with the user's plug-in: $log"
+    grep -qF "[tarnvik-blue] green lookup made by $obs_user_dir/bin/64bit/Tarnvik.so" <<<"$log" ||
+      fail "OBS did not run the user's plug-in with the module beside it: $log"
   fi
   user_install $host uninstall >"$work/user.log" 2>&1 || fail "$host user uninstall: $(cat "$work/user.log")"
   [ "$(tree "$home")" = "$before" ] || fail "$host user uninstall: $(diff <(echo "$before") <(tree "$home"))"

@@ -291,6 +291,44 @@ test('a colour-profiled PNG and JPEG: the saved PNG and JPEG carry the input\'s 
   await page.close();
 });
 
+test('the sRGB switch: a Display P3 image converted by the browser, named, recoloured to hue 210 and saved tagged sRGB', async () => {
+  const { page, problems } = await openPage();
+  const raw = { width: 160, height: 96, channels: 3 };
+  const fixture = path.join(artifacts, 'switch-p3.png'), commandOutput = path.join(artifacts, 'switch-p3-command.png');
+  await sharp(testImage(raw.width, raw.height, 3), { raw }).withIccProfile('p3').png().toFile(fixture);
+  const note = runCommand(fixture, commandOutput, ['--srgb']);
+  const name = /converted from (.+) to sRGB \(--srgb\)/.exec(note)?.[1];
+  assert.ok(name, note);
+  await page.click('#srgb');
+  await giveFile(page, fixture, 20_000);
+  const status = await page.evaluate(() => document.getElementById('status').value);
+  assert.match(status, new RegExp(`Converted from ${name} to sRGB first\\.`));
+  const png = await savedFile(page, '#save-png');
+  assert.deepEqual((await sharp(png.bytes).metadata()).icc, readFileSync(path.join(root, 'kit/srgb.icc')));
+  // Hue 210 on every coloured pixel (blue the largest, red the smallest, green half way or one
+  // below), from values the browser's colour engine puts within a few levels of lcms2's.
+  writeFileSync(path.join(artifacts, 'switch-p3-page.png'), png.bytes);
+  const saved = await ownRgbaOf(png.bytes), command = await ownRgbaOf(commandOutput);
+  let furthest = 0;
+  for (let i = 0; i < saved.length; i += 4) {
+    const [r, g, b] = saved.subarray(i, i + 3), middle = (r + b) >> 1;
+    assert.ok(b >= g && g >= r && (g === middle || g === middle - 1 || r === b), `pixel ${i / 4}: ${r}, ${g}, ${b}`);
+    for (let c = 0; c < 3; ++c) furthest = Math.max(furthest, Math.abs(saved[i + c] - command[i + c]));
+  }
+  assert.ok(furthest <= 3, `the browser's conversion is ${furthest} levels from the command's`);
+  console.log(`sRGB switch: at most ${furthest} levels from tarnvik --srgb`);
+  // Switched off, the same file is opened again as its own values: the command's pixels.
+  const plainOutput = path.join(artifacts, 'switch-p3-plain.png');
+  runCommand(fixture, plainOutput);
+  await page.click('#srgb');
+  await page.waitForFunction(() => document.body.dataset.state === 'done' && !/Converted/.test(document.getElementById('status').value),
+    { timeout: 20_000 });
+  const own = await savedFile(page, '#save-png');
+  assert.equal(firstDifference(await ownRgbaOf(own.bytes), await ownRgbaOf(plainOutput), 4), null);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test('a TIFF, which browsers do not read, is named as such with the formats this browser reads', async () => {
   const { page, problems } = await openPage();
   const raw = { width: 40, height: 30, channels: 3 };

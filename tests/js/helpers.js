@@ -1,6 +1,6 @@
 // What the JavaScript tests share: where the builds are (from the environment CTest sets, else
 // the checkout's build folders), the wasm builds, the model's expected pixels, the command.
-import { execFileSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import path from 'node:path';
@@ -62,10 +62,13 @@ export function noise(length, seed) {
   return out;
 }
 
-// The native command on one file; it must have been built (the native preset).
-export function runCommand(input, output) {
+// The native command on one file, with `options` before it; it must have been built (the native
+// preset). Its stderr (its notes).
+export function runCommand(input, output, options = []) {
   if (!existsSync(command)) throw new Error(`no native command at ${command}: build the native preset first`);
-  execFileSync(command, [input, output], { stdio: ['ignore', 'ignore', 'inherit'] });
+  const run = spawnSync(command, [...options, input, output], { stdio: ['ignore', 'ignore', 'pipe'], encoding: 'utf8' });
+  if (run.status !== 0) throw new Error(`${command} ${input}: status ${run.status}: ${run.stderr}`);
+  return run.stderr;
 }
 
 // A photo-like test image: smooth gradients in every hue with grain, some greys, and (for four

@@ -102,6 +102,19 @@ windows "$work/in/huge.jpg" "$work/huge.png" 2> "$work/huge.err" || status=$?
 [ "$status" -eq 1 ] && grep -q "20000 x 20000 pixels is too large: .* past the memory budget of 1024 MB" "$work/huge.err"
 check "a header past the default budget, refused before the decoder takes the memory" $?
 
+# Frames the decoder would hold in more than 2 GiB: Wine's decoders address their frame with
+# 32-bit offsets and crashed past it (27000 x 27000 RGB is 2.04 GiB), whatever the budget. Refused
+# from the header, so the files of one colour (a few MB) cost only their making.
+vips black "$work/in/wide.png" 32768 32768 --bands 3 && vips black "$work/in/wide.jpg" 27000 27000 --bands 3
+for file in wide.png wide.jpg; do
+  status=0
+  windows --max-memory 8G "$work/in/$file" "$work/wide.png" 2> "$work/wide.err" || status=$?
+  [ "$status" -eq 1 ] && grep -q "$file: .* pixels is too large for the system's decoder, which would hold" "$work/wide.err" &&
+    [ ! -e "$work/wide.png" ]
+  check "a frame over 2 GiB ($file) refused, not a crash (status $status: $(head -c 300 "$work/wide.err"))" $?
+done
+rm "$work/in"/wide.*
+
 # A 64 x 64 PNG whose zTXt chunk of about 1 MB inflates to 1.1 GB, which WIC would inflate whole:
 # refused by the chunk walk under the default budget, before WIC sees the file.
 vips black "$work/in/64.png" 64 64 --bands 3
