@@ -140,7 +140,7 @@ int CheckFormats(const Options& options)
 {
     const std::string& output = options.output;
     if (!output.empty() && output != kStandardStream &&
-        (platform::IsFolder(output) || output.back() == '/' || output.back() == '\\'))
+        (platform::IsFolder(output) || platform::IsFolderSeparator(output.back())))
         return UsageError("'" + output + "' is a folder: to write into it, give --out-dir " + output);
     if (!options.output.empty() && options.output != kStandardStream && !pipeline::CanWrite(options.output))
         return UsageError("cannot write '" + options.output + "': " + pipeline::kWritesText);

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "platform.h"
 #include "print.h"
 #include "rules/memory_budget.h"
 #include "rules/time_limit.h"
@@ -27,7 +28,7 @@ std::string OffendingArgument(char** argv, int argc)
 // ".png": a name that is only an extension, which would write a hidden file.
 bool IsOnlyExtension(const std::string& output)
 {
-    const std::string name = output.substr(output.find_last_of('/') + 1);
+    const std::string name = output.substr(output.find_last_of(platform::kFolderSeparators) + 1);
     const std::string file = name.substr(0, name.find('['));
     return file.size() > 1 && file[0] == '.' && file.find('.', 1) == std::string::npos;
 }
@@ -35,7 +36,7 @@ bool IsOnlyExtension(const std::string& output)
 // "out/" as "out", so that names under it have one slash ("/" and "C:\\" stay).
 std::string WithoutTrailingSlashes(std::string folder)
 {
-    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\') && folder[folder.size() - 2] != ':')
+    while (folder.size() > 1 && platform::IsFolderSeparator(folder.back()) && folder[folder.size() - 2] != ':')
         folder.pop_back();
     return folder;
 }

@@ -36,6 +36,10 @@ bool MakeFolder(const std::string& path);  // with its parents; true also when i
 bool IsFolder(const std::string& path);
 bool RemoveFile(const std::string& path);
 bool Exists(const std::string& path);  // a file, folder or anything else
+// The characters that end a folder's name in a path: "/", and on Windows "\\" too. Anywhere
+// else a backslash is a character of the name.
+extern const char kFolderSeparators[];
+bool IsFolderSeparator(char c);
 // The folder part of `path` ("." when it has none).
 std::string FolderOf(const std::string& path);
 // The file a chain of symbolic links at `path` ends at (which may not exist yet); `path` itself

@@ -18,7 +18,7 @@ std::string WithFormat(const Options& options, const std::string& name)
 {
     if (options.format.empty())
         return name;
-    const size_t dot = name.find_last_of('.'), slash = name.find_last_of("/\\");
+    const size_t dot = name.find_last_of('.'), slash = name.find_last_of(platform::kFolderSeparators);
     const bool hasExtension = dot != std::string::npos && dot != 0 && (slash == std::string::npos || dot > slash + 1);
     return (hasExtension ? name.substr(0, dot) : name) + "." + options.format;
 }
@@ -114,7 +114,7 @@ std::string WithoutLoaderOptions(const std::string& name)
 
 std::string BaseName(const std::string& path)
 {
-    const size_t slash = path.find_last_of("/\\");
+    const size_t slash = path.find_last_of(platform::kFolderSeparators);
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 

@@ -71,6 +71,10 @@ bool Exists(const std::string& path)
     return lstat(path.c_str(), &info) == 0;
 }
 
+const char kFolderSeparators[] = "/";
+
+bool IsFolderSeparator(char c) { return c == '/'; }
+
 std::string FolderOf(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');

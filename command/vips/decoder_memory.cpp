@@ -4,8 +4,6 @@
 
 #include <string.h>
 
-#include <tiffio.h>
-
 namespace tarnvik::pipeline {
 namespace {
 
@@ -31,36 +29,13 @@ bool Flag(VipsImage* header, const char* name)
 // Whole 8 x 8 blocks, as JPEG stores them (one 16-pixel MCU more, at most, for subsampling).
 uint64_t Blocks(uint64_t side) { return (side + 15) / 16 * 2; }
 
-// libtiff's messages on a file libvips has already opened are not this program's to print.
-int Quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
-
-// The tile size of the TIFF file `path`'s first directory; false for a file in strips.
-bool TiffTile(const char* path, uint64_t& width, uint64_t& height)
-{
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    TIFFOpenOptionsSetErrorHandlerExtR(options, Quiet, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, Quiet, nullptr);
-    TIFF* tiff = TIFFOpenExt(path, "rm", options);  // "m": read, not mapped
-    TIFFOpenOptionsFree(options);
-    if (tiff == nullptr)
-        return false;
-    uint32_t tileWidth = 0, tileHeight = 0;
-    const bool tiled = TIFFIsTiled(tiff) && TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth) == 1 &&
-                       TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileHeight) == 1 && tileWidth > 0 && tileHeight > 0;
-    TIFFClose(tiff);
-    width = tileWidth;
-    height = tileHeight;
-    return tiled;
-}
-
 // A tiled TIFF read in sequence: libvips caches two rows of tiles across the image, and decodes
 // tiles beside them (measured: 8192 x 8192 RGB in 4096 x 4096 tiles peaked 261 MB above the
 // process's start, 4096 x 12288 198 MB, 16384 x 8192 453 MB: two rows and two tiles err high).
-uint64_t TileCacheHolds(VipsImage* header, uint64_t width, uint64_t height, uint64_t pixelBytes)
+uint64_t TileCacheHolds(const tiff::Directories& tiff, uint64_t width, uint64_t height, uint64_t pixelBytes)
 {
-    const char* path = vips_image_get_filename(header);  // the file the loader opened
-    uint64_t tileWidth = 0, tileHeight = 0;
-    if (path == nullptr || !TiffTile(path, tileWidth, tileHeight))
+    const uint64_t tileWidth = tiff.tileWidth, tileHeight = tiff.tileHeight;
+    if (tileWidth == 0 || tileHeight == 0)
         return 0;
     const uint64_t tile = tileWidth * tileHeight * pixelBytes;
     const uint64_t across = (width + tileWidth - 1) / tileWidth, down = (height + tileHeight - 1) / tileHeight;
@@ -69,7 +44,7 @@ uint64_t TileCacheHolds(VipsImage* header, uint64_t width, uint64_t height, uint
 
 } // namespace
 
-uint64_t DecoderHolds(VipsImage* header)
+uint64_t DecoderHolds(VipsImage* header, const tiff::Directories& tiff)
 {
     const char* loader = nullptr;
     if (!vips_image_get_typeof(header, VIPS_META_LOADER) || vips_image_get_string(header, VIPS_META_LOADER, &loader))
@@ -92,7 +67,7 @@ uint64_t DecoderHolds(VipsImage* header)
         return fullComponent + others * (subsampled ? fullComponent / 2 : fullComponent);
     }
     if (StartsWith(loader, "tiffload"))
-        return TileCacheHolds(header, width, height, uint64_t(header->Bands) * uint64_t(vips_format_sizeof(header->BandFmt)));
+        return TileCacheHolds(tiff, width, height, uint64_t(header->Bands) * uint64_t(vips_format_sizeof(header->BandFmt)));
     if (StartsWith(loader, "pngload"))
         return Flag(header, "interlaced") ? wholeImage : 0;
     if (StartsWith(loader, "gifload"))

@@ -8,8 +8,22 @@
 
 #include "vips_support.h"
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace tarnvik::pipeline {
 namespace {
+
+// libvips hands regions to threads it made earlier through GLib locks ThreadSanitizer does not
+// see: a watch made before the write is marked as handed over to every region's thread.
+#if defined(__SANITIZE_THREAD__)
+void HandOver(void* watch) { __tsan_release(watch); }
+void TakeOver(void* watch) { __tsan_acquire(watch); }
+#else
+void HandOver(void*) {}
+void TakeOver(void*) {}
+#endif
 
 const char kWatchKey[] = "tarnvik-failure-watch";
 
@@ -39,6 +53,7 @@ int PassRegion(VipsRegion* out, void* seq, void*, void* watch, gboolean*)
     VipsRegion* in = static_cast<VipsRegion*>(seq);
     const VipsRect& area = out->valid;
     if (vips_region_prepare(in, &area) || vips_region_region(out, in, &area, area.left, area.top)) {
+        TakeOver(watch);
         NoteFailure(*static_cast<Watch*>(watch));
         return -1;
     }
@@ -56,6 +71,7 @@ VipsImage* WatchFailures(VipsImage* in)
     }
     VipsImage* out = vips_image_new();
     g_object_set_data_full(G_OBJECT(out), kWatchKey, watch, DeleteWatch);
+    HandOver(watch);
     // The step reads `in` for as long as `out` lives.
     g_object_ref(in);
     vips_object_local(out, in);

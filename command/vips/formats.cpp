@@ -110,10 +110,13 @@ bool TakesProperty(const char* name, const char* property)
 
 bool FindSaver(const std::string& output, bool stream, SaverTraits& traits)
 {
+    // Only the search's own complaint is cleared: what a decoder said earlier is the file's reason
+    // should a later strip fail for it.
     const char* found = stream ? vips_foreign_find_save_target(output.c_str()) : vips_foreign_find_save(output.c_str());
-    vips_error_clear();
-    if (found == nullptr)
+    if (found == nullptr) {
+        vips_error_clear();
         return false;
+    }
     OperationClass saver(found);  // a class name ("VipsForeignSaveJpegFile")
     if (saver.get() == nullptr)
         return false;
@@ -139,10 +142,9 @@ std::string InputExtension(VipsImage* loaded)
     if (operation.get() == nullptr)
         return "";
     for (const char* const* suffix = VIPS_FOREIGN_CLASS(operation.get())->suffs; suffix && *suffix; ++suffix) {
-        const bool writable = vips_foreign_find_save_target(*suffix) != nullptr;
-        vips_error_clear();
-        if (writable)
+        if (vips_foreign_find_save_target(*suffix) != nullptr)
             return *suffix;
+        vips_error_clear();
     }
     return "";
 }

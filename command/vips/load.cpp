@@ -18,6 +18,7 @@
 #include "rules/memory_budget.h"
 #include "rules/notes.h"
 #include "rules/png_structure.h"
+#include "rules/tiff_directories.h"
 #include "rules/tiff_tag_sizes.h"
 #include "tiff_pages.h"
 
@@ -102,8 +103,9 @@ int UnevenPages(const char* loader, const std::string& path, VipsSource* source)
 
 // Every page of a TIFF file of more pages than one loader reads in good time; kNotTaken for a
 // file of fewer, which libvips reads as it is.
-TiffPages OpenManyTiffPages(const char* loader, const std::string& path, VipsSource* source, Ref& image,
-                            int& unevenPages, uint64_t& heldBytes, std::string& error)
+TiffPages OpenManyTiffPages(const char* loader, const std::string& path, VipsSource* source,
+                            const tiff::Directories& tiff, Ref& image, int& unevenPages, uint64_t& heldBytes,
+                            std::string& error)
 {
     Ref first;
     int pages = 0;
@@ -113,7 +115,7 @@ TiffPages OpenManyTiffPages(const char* loader, const std::string& path, VipsSou
         return TiffPages::kNotTaken;
     }
     Ref every;
-    const TiffPages opened = OpenEveryTiffPage(path, source, pages, every, heldBytes, error);
+    const TiffPages opened = OpenEveryTiffPage(path, source, pages, tiff, every, heldBytes, error);
     if (opened == TiffPages::kOpened) {
         image.Reset(every.get());
         g_object_ref(every.get());
@@ -158,10 +160,11 @@ const char* TiffLibvipsPassesOver(const std::string& file, VipsSource* source)
 // one in an ancillary chunk; a chunk longer than the budget is refused before libpng allocates
 // it whole), a GIF without any colour table refused (its loader makes its pixels black), a BMP
 // whose indexed pixels the file does not give refused (RLE data cut short, an index past the
-// palette; ImageMagick reads it with --trust-input), and a
-// TIFF whose tags claim more than the file holds refused (libtiff only warns and drops them).
-// Standard input is left to libvips.
-bool SoundStructure(const std::string& path, uint64_t budgetBytes, std::string& error)
+// palette; ImageMagick reads it with --trust-input), a TIFF whose tags claim more than the file
+// holds refused (libtiff only warns and drops them), and one of more directories than its
+// decoder may count within the budget; `tiff` gets a TIFF's directories. Standard input is
+// walked by StandardInputSound.
+bool SoundStructure(const std::string& path, uint64_t budgetBytes, tiff::Directories& tiff, std::string& error)
 {
     FILE* file = fopen(path.c_str(), "rb");
     if (file == nullptr)
@@ -183,7 +186,8 @@ bool SoundStructure(const std::string& path, uint64_t budgetBytes, std::string& 
             sound = false;
         } else if (fstat(fileno(file), &info) == 0) {
             rewind(file);
-            sound = tiff::TagsFit(file, uint64_t(info.st_size), budgetBytes, error);
+            sound = tiff::TagsFit(file, uint64_t(info.st_size), budgetBytes, error) &&
+                    tiff::DirectoriesWithinBudget(tiff::ReadFromFile(file), budgetBytes, tiff, error);
         }
         break;
     }
@@ -191,6 +195,21 @@ bool SoundStructure(const std::string& path, uint64_t budgetBytes, std::string& 
     }
     fclose(file);
     return sound;
+}
+
+// Standard input's directories when it is a TIFF, walked in libvips' copy of the stream (its TIFF
+// loader holds the stream whole anyway); any other stream is left to stream.
+bool StandardInputSound(VipsSource* source, uint64_t budgetBytes, tiff::Directories& tiff, std::string& error)
+{
+    const unsigned char* start = vips_source_sniff(source, 4);
+    const bool isTiff = start != nullptr && (memcmp(start, "II*\0", 4) == 0 || memcmp(start, "MM\0*", 4) == 0 ||
+                                             memcmp(start, "II+\0", 4) == 0 || memcmp(start, "MM\0+", 4) == 0);
+    size_t size = 0;
+    const void* whole = isTiff ? vips_source_map(source, &size) : nullptr;
+    vips_error_clear();  // a stream too short or unreadable fails with the loader's reason
+    return whole == nullptr ||
+           tiff::DirectoriesWithinBudget(tiff::ReadFromMemory(static_cast<const unsigned char*>(whole), size),
+                                         budgetBytes, tiff, error);
 }
 
 } // namespace
@@ -341,11 +360,16 @@ bool Load(const std::string& path, bool allPages, uint64_t budgetBytes, Ref& ima
     char* named = literal ? g_strdup(path.c_str()) : vips_filename_get_filename(path.c_str());
     const std::string name = named;
     g_free(named);
-    if (path != "-" && (!platform::IsReadableFile(name, error) || !SoundStructure(name, budgetBytes, error)))
+    tiff::Directories directories;
+    if (path != "-" && (!platform::IsReadableFile(name, error) || !SoundStructure(name, budgetBytes, directories, error)))
         return false;
     VipsSource* source = path == "-" ? vips_source_new_from_descriptor(0)
                          : literal   ? vips_source_new_from_file(path.c_str())
                                      : nullptr;
+    if (path == "-" && source != nullptr && !StandardInputSound(source, budgetBytes, directories, error)) {
+        g_object_unref(source);
+        return false;
+    }
     const size_t bracket = source == nullptr && !path.empty() && path.back() == ']' ? path.rfind('[') : std::string::npos;
     const std::string file = bracket == std::string::npos ? path : path.substr(0, bracket);
     const char* loader = source != nullptr ? vips_foreign_find_load_source(source) : vips_foreign_find_load(path.c_str());
@@ -365,7 +389,7 @@ bool Load(const std::string& path, bool allPages, uint64_t budgetBytes, Ref& ima
     } else if (loader != nullptr && bracket != std::string::npos) {
         opened = OpenWithOptions(loader, file, path.substr(bracket), image);
     } else if (loader != nullptr && allPages && strncmp(loader, "VipsForeignLoadTiff", 19) == 0 &&
-               (many = OpenManyTiffPages(loader, path, source, image, unevenPages, heldBytes, error)) !=
+               (many = OpenManyTiffPages(loader, path, source, directories, image, unevenPages, heldBytes, error)) !=
                    TiffPages::kNotTaken) {
         opened = many != TiffPages::kFailed;
     } else if (loader != nullptr) {
@@ -396,7 +420,7 @@ bool Load(const std::string& path, bool allPages, uint64_t budgetBytes, Ref& ima
     // The header's size first, which says more of a file that claims too much.
     const bool pnm = loader != nullptr && strcmp(loader, "VipsForeignLoadPpmFile") == 0;
     if (opened && many != TiffPages::kOpened)
-        heldBytes = DecoderHolds(image.get());
+        heldBytes = DecoderHolds(image.get(), directories);
     if (!opened || !WithinLimits(image.get(), kit::kMaxPixels, budgetBytes, heldBytes, error) ||
         !OnGifScreen(name, image, error))
         return false;

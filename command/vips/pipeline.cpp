@@ -192,7 +192,11 @@ bool RecolourBuffer(kit::FilterModule& module, const void* data, size_t size, co
         error = TakeVipsError();
         return false;
     }
-    return WithinLimits(loaded.get(), maxPixels, rules::kDefaultBudget, DecoderHolds(loaded.get()), error) && StartDecoding(loaded.get(), error) &&
+    tiff::Directories tiff;
+    return tiff::DirectoriesWithinBudget(tiff::ReadFromMemory(static_cast<const unsigned char*>(data), size),
+                                         rules::kDefaultBudget, tiff, error) &&
+           WithinLimits(loaded.get(), maxPixels, rules::kDefaultBudget, DecoderHolds(loaded.get(), tiff), error) &&
+           StartDecoding(loaded.get(), error) &&
            Recolour(module, loaded.get(), recoloured, note, error) &&
            SaveToBuffer(recoloured.get(), format, encoded, error);
 }

@@ -212,7 +212,8 @@ bool SaveToStandardOutput(VipsImage* image, const std::string& format, uint64_t 
     // libtiff reads back and rewrites what it has written, which neither a pipe nor a file opened
     // only for writing allows: a TIFF is made in memory, within the budget, and then written.
     const char* saver = vips_foreign_find_save_target(format.c_str());
-    vips_error_clear();
+    if (saver == nullptr)
+        vips_error_clear();
     std::string encoded;
     const bool saved =
         saver != nullptr && strcmp(saver, "VipsForeignSaveTiffTarget") == 0

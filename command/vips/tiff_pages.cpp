@@ -241,8 +241,8 @@ bool SameLayout(VipsImage* a, VipsImage* b)
 
 } // namespace
 
-TiffPages OpenEveryTiffPage(const std::string& path, VipsSource* source, int pages, Ref& image, uint64_t& heldBytes,
-                            std::string& error)
+TiffPages OpenEveryTiffPage(const std::string& path, VipsSource* source, int pages, const tiff::Directories& tiff,
+                            Ref& image, uint64_t& heldBytes, std::string& error)
 {
     auto contents = std::make_shared<Contents>();
     if (source != nullptr) {
@@ -300,7 +300,7 @@ TiffPages OpenEveryTiffPage(const std::string& path, VipsSource* source, int pag
     // 64 x 64 grey held some 260 KB a run; 2,000 of 2000 x 16 RGB some 1.4 MB).
     const VipsImage* page = runs[0].get();
     const uint64_t rowBytes = uint64_t(page->Xsize) * uint64_t(page->Bands) * uint64_t(vips_format_sizeof(page->BandFmt));
-    heldBytes = uint64_t(runs.size()) * (DecoderHolds(runs[0].get()) + kRunBytes + kRunRows * rowBytes);
+    heldBytes = uint64_t(runs.size()) * (DecoderHolds(runs[0].get(), tiff) + kRunBytes + kRunRows * rowBytes);
     // Joined in pairs, so that a request passes few joins on its way to its run.
     while (runs.size() > 1) {
         std::vector<Ref> joined((runs.size() + 1) / 2);

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "rules/tiff_directories.h"
 #include "vips_support.h"
 
 namespace tarnvik::pipeline {
@@ -26,9 +27,10 @@ enum class TiffPages {
 // it is not null (standard input, held whole), as libvips' TIFF loader with n=-1 would, in
 // sequential access, failing on any decoding error: a loader for each run of kPagesPerLoader
 // pages, each shown the file as if its run's first directory were the file's first and its
-// last the file's last, joined top to bottom. `heldBytes` is what the loaders hold together.
-TiffPages OpenEveryTiffPage(const std::string& path, VipsSource* source, int pages, Ref& image, uint64_t& heldBytes,
-                            std::string& error);
+// last the file's last, joined top to bottom. `heldBytes` is what the loaders hold together;
+// `tiff` is the file's directories as walked before it was opened.
+TiffPages OpenEveryTiffPage(const std::string& path, VipsSource* source, int pages, const tiff::Directories& tiff,
+                            Ref& image, uint64_t& heldBytes, std::string& error);
 
 } // namespace tarnvik::pipeline
 

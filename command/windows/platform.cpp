@@ -117,9 +117,13 @@ bool RemoveFile(const std::string& path)
 
 bool Exists(const std::string& path) { return GetFileAttributesW(kit::Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+const char kFolderSeparators[] = "\\/";
+
+bool IsFolderSeparator(char c) { return c == '/' || c == '\\'; }
+
 std::string FolderOf(const std::string& path)
 {
-    const size_t slash = path.find_last_of("\\/");
+    const size_t slash = path.find_last_of(kFolderSeparators);
     if (slash == std::string::npos)
         return ".";
     return path.substr(0, slash + (slash == 0 || path[slash - 1] == ':' ? 1 : 0));  // keep "\\" and "C:\\"

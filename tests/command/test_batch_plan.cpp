@@ -95,6 +95,28 @@ TEST_F(BatchPlan, NoOutputLandsOnAnotherInputOrAnotherInputsOutput)
                                         dir + "/./a.png: an earlier input already writes " + out + "/a.png"}));
 }
 
+TEST_F(BatchPlan, ABackslashIsACharacterOfTheName)
+{
+    // On Linux only "/" parts folders: "d\x.png" is one file, whose output keeps its whole name.
+    const struct {
+        const char* input;
+        const char* output;
+        const char* webp;  // the output with --format webp
+    } cases[] = {{"d\\x.png", "d\\x.png", "d\\x.webp"},
+                 {"e\\x.png", "e\\x.png", "e\\x.webp"},
+                 {"a\\.png", "a\\.png", "a\\.webp"},
+                 {"f\\", "f\\", "f\\.webp"},
+                 {"\\g", "\\g", "\\g.webp"}};
+    std::vector<std::string> inputs, outputs, webps;
+    for (const auto& c : cases) {
+        inputs.push_back(Image(c.input));
+        outputs.push_back(inputs.back() + " -> " + Path("out") + "/" + c.output);
+        webps.push_back(inputs.back() + " -> " + Path("out") + "/" + c.webp);
+    }
+    EXPECT_EQ(Lines(Plan(inputs)), outputs);
+    EXPECT_EQ(Lines(Plan(inputs, "webp")), webps);
+}
+
 TEST_F(BatchPlan, FoldersBringInTheirImagesInOrderAndSkipTheRest)
 {
     const std::string b = Image("photos/b.png"), a = Image("photos/a.png"), deep = Image("photos/2023/june/c.png");

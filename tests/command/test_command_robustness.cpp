@@ -288,6 +288,65 @@ TEST_F(TarnvikTrouble, ATiledTiffsCachedTilesCountInTheBudget)
     const Result taken = Run("--max-memory 40M '" + Path("tiled.tif") + "'" + out);
     EXPECT_EQ(taken.status, 0) << taken.output;
     ExpectRecoloured(Decode(Path("tiled.tif")), Decode(Path("out.png")), "tiled");
+    // The same from standard input, where libvips names no file to find the tiles in.
+    remove(Path("out.png").c_str());
+    const Result piped = RunLine(Command() + " --max-memory 20M -" + out + " < '" + Path("tiled.tif") + "'");
+    EXPECT_EQ(piped.status, 1) << piped.output;
+    EXPECT_NE(piped.output.find("standard input: image of 4096 x 3072 pixels is too large"), std::string::npos)
+        << piped.output;
+    EXPECT_NE(piped.output.find("past the memory budget of 20 MB"), std::string::npos) << piped.output;
+    EXPECT_FALSE(Exists(Path("out.png")));
+    const Result pipedTaken = RunLine(Command() + " --max-memory 40M -" + out + " < '" + Path("tiled.tif") + "'");
+    EXPECT_EQ(pipedTaken.status, 0) << pipedTaken.output;
+}
+
+// A TIFF of 100,000 one-pixel pages: libtiff and libvips hold some 1.5 KB for each directory
+// they count, 170 to 210 MB here, before any estimate of the image. Its pages are counted before
+// a decoder sees it, and it is refused, from a file or standard input, within the budget.
+TEST_F(TarnvikTrouble, ATiffOfMorePagesThanTheBudgetCanCountIsRefusedFirst)
+{
+    std::string file = "II*" + std::string(1, '\0') + std::string("\x08\0\0\0", 4);
+    const auto little = [](uint32_t value, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i)
+            out += char(value >> (8 * i));
+        return out;
+    };
+    const int pages = 100000;
+    for (int page = 0; page < pages; ++page) {
+        const uint32_t at = uint32_t(file.size()), pixel = at + 2 + 9 * 12 + 4;
+        const uint32_t tags[][3] = {{256, 3, 1}, {257, 3, 1}, {258, 3, 8}, {259, 3, 1}, {262, 3, 1},
+                                    {273, 4, pixel}, {277, 3, 1}, {278, 3, 1}, {279, 4, 1}};
+        file += little(9, 2);
+        for (const auto& tag : tags)
+            file += little(tag[0], 2) + little(tag[1], 2) + little(1, 4) + little(tag[2], 4);
+        file += little(page + 1 < pages ? pixel + 2 : 0, 4) + std::string(1, char(page)) + std::string(1, '\0');
+    }
+    WriteFile(Path("pages.tif"), file);
+    const struct {
+        const char* what;
+        std::string line;
+        const char* named;
+    } runs[] = {
+        {"to TIFF", Command() + " --max-memory 100M '" + Path("pages.tif") + "' '" + Path("out.tif") + "'", "pages.tif"},
+        {"to PNG", Command() + " --max-memory 100M '" + Path("pages.tif") + "' '" + Path("out.png") + "'", "pages.tif"},
+        {"piped", "cat '" + Path("pages.tif") + "' | " + Command() + " --max-memory 100M - '" + Path("out.tif") + "'",
+         "standard input"},
+    };
+    for (const auto& run : runs) {
+        const Result result = RunLine("/usr/bin/time -f 'peak %M KB' sh -c \"" + run.line + "\"");
+        EXPECT_EQ(result.status, 1) << run.what << ": " << result.output;
+        EXPECT_NE(result.output.find(std::string(run.named) + ": its count of 100000 TIFF directories of 245 MB would "
+                                     "be held at once, past the memory budget of 100 MB"),
+                  std::string::npos)
+            << run.what << ": " << result.output;
+        const size_t peak = result.output.find("peak ");
+        ASSERT_NE(peak, std::string::npos) << result.output;
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        EXPECT_LT(strtoull(result.output.c_str() + peak + 5, nullptr, 10), 100u * 1024) << run.what;
+#endif
+        EXPECT_FALSE(Exists(Path("out.tif")) || Exists(Path("out.png"))) << run.what;
+    }
 }
 
 // A smooth `width` x `height` image of `bands` bands (4 with `cmyk`: CMYK), quick to encode in

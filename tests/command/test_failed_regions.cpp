@@ -17,6 +17,10 @@
 #include "save.h"
 #include "vips_support.h"
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace {
 
 using namespace tarnvik;
@@ -35,9 +39,20 @@ struct Plan {
 
 VipsPel Sample(int x, int y) { return VipsPel(x * 3 + y); }
 
+// libvips' threads get their work, and give it back, through GLib locks ThreadSanitizer does not
+// see: the plan is marked as handed to them before the write and back after each strip.
+#if defined(__SANITIZE_THREAD__)
+void HandOver(const Plan* plan) { __tsan_release(const_cast<Plan*>(plan)); }
+void TakeOver(const Plan* plan) { __tsan_acquire(const_cast<Plan*>(plan)); }
+#else
+void HandOver(const Plan*) {}
+void TakeOver(const Plan*) {}
+#endif
+
 int GenerateStrip(VipsRegion* out, void*, void* planPointer, void*, gboolean*)
 {
     const Plan& plan = *static_cast<const Plan*>(planPointer);
+    TakeOver(&plan);
     const VipsRect& area = out->valid;
     const int strip = area.top / kStripHeight;
     if (plan.beforeStrip)
@@ -47,6 +62,7 @@ int GenerateStrip(VipsRegion* out, void*, void* planPointer, void*, gboolean*)
         vips_error("strip source", "strip %d could not be made", strip);
         if (plan.afterFailure)
             plan.afterFailure();
+        HandOver(&plan);
         return -1;
     }
     for (int y = area.top; y < VIPS_RECT_BOTTOM(&area); ++y) {
@@ -54,6 +70,7 @@ int GenerateStrip(VipsRegion* out, void*, void* planPointer, void*, gboolean*)
         for (int x = 0; x < area.width; ++x)
             row[x] = Sample(area.left + x, y);
     }
+    HandOver(&plan);
     return 0;
 }
 
@@ -61,6 +78,7 @@ int GenerateStrip(VipsRegion* out, void*, void* planPointer, void*, gboolean*)
 // it) says, one strip at a time in order, as a streaming decoder gives them.
 VipsImage* GeneratedImage(const Plan& plan)
 {
+    HandOver(&plan);
     VipsImage* image = vips_image_new();
     vips_image_init_fields(image, kWidth, kStripHeight * kStrips, 1, VIPS_FORMAT_UCHAR, VIPS_CODING_NONE,
                            VIPS_INTERPRETATION_B_W, 1.0, 1.0);
@@ -93,6 +111,14 @@ private:
     bool set_ = false;
 };
 
+// SaveToBuffer of an image made by GeneratedImage from `plan`.
+bool Save(const Plan& plan, VipsImage* image, const char* format, std::string& encoded, std::string& error)
+{
+    const bool saved = pipeline::SaveToBuffer(image, format, encoded, error);
+    TakeOver(&plan);
+    return saved;
+}
+
 class FailedRegions : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -115,7 +141,7 @@ TEST_F(FailedRegions, AnyFailedStripFailsTheImageWithItsReason)
             plan.stripMicroseconds = microseconds;
             pipeline::Ref image(GeneratedImage(plan));
             std::string encoded, error;
-            EXPECT_FALSE(pipeline::SaveToBuffer(image.get(), format, encoded, error))
+            EXPECT_FALSE(Save(plan, image.get(), format, encoded, error))
                 << format << ": strip " << failingStrip << " of " << kStrips << ", " << microseconds << " us a strip";
             EXPECT_NE(error.find("strip " + std::to_string(failingStrip) + " could not be made"), std::string::npos)
                 << format << ": " << error;
@@ -128,7 +154,7 @@ TEST_F(FailedRegions, ASoundImageIsWrittenWhole)
     const Plan sound;
     pipeline::Ref image(GeneratedImage(sound));
     std::string encoded, error;
-    ASSERT_TRUE(pipeline::SaveToBuffer(image.get(), ".png", encoded, error)) << error;
+    ASSERT_TRUE(Save(sound, image.get(), ".png", encoded, error)) << error;
     pipeline::Ref decoded(vips_image_new_from_buffer(encoded.data(), encoded.size(), "", nullptr));
     ASSERT_NE(decoded.get(), nullptr);
     size_t length = 0;
@@ -168,13 +194,13 @@ TEST_F(FailedRegions, AnotherImageInFlightKeepsItsOwnResult)
     std::thread soundWriter([&] {
         pipeline::Ref image(GeneratedImage(sound));
         std::string encoded;
-        soundSaved = pipeline::SaveToBuffer(image.get(), ".png", encoded, soundError);
+        soundSaved = Save(sound, image.get(), ".png", encoded, soundError);
         soundDone.Set();
     });
     {
         pipeline::Ref image(GeneratedImage(failing));
         std::string encoded;
-        failingSaved = pipeline::SaveToBuffer(image.get(), ".png", encoded, failingError);
+        failingSaved = Save(failing, image.get(), ".png", encoded, failingError);
     }
     soundWriter.join();
     EXPECT_TRUE(soundSaved) << soundError;

@@ -1,15 +1,17 @@
 // The structure walks both commands run before a decoder sees a file: a PNG's chunks (CRCs,
 // lengths against the budget, cut short, no IEND), a GIF's screen, first frame and colours, and
-// the sizes a TIFF's tags claim.
+// the sizes a TIFF's tags claim, and the chain of a TIFF's directories.
 #include <stdio.h>
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include "rules/gif_structure.h"
 #include "rules/png_structure.h"
+#include "rules/tiff_directories.h"
 #include "rules/tiff_tag_sizes.h"
 
 namespace {
@@ -231,6 +233,102 @@ TEST(TiffTagSizes, ATagMustLieWithinTheFileAndTheBudget)
         EXPECT_NE(reason.find(c.reason), std::string::npos) << c.what << ": " << reason;
         fclose(file);
     }
+}
+
+// A TIFF (classic or BigTIFF, either byte order) of one directory for each of `next`, laid out
+// in order, each linking to the directory `next` names (-1: the end, -2: past the end of the
+// file); the first holds `tileWidth` x `tileHeight` tile tags when they are not 0.
+std::string ChainedTiff(bool bigEndian, bool bigTiff, const std::vector<int>& next, uint32_t tileWidth = 0,
+                        uint32_t tileHeight = 0)
+{
+    const auto number = [&](uint64_t value, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i)
+            out += char(value >> (8 * (bigEndian ? bytes - 1 - i : i)));
+        return out;
+    };
+    const int countBytes = bigTiff ? 8 : 2, entryBytes = bigTiff ? 20 : 12, offsetBytes = bigTiff ? 8 : 4;
+    const auto entry = [&](unsigned tag, uint32_t value) {
+        return number(tag, 2) + number(4, 2) + number(1, bigTiff ? 8 : 4) + number(value, bigTiff ? 8 : 4);
+    };
+    const uint64_t headerBytes = bigTiff ? 16 : 8;
+    std::vector<uint64_t> at;
+    uint64_t place = headerBytes;
+    for (size_t i = 0; i < next.size(); ++i) {
+        at.push_back(place);
+        const int entries = i == 0 && tileWidth != 0 ? 3 : 1;
+        place += countBytes + entries * entryBytes + offsetBytes;
+    }
+    std::string file = std::string(bigEndian ? "MM" : "II", 2) + number(bigTiff ? 43 : 42, 2);
+    file += bigTiff ? number(8, 2) + number(0, 2) + number(at[0], 8) : number(at[0], 4);
+    for (size_t i = 0; i < next.size(); ++i) {
+        const bool tiled = i == 0 && tileWidth != 0;
+        file += number(tiled ? 3 : 1, countBytes) + entry(256, 1);
+        if (tiled)
+            file += entry(322, tileWidth) + entry(323, tileHeight);
+        file += number(next[i] == -1 ? 0 : next[i] == -2 ? place + 1000 : at[size_t(next[i])], offsetBytes);
+    }
+    return file;
+}
+
+TEST(TiffDirectories, TheChainIsCountedOnceThroughLoopsAndToItsEnd)
+{
+    const std::vector<int> five = {1, 2, 3, 4, -1};
+    const struct {
+        const char* what;
+        std::string bytes;
+        uint64_t limit;
+        bool tiff;
+        uint64_t count;
+        bool more;
+    } cases[] = {
+        {"one directory", ChainedTiff(false, false, {-1}), 100, true, 1, false},
+        {"a chain of five", ChainedTiff(false, false, five), 100, true, 5, false},
+        {"big-endian", ChainedTiff(true, false, five), 100, true, 5, false},
+        {"BigTIFF", ChainedTiff(false, true, five), 100, true, 5, false},
+        {"big-endian BigTIFF", ChainedTiff(true, true, five), 100, true, 5, false},
+        {"backwards", ChainedTiff(false, false, {-1, 0, 1}), 100, true, 1, false},  // the header names the first
+        {"a directory that names itself", ChainedTiff(false, false, {0}), 100, true, 1, false},
+        {"a loop back to the second", ChainedTiff(false, false, {1, 2, 3, 1}), 100, true, 4, false},
+        {"a loop back to the first", ChainedTiff(false, false, {1, 2, 0}), 100, true, 3, false},
+        {"a long loop", ChainedTiff(false, false, {1, 2, 3, 4, 5, 6, 7, 8, 9, 2}), 100, true, 10, false},
+        {"a next directory past the end", ChainedTiff(false, false, {1, -2}), 100, true, 2, false},
+        {"stopped at the limit", ChainedTiff(false, false, five), 3, true, 3, true},
+        {"a loop stopped at the limit", ChainedTiff(false, false, {1, 2, 3, 4, 5, 6, 7, 8, 9, 2}), 7, true, 7, true},
+        {"not a TIFF", "GIF89a and more", 100, false, 0, false},
+        {"a TIFF header alone", std::string("II*\0\x08\0\0\0", 8), 100, true, 0, false},
+    };
+    for (const auto& c : cases) {
+        tarnvik::tiff::Directories found;
+        const auto read =
+            tarnvik::tiff::ReadFromMemory(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size());
+        EXPECT_EQ(tarnvik::tiff::WalkDirectories(read, c.limit, found), c.tiff) << c.what;
+        EXPECT_EQ(found.count, c.count) << c.what;
+        EXPECT_EQ(found.more, c.more) << c.what;
+    }
+}
+
+TEST(TiffDirectories, TheFirstDirectorysTileAndTheBudgetFromAFile)
+{
+    const std::string tiled = ChainedTiff(true, false, {1, 2, -1}, 256, 128);
+    FILE* file = tmpfile();
+    fwrite(tiled.data(), 1, tiled.size(), file);
+    tarnvik::tiff::Directories found;
+    std::string reason;
+    EXPECT_TRUE(tarnvik::tiff::DirectoriesWithinBudget(tarnvik::tiff::ReadFromFile(file),
+                                                       3 * tarnvik::tiff::kBytesPerCountedDirectory, found, reason));
+    EXPECT_EQ(found.count, 3u);
+    EXPECT_EQ(found.tileWidth, 256u);
+    EXPECT_EQ(found.tileHeight, 128u);
+    EXPECT_FALSE(tarnvik::tiff::DirectoriesWithinBudget(
+        tarnvik::tiff::ReadFromFile(file), 2 * tarnvik::tiff::kBytesPerCountedDirectory, found, reason));
+    EXPECT_NE(reason.find("count of 3 TIFF directories"), std::string::npos) << reason;
+    fclose(file);
+    const std::string strips = ChainedTiff(false, true, {-1});
+    EXPECT_TRUE(tarnvik::tiff::WalkDirectories(
+        tarnvik::tiff::ReadFromMemory(reinterpret_cast<const unsigned char*>(strips.data()), strips.size()), 10, found));
+    EXPECT_EQ(found.tileWidth, 0u);
+    EXPECT_EQ(found.count, 1u);
 }
 
 } // namespace

@@ -72,6 +72,15 @@ TEST(Options, UsageErrorsNameWhatIsWrong)
     }
 }
 
+TEST(Options, ABackslashEndsNoFolderOnLinux)
+{
+    // "in\" and "o\" are a file and a folder of those very names, not "in" and "o".
+    Options options;
+    ASSERT_EQ(Parse({"in\\", "x\\/", "--out-dir", "o\\"}, options), "");
+    EXPECT_EQ(options.inputs, (std::vector<std::string>{"in\\", "x\\"}));
+    EXPECT_EQ(options.outDir, "o\\");
+}
+
 TEST(Options, GoodLinesAskForWhatTheySay)
 {
     Options one;

@@ -13,6 +13,8 @@ import sys
 
 from PIL import Image
 
+from exact_model import recolour
+
 BUDGET_MB = 100
 EXACT = "exact"
 
@@ -45,6 +47,8 @@ CASES = {
     "interlaced-bad-crc.png": (fails("fails its CRC check"), fails("fails its CRC check"), 1),
     "interlaced-bad-data.png": (fails(""), fails(""), 20),
     "progressive-cut-dc.jpg": (fails("Corrupt JPEG data: premature end of data segment"), fails(""), 20),
+    "baseline-cut-early.jpg": (fails("Corrupt JPEG data: premature end of data segment"),
+                               fails("its data holds less than its 64 x 64 pixel header claims"), 20),
     "empty-text-key.png": (EXACT, EXACT, 1),
     "r32.dds": (fails("blocked as unsafe"), fails("float DDS"), 1),
     "r32dx10.dds": (fails("blocked as unsafe"), fails("float DDS"), 1),
@@ -65,53 +69,6 @@ BUDGETS_MB = {"progressive-cut-dc.jpg": 1024}
 for kind in ("tEXt", "iCCP", "pCAL", "sCAL", "sPLT"):
     CASES[f"claims-1g-{kind}.png"] = (fails(f"its {kind} chunk of 954 MB would be held at once, past the memory "
                                             f"budget of {BUDGET_MB} MB"),) * 2 + (1,)
-
-
-# The filter's arithmetic, exactly (the integer model of tests/exact_model.h): single-precision
-# steps narrowed toward zero.
-def narrow(mantissa, exponent):
-    while mantissa >= 1 << 24:
-        mantissa >>= 1
-        exponent += 1
-    return mantissa, exponent
-
-
-def channel(byte):
-    return narrow(byte * 0x808081, -31)
-
-
-def scaled31(v):
-    return v[0] << (v[1] + 31)
-
-
-def quotient(num, den):
-    if num == 0:
-        return 0, 0
-    mantissa, rest, exponent = num // den, num % den, 0
-    while mantissa < 1 << 23:
-        rest <<= 1
-        mantissa <<= 1
-        if rest >= den:
-            mantissa |= 1
-            rest -= den
-        exponent -= 1
-    return mantissa, exponent
-
-
-def scale_down(v, s, halvings):
-    exponent = s[1] - halvings
-    return narrow(v[0] * ((1 << -exponent) - s[0]), v[1] + exponent)
-
-
-def to_byte(c):
-    m, e = narrow(c[0] * 255, c[1])
-    return m >> -e
-
-
-def recolour(r, g, b):
-    v, m = channel(max(r, g, b)), channel(min(r, g, b))
-    s = quotient(scaled31(v) - scaled31(m), scaled31(v) if v[0] else 1)
-    return to_byte(scale_down(v, s, 0)), to_byte(scale_down(v, s, 1)), to_byte(v)  # red, green, blue
 
 
 def decoded(path):

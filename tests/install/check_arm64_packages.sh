@@ -36,7 +36,8 @@ expect_files tarnvik usr/bin/tarnvik usr/lib/aarch64-linux-gnu/tarnvik/Tarnvik.s
   "usr/lib/aarch64-linux-gnu/vips-modules-$vips_series/vips-tarnvik.so"
 expect_files libtarnvik-dev usr/include/tarnvik/filter_interface.h usr/include/tarnvik/filter_rows.h \
   usr/include/tarnvik/filter_slots.h usr/lib/aarch64-linux-gnu/pkgconfig/tarnvik.pc
-expect_files frei0r-plugin-tarnvik usr/lib/frei0r-1/tarnvik_blue.so
+expect_files frei0r-plugin-tarnvik usr/lib/frei0r-1/tarnvik_blue.so usr/libexec/frei0r-plugin-tarnvik/kdenlive-categories \
+  usr/share/kdenlive/effects/frei0r_tarnvik_blue.xml usr/share/shotcut/qml/filters/tarnvik_blue/{meta_tarnvik_blue,ui}.qml
 
 for file in "${debs[@]}"; do
   dpkg-deb -x "$file" "$work/root"
