@@ -1,5 +1,7 @@
 # Thin front end over the CMake presets. `make demo` is the main job; `make test` installs what
-# is missing, builds every preset and runs every suite.
+# is missing, builds every preset and runs every suite. Each target installs only the parts of
+# tools/install_dependencies.sh that its builds need.
+DEPS = @tools/install_dependencies.sh
 
 PRESETS := native native-asan native-tsan native-fuzz windows-x86 windows-x64 wasm aarch64
 JOBS ?= $(shell nproc)
@@ -12,16 +14,18 @@ VERSION := $(shell grep -o 'Tarnvik VERSION [0-9.]*' CMakeLists.txt | cut -d' ' 
   imagemagick-install imagemagick-uninstall clean
 
 deps:
-	@tools/install_dependencies.sh
+	$(DEPS) all
 
 # The main job: draw the test chart, recolour it through the module, print the two PNG paths.
-demo: deps
+demo:
+	$(DEPS) native
 	cmake --preset native
 	cmake --build --preset native -j $(JOBS) --target filter_module tarnvik_command
 	build/native/tarnvik --demo out/demo
 
 # The WebAssembly module, the npm package in js/ (in place) and the page in build/wasm/web/.
-web: deps
+web:
+	$(DEPS) wasm
 	cmake --preset wasm
 	cmake --build --preset wasm -j $(JOBS)
 	@echo "The page: (cd build/wasm/web && /usr/bin/python3 -m http.server 8000), then open http://localhost:8000/"
@@ -45,7 +49,7 @@ $(addprefix test-,$(PRESETS)): test-%:
 # then Tarnvik.dll under Wine against memcpy in the same process, and the 64- and 32-bit DLLs
 # against the native module at 4096 x 4096.
 bench:
-	@tools/install_dependencies.sh bench
+	$(DEPS) native windows bench
 	cmake --preset native
 	cmake --build --preset native -j $(JOBS) --target bench_process bench_frei0r frei0r_plugin
 	build/native/bench/bench_process --benchmark_min_time=0.5
@@ -67,7 +71,8 @@ bench:
 # WebAssembly: the package in Node on 4096 x 4096 RGBA against the native module's Process and a
 # plain JavaScript table lookup; then the page in headless Chromium on a 24-megapixel photo
 # against Node on the same pixels.
-bench-wasm: deps
+bench-wasm:
+	$(DEPS) native wasm
 	cmake --preset native
 	cmake --build --preset native -j $(JOBS) --target bench_process
 	cmake --preset wasm
@@ -78,7 +83,8 @@ bench-wasm: deps
 
 # The pixel paths of the aarch64 build under qemu: NEON against the scalar path. Emulation
 # figures, for the ratio only: qemu's times are not those of ARM hardware.
-bench-arm64: deps
+bench-arm64:
+	$(DEPS) arm64
 	cmake --preset aarch64
 	cmake --build --preset aarch64 -j $(JOBS) --target bench_process
 	qemu-aarch64-static -L build/aarch64/sysroot build/aarch64/bench/bench_process --benchmark_min_time=0.2 \
@@ -87,7 +93,8 @@ bench-arm64: deps
 # The tarnvik command against `vips copy` on a 24-megapixel image: time, peak memory, ratios
 # (HUGE=1 adds a 20000 x 20000 PNG to JPEG); then batches against `xargs -P<cores> vips copy`,
 # tarnvik.exe's batches under Wine, and the 64-bit tarnvik.exe against the 32-bit one.
-bench-host: deps
+bench-host:
+	$(DEPS) native windows
 	cmake --preset native
 	cmake --build --preset native -j $(JOBS) --target filter_module tarnvik_command
 	bench/host_vs_vips.sh $(CURDIR)/build/native/tarnvik
@@ -105,7 +112,7 @@ bench-host: deps
 # OpenCV's HSV round trip; 200 JPEGs to PNG through tarnvik.dask on a LocalCluster against the
 # command's own batch.
 bench-python:
-	@tools/install_dependencies.sh bench
+	$(DEPS) native bench
 	cmake --preset native
 	cmake --build --preset native -j $(JOBS) --target bench_process python_extension tarnvik_command
 	PYTHONPATH=$(CURDIR)/build/native/python /usr/bin/python3 bench/python_recolour.py build/native/bench/bench_process
@@ -114,7 +121,8 @@ bench-python:
 	  /usr/bin/python3 bench/python_dask_vs_batch.py build/native/bench-python
 
 # One zip with x86/ and x64/: each build's DLL, tarnvik.exe and the headers.
-dist: deps
+dist:
+	$(DEPS) windows
 	for preset in windows-x86 windows-x64; do \
 	  cmake --preset $$preset && cmake --build --preset $$preset -j $(JOBS) --target filter_module windows_command || exit 1; \
 	done
@@ -127,7 +135,8 @@ dist: deps
 # lists them. DESTDIR=... stages the files for a package instead, and writes no such list.
 PREFIX ?= /usr/local
 INSTALL_RECORD = $(PREFIX)/share/tarnvik/installed-files.txt
-install: deps
+install:
+	$(DEPS) native
 	cmake --preset native
 	cmake --build --preset native -j $(JOBS) --target filter_module tarnvik_command python_extension
 ifdef DESTDIR
@@ -142,20 +151,24 @@ endif
 uninstall:
 	tools/tracked_install.sh uninstall $(INSTALL_RECORD)
 
-# dist/: the Debian packages tarnvik (the command, the module, the libvips operation),
-# libtarnvik-dev, gimp-plugin-tarnvik, frei0r-plugin-tarnvik, obs-plugin-tarnvik, python3-tarnvik,
-# krita-plugin-tarnvik, inkscape-tarnvik, imagemagick-tarnvik and darktable-tarnvik, checked by
+# dist/ARCH/ (dist/amd64/, dist/arm64/): the Debian packages tarnvik (the command, the module,
+# the libvips operation), libtarnvik-dev, gimp-plugin-tarnvik, frei0r-plugin-tarnvik,
+# obs-plugin-tarnvik, python3-tarnvik, krita-plugin-tarnvik, inkscape-tarnvik,
+# imagemagick-tarnvik and darktable-tarnvik, checked by
 # lintian. The maintainer is DEBFULLNAME <DEBEMAIL>, else git's user. ARCH=arm64 (or `make
 # deb-arm64`) packages the aarch64 build instead (it has no GIMP plug-in and no Python package).
 ARCH ?= $(shell dpkg --print-architecture)
 DEB_PRESET_amd64 := native
 DEB_PRESET_arm64 := aarch64
-deb: deps
+DEB_PARTS_amd64 := native
+DEB_PARTS_arm64 := native arm64
+deb:
 	@test -n "$(DEB_PRESET_$(ARCH))" || { echo "make deb: no build for ARCH=$(ARCH) (amd64 or arm64)" >&2; exit 2; }
+	$(DEPS) $(DEB_PARTS_$(ARCH))
 	cmake --preset $(DEB_PRESET_$(ARCH))
 	cmake --build --preset $(DEB_PRESET_$(ARCH)) -j $(JOBS)
-	tools/make_deb.sh build/$(DEB_PRESET_$(ARCH)) $(VERSION) dist
-	lintian --fail-on error,warning dist/*_$(VERSION)_$(ARCH).deb
+	tools/make_deb.sh build/$(DEB_PRESET_$(ARCH)) $(VERSION) dist/$(ARCH)
+	lintian --fail-on error,warning dist/$(ARCH)/*_$(VERSION)_$(ARCH).deb
 
 deb-arm64:
 	$(MAKE) deb ARCH=arm64
@@ -166,7 +179,7 @@ deb-arm64:
 # `make gimp-uninstall` removes them. `make bench-gimp` times them against GIMP's and GEGL's
 # own filters.
 gimp-install:
-	@tools/install_dependencies.sh gimp
+	$(DEPS) gimp
 	cmake -S . -B build/gimp-install -DCMAKE_BUILD_TYPE=Release -DTARNVIK_PLUGINS_ONLY=ON >/dev/null
 	cmake --build build/gimp-install -j $(JOBS)
 	tools/gimp_install.sh build/gimp-install
@@ -174,7 +187,8 @@ gimp-install:
 gimp-uninstall:
 	tools/gimp_install.sh --uninstall
 
-bench-gimp: deps
+bench-gimp:
+	$(DEPS) native
 	cmake --preset native
 	cmake --build --preset native -j $(JOBS) --target filter_module gimp_plugin gegl_operation
 	bench/gimp_vs_builtin.sh $(CURDIR)/build/native
@@ -189,7 +203,8 @@ bench-gimp: deps
 FREI0R_DIR ?= $(HOME)/.frei0r-1/lib
 FREI0R_RECORD = $(FREI0R_DIR)/../tarnvik/installed-files.txt
 KDENLIVE_DIR ?= $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/kdenlive
-frei0r-install: deps
+frei0r-install:
+	$(DEPS) native
 	cmake --preset native
 	cmake --build --preset native -j $(JOBS) --target filter_module frei0r_plugin kdenlive_user_categories
 	tools/tracked_install.sh install $(FREI0R_RECORD) build/native frei0r=$(FREI0R_DIR) frei0r-module=$(FREI0R_DIR) \
@@ -203,7 +218,8 @@ frei0r-uninstall:
 # looks (bin/64bit and data under OBS_PLUGIN_DIR); nothing when obs-plugin-tarnvik is installed,
 # unless FORCE=1. `make obs-uninstall` removes it.
 OBS_PLUGIN_DIR ?= $(or $(XDG_CONFIG_HOME),$(HOME)/.config)/obs-studio/plugins/tarnvik-blue
-obs-install: deps
+obs-install:
+	$(DEPS) native video
 	cmake --preset native
 	cmake --build --preset native -j $(JOBS) --target filter_module obs_plugin
 	tools/tracked_install.sh install $(OBS_PLUGIN_DIR)/installed-files.txt build/native \
@@ -218,7 +234,8 @@ obs-uninstall:
 # with the tarnvik Python package and Tarnvik.so beside it (tools/editor_install.sh); nothing
 # when the package krita-plugin-tarnvik or inkscape-tarnvik is installed, unless FORCE=1. The
 # -uninstall twins remove what they put down.
-krita-install inkscape-install: %-install: deps
+krita-install inkscape-install: %-install:
+	$(DEPS) native editors
 	cmake --preset native
 	cmake --build --preset native -j $(JOBS) --target filter_module python_extension
 	tools/editor_install.sh $* build/native
@@ -232,7 +249,8 @@ krita-uninstall inkscape-uninstall: %-uninstall:
 # `make imagemagick-uninstall` removes them.
 IMAGEMAGICK_DIR ?= $(HOME)/.local/lib/ImageMagick-6/filters
 IMAGEMAGICK_RECORD = $(IMAGEMAGICK_DIR)/tarnvik-installed-files.txt
-imagemagick-install: deps
+imagemagick-install:
+	$(DEPS) native
 	cmake --preset native
 	cmake --build --preset native -j $(JOBS) --target filter_module imagemagick_filter
 	tools/tracked_install.sh install $(IMAGEMAGICK_RECORD) build/native imagemagick=$(IMAGEMAGICK_DIR) \

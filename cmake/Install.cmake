@@ -9,8 +9,14 @@ install(FILES $<TARGET_FILE:filter_module> DESTINATION ${TARNVIK_MODULE_INSTALL_
   PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/tarnvik DESTINATION include COMPONENT dev)
 # The file names the module's multiarch folder, so it goes in the multiarch pkg-config folder.
-file(RELATIVE_PATH TARNVIK_PC_PREFIX /prefix/${TARNVIK_LIB_DIR}/pkgconfig /prefix)
-configure_file(${PROJECT_SOURCE_DIR}/cmake/tarnvik.pc.in ${CMAKE_BINARY_DIR}/tarnvik.pc @ONLY)
+# Its prefix is the one the install is given (cmake --install --prefix), as a clean absolute
+# path: the file is made when it is installed.
+install(CODE "
+  get_filename_component(TARNVIK_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\" ABSOLUTE)
+  set(TARNVIK_MODULE_INSTALL_DIR \"${TARNVIK_MODULE_INSTALL_DIR}\")
+  set(PROJECT_VERSION \"${PROJECT_VERSION}\")
+  configure_file(\"${PROJECT_SOURCE_DIR}/cmake/tarnvik.pc.in\" \"${CMAKE_BINARY_DIR}/tarnvik.pc\" @ONLY)
+  " COMPONENT dev)
 install(FILES ${CMAKE_BINARY_DIR}/tarnvik.pc DESTINATION ${TARNVIK_LIB_DIR}/pkgconfig COMPONENT dev)
 tarnvik_package_folder(command tarnvik /usr)
 tarnvik_package_folder(module tarnvik /usr)

@@ -29,18 +29,18 @@ add_tarnvik_wasm(tarnvik-simd ON "")
 # The literal arithmetic, for the tests.
 add_tarnvik_wasm(tarnvik-scalar OFF kScalarPath)
 
-# The npm package in place: js/ holds the sources, the build adds the two modules.
+# The npm package in place: js/ holds the sources, the build adds the two modules and the LICENSE.
 set(js_dir ${PROJECT_SOURCE_DIR}/js)
 set(web_dir ${CMAKE_BINARY_DIR}/web)
 file(GLOB web_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/*)
 file(GLOB js_sources CONFIGURE_DEPENDS ${js_dir}/*.js ${js_dir}/*.d.ts ${js_dir}/package.json)
 add_custom_command(OUTPUT ${web_dir}/index.html
-  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:tarnvik> $<TARGET_FILE:tarnvik-simd> ${js_dir}
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:tarnvik> $<TARGET_FILE:tarnvik-simd> ${PROJECT_SOURCE_DIR}/LICENSE ${js_dir}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${web_dir}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${web_dir}/tarnvik
   COMMAND ${CMAKE_COMMAND} -E copy ${web_sources} ${PROJECT_SOURCE_DIR}/kit/srgb.icc ${web_dir}
   COMMAND ${CMAKE_COMMAND} -E copy ${js_sources} $<TARGET_FILE:tarnvik> $<TARGET_FILE:tarnvik-simd> ${web_dir}/tarnvik
-  DEPENDS tarnvik tarnvik-simd ${web_sources} ${js_sources} ${PROJECT_SOURCE_DIR}/kit/srgb.icc
+  DEPENDS tarnvik tarnvik-simd ${web_sources} ${js_sources} ${PROJECT_SOURCE_DIR}/kit/srgb.icc ${PROJECT_SOURCE_DIR}/LICENSE
   COMMENT "npm package in js/, page in ${web_dir}")
 add_custom_target(web ALL DEPENDS ${web_dir}/index.html)
 

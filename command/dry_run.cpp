@@ -5,10 +5,12 @@
 
 namespace tarnvik::command {
 
-std::string DryRunRemarks(const Settings& settings, const std::string& input)
+std::string DryRunRemarks(const Settings& settings, const std::string& input, const std::string& output)
 {
     const std::string conversion = settings.srgb ? pipeline::SrgbPreview(input) : "";
-    return conversion.empty() ? "" : " (" + conversion + ")";
+    const std::string quality = pipeline::QualityText(input, output, settings.format);
+    const std::string remarks = conversion + (!conversion.empty() && !quality.empty() ? "; " : "") + quality;
+    return remarks.empty() ? "" : " (" + remarks + ")";
 }
 
 } // namespace tarnvik::command

@@ -8,9 +8,10 @@
 
 namespace tarnvik::command {
 
-// " (converted from Adobe RGB (1998) to sRGB)" for a file --srgb converts; empty when nothing is
-// to say.
-std::string DryRunRemarks(const Settings& settings, const std::string& input);
+// " (converted from Adobe RGB (1998) to sRGB)" for a file --srgb converts, " (JPEG quality 83, the
+// input's)" for a lossy output, both when both apply; empty when nothing is to say. `output` is
+// the file's output name ("-": settings.format says the format).
+std::string DryRunRemarks(const Settings& settings, const std::string& input, const std::string& output);
 
 } // namespace tarnvik::command
 

@@ -36,6 +36,13 @@ std::string LibraryVersion();
 // names a format this build can write.
 bool CanWrite(const std::string& output);
 
+// False, with a usage line naming the option and the saver or loader, when `output`
+// ("out.jpg[Qx=90]") or `input` ("in.tif[foo=1]") carries an option that its saver or loader
+// does not take, or a value it cannot. Nothing is decoded: a loader is known from the input's
+// first bytes.
+bool SaverTakesOptions(const std::string& output, std::string& error);
+bool LoaderTakesOptions(const std::string& input, std::string& error);
+
 // True when a loader here reads `path` (judged by its content). Any thread may call it.
 bool CanRead(const std::string& path);
 
@@ -43,8 +50,13 @@ bool CanRead(const std::string& path);
 // sRGB"); empty when its values stay as they are, or when it cannot be read (the run says why).
 std::string SrgbPreview(const std::string& input);
 
-// Called now and then with how much of the current image is written, 0 to 100.
-typedef std::function<void(int percent)> ProgressFunction;
+// For --dry-run: what RecolourFile writes `input` at when `output` (or, for "-", `format`) is a
+// lossy format: "JPEG quality 83, the input's"; empty for other outputs.
+std::string QualityText(const std::string& input, const std::string& output, const std::string& format);
+
+// Called now and then with how much of the current image is written: its percent, and its rows
+// written of its height (of all its pages, for an image of several).
+typedef std::function<void(int percent, uint64_t rows, uint64_t height)> ProgressFunction;
 // Called with each note about a file: what converting it for the filter or for its output format
 // meant. The front end adds the file's name.
 typedef std::function<void(const std::string& note)> NoteFunction;

@@ -105,7 +105,7 @@ int RunOne(kit::FilterModule& module, const Options& options, const Settings& se
     const bool kept = options.noClobber && options.output != kStandardStream && platform::Exists(options.output);
     if (options.dryRun) {
         Print(stdout, "%s -> %s%s\n", input.c_str(), options.output.c_str(),
-              kept ? " (exists: skipped)" : DryRunRemarks(settings, input).c_str());
+              kept ? " (exists: skipped)" : DryRunRemarks(settings, input, options.output).c_str());
         return 0;
     }
     if (kept) {
@@ -117,6 +117,7 @@ int RunOne(kit::FilterModule& module, const Options& options, const Settings& se
                            ": the file was cut short while it was being read\n");
     ProgressLine line(options.quiet ? platform::LineRedraw::kNone : platform::StderrLineRedraw());
     const std::string label = BaseName(input);
+    RedrawPace pace;
     std::string reason;
     const bool done = pipeline::RecolourFile(
         module, settings, input, options.output, settings.threads,
@@ -124,7 +125,11 @@ int RunOne(kit::FilterModule& module, const Options& options, const Settings& se
             if (!options.quiet)
                 line.FileMessage(input, note);
         },
-        [&](int percent) { line.Show(label + " " + std::to_string(percent) + "%"); }, reason);
+        [&](int percent, uint64_t rows, uint64_t height) {
+            if (pace.Due())
+                line.Show(FileProgressText(label, percent, rows, height));
+        },
+        reason);
     if (!done)
         line.FileMessage(input, reason);
     line.Clear();
@@ -142,6 +147,14 @@ int CheckFormats(const Options& options)
         return UsageError("cannot write '" + options.output + "': " + pipeline::kWritesText);
     if (!options.format.empty() && !pipeline::CanWrite("x." + options.format))
         return UsageError("--format " + options.format + ": " + pipeline::kWritesText);
+    std::string error;
+    if (!options.output.empty() && options.output != kStandardStream && !pipeline::SaverTakesOptions(options.output, error))
+        return UsageError(error);
+    if (!options.format.empty() && !pipeline::SaverTakesOptions("x." + options.format, error))
+        return UsageError("--format " + options.format + error.substr(error.find("': ") + 1));
+    for (const std::string& input : options.inputs)
+        if (input != kStandardStream && !pipeline::LoaderTakesOptions(input, error))
+            return UsageError(error);
     return 0;
 }
 

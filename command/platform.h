@@ -73,6 +73,9 @@ std::string FolderIdentity(const std::string& path);
 // One spelling per file, for telling whether two names are the same file: absolute, with links
 // and ".." resolved (for a name that does not exist yet, its folder's).
 std::string CanonicalPath(const std::string& path);
+// The path as the system resolves it, for showing: absolute, ".." resolved (and links, where the
+// system has them), its spelling kept.
+std::string ResolvedPath(const std::string& path);
 uint64_t FileSize(const std::string& path);  // 0 when it cannot be told
 
 } // namespace tarnvik::platform

@@ -4,6 +4,7 @@
 
 #include <stdio.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -16,6 +17,34 @@ namespace tarnvik::command {
 inline std::string FileLine(const std::string& file, const std::string& text)
 {
     return (file == "-" ? std::string("standard input") : file) + ": " + text;
+}
+
+// At most four redraws a second: a terminal fed a redraw for every strip slows the run, and
+// nobody reads faster. `now` is the clock's reading, given so that tests can set it.
+class RedrawPace {
+public:
+    typedef std::chrono::steady_clock Clock;
+    bool Due(Clock::time_point now = Clock::now())
+    {
+        if (drawn_ && now - last_ < std::chrono::milliseconds(250))
+            return false;
+        drawn_ = true;
+        last_ = now;
+        return true;
+    }
+
+private:
+    bool drawn_ = false;
+    Clock::time_point last_;
+};
+
+// "photo.jpg 43% (2150 of 5000 rows)": one file's progress line.
+inline std::string FileProgressText(const std::string& label, int percent, uint64_t rows, uint64_t height)
+{
+    std::string text = label + " " + std::to_string(percent) + "%";
+    if (height > 0)
+        text += " (" + std::to_string(rows < height ? rows : height) + " of " + std::to_string(height) + " rows)";
+    return text;
 }
 
 // Error lines start on a clean line. Where escape codes are not understood, the line is

@@ -10,7 +10,7 @@ sysroot=$1
 
 # Headers, pkg-config files and link names; their dependencies are not fetched, only what the
 # runtime libraries below need. (The frei0r header's package is the same on every architecture.)
-dev_packages=(libvips-dev:arm64 libglib2.0-dev:arm64 libexif-dev:arm64 zlib1g-dev:arm64 libtiff-dev:arm64 liblcms2-dev:arm64 libbenchmark-dev:arm64 frei0r-plugins-dev)
+dev_packages=(libvips-dev:arm64 libwebp-dev:arm64 libglib2.0-dev:arm64 libexif-dev:arm64 zlib1g-dev:arm64 libtiff-dev:arm64 liblcms2-dev:arm64 libbenchmark-dev:arm64 frei0r-plugins-dev)
 runtime_packages=(libvips42 libexif12 libbenchmark1debian libvips-tools)
 stamp="$sysroot/.packages"
 wanted="${dev_packages[*]} ${runtime_packages[*]}"

@@ -1,8 +1,17 @@
 #!/usr/bin/env bash
-# Installs, through apt-get, whatever the builds and tests need and this machine lacks.
+# Installs, through apt-get, what the named parts of the build need and this machine lacks.
 # Debian 12, as root (or with sudo). Fails loudly, never silently skips a part.
-# `install_dependencies.sh bench` adds OpenCV (C++ and Python), the benchmarks' third baseline; `... gimp` installs
-# only what the GIMP plug-in and the GEGL operation need.
+# Usage: install_dependencies.sh [--list] [PART...], PART one of
+#   native   the native preset: the module, the command, the hosts' plug-ins, the Python package
+#   windows  the Windows builds (clang, MinGW, Wine)
+#   wasm     the WebAssembly module and Chromium for the page's tests
+#   arm64    the aarch64 cross build (adds the arm64 architecture's package lists)
+#   bench    OpenCV (C++ and Python), the benchmarks' third baseline
+#   gimp     only what the GIMP plug-in and the GEGL operation need
+#   editors  Krita and Inkscape, for their plug-ins' installs and tests
+#   video    Kdenlive, Shotcut and OBS Studio, and what their tests run them under
+#   all      native, windows, wasm, arm64, editors and video: what `make test` builds (the default)
+# --list prints the packages the parts want and installs nothing.
 set -euo pipefail
 
 native_packages=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev libvips-dev libexif-dev libtiff-dev zlib1g-dev liblcms2-dev libvips-tools gimp libgimp2.0-dev time man-db python3-pil colord-data)
@@ -25,35 +34,102 @@ arm64_packages=(libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross libgcc-12-dev
 # Krita and Inkscape with the Python their plug-ins run on, and the virtual display and session
 # bus their tests run them under.
 editor_packages=(krita python3-pyqt5 inkscape python3-lxml python3-cssselect xvfb xauth dbus-daemon)
-# The ImageMagick 6 filter module (MagickCore's headers) and the programs its tests run; darktable
-# for the export script's test.
+bench_packages=(libopencv-dev python3-opencv)
+# The command's JPEG quality tests: ImageMagick's estimate of a file's quality, cjpeg's own tables.
+quality_reference_packages=(imagemagick-6.q16 libjpeg-turbo-progs)
+# The Windows release zip's check: packed and unpacked again.
+release_check_packages=(zip unzip)
+# The OBS Studio plug-in, which the native preset builds, needs libobs' headers and CMake files.
+obs_build_packages=(libobs-dev)
+# What every part builds with: CMake's presets, make, and the machine's compiler for the green
+# table's generator (ModuleSources.cmake) and pkg-config, which the cross builds use too.
+build_packages=(cmake make g++ pkg-config)
+# The cross builds' compiler and linker (the Windows, WebAssembly and aarch64 parts).
+cross_compiler_packages=(clang-19 lld-19 llvm-19)
+# The ImageMagick 6 filter module (MagickCore's headers), which the native preset builds, and the
+# programs its tests run; darktable for the export script's test.
 imagemagick_darktable_packages=(imagemagick-6.q16 libmagickcore-6.q16-dev darktable)
-bench_packages=()
-[ "${1:-}" = bench ] && bench_packages=(libopencv-dev python3-opencv)
-wanted=("${native_packages[@]}" "${python_packages[@]}" "${host_packages[@]}" "${windows_packages[@]}" "${wasm_packages[@]}" "${arm64_packages[@]}" "${editor_packages[@]}" "${video_packages[@]}" "${imagemagick_darktable_packages[@]}" "${bench_packages[@]}")
 # `make gimp-install` builds the module, the GIMP plug-in and the GEGL operation, nothing else.
-[ "${1:-}" = gimp ] && wanted=(cmake g++ make pkg-config gimp libgimp2.0-dev libgegl-dev gegl)
+gimp_packages=(cmake g++ make pkg-config gimp libgimp2.0-dev libgegl-dev gegl)
+
+list_only=false
+[ "${1:-}" = --list ] && { list_only=true; shift; }
+[ $# -gt 0 ] || set -- all
+wanted=("${build_packages[@]}")
+wants_arm64=false
+for part in "$@"; do
+  case $part in
+    # The native preset configures every Linux host, so their packages come with it.
+    native) wanted+=("${native_packages[@]}" "${python_packages[@]}" "${host_packages[@]}" "${quality_reference_packages[@]}"
+            "${release_check_packages[@]}" "${obs_build_packages[@]}" "${imagemagick_darktable_packages[@]}") ;;
+    windows) wanted+=("${cross_compiler_packages[@]}" "${windows_packages[@]}") ;;
+    wasm) wanted+=("${cross_compiler_packages[@]}" "${wasm_packages[@]}") ;;
+    arm64) wanted+=("${cross_compiler_packages[@]}" "${arm64_packages[@]}"); wants_arm64=true ;;
+    bench) wanted+=("${bench_packages[@]}") ;;
+    gimp) wanted+=("${gimp_packages[@]}") ;;
+    editors) wanted+=("${editor_packages[@]}") ;;
+    video) wanted+=("${video_packages[@]}") ;;
+    all) wanted+=("${native_packages[@]}" "${python_packages[@]}" "${host_packages[@]}" "${quality_reference_packages[@]}"
+                  "${release_check_packages[@]}" "${obs_build_packages[@]}" "${video_packages[@]}"
+                  "${imagemagick_darktable_packages[@]}"
+                  "${cross_compiler_packages[@]}"
+                  "${windows_packages[@]}" "${wasm_packages[@]}" "${arm64_packages[@]}" "${editor_packages[@]}")
+         wants_arm64=true ;;
+    *) echo "install_dependencies.sh: no part '$part' (native, windows, wasm, arm64, bench, gimp, editors, video, all)" >&2; exit 2 ;;
+  esac
+done
+mapfile -t wanted < <(printf '%s\n' "${wanted[@]}" | awk '!seen[$0]++')
+if $list_only; then
+  printf '%s\n' "${wanted[@]}"
+  exit 0
+fi
 
 missing=()
 for package in "${wanted[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+  # A package whose triggers are still pending is unpacked and configured: it is there.
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -Eq 'install ok (installed|triggers-pending|triggers-awaited)' ||
+    missing+=("$package")
 done
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
+
+# Another apt or dpkg (an unattended upgrade, another build) may hold the package locks: say who,
+# and wait for it rather than fail with apt's message about a lock.
+lock_wait=900
+package_locks='/var/lib/dpkg/lock-frontend|/var/lib/dpkg/lock|/var/lib/apt/lists/lock|/var/cache/apt/archives/lock'
+wait_for_package_locks() {
+  local waited=0 holder
+  while holder=$(lslocks -n -o COMMAND,PID,PATH 2>/dev/null | awk -v locks="^($package_locks)\$" '$3 ~ locks { print $1 " (process " $2 ")"; exit }') &&
+        [ -n "$holder" ]; do
+    [ $waited -eq 0 ] && echo "Waiting for $holder to release the package lock (up to $((lock_wait / 60)) minutes)..."
+    [ $waited -ge $lock_wait ] && { echo "error: $holder still holds the package lock after $((lock_wait / 60)) minutes" >&2; exit 1; }
+    sleep 5
+    waited=$((waited + 5))
+  done
+}
+apt_options=(-o "DPkg::Lock::Timeout=$lock_wait")
+export DEBIAN_FRONTEND=noninteractive
+apt_update() {
+  wait_for_package_locks
+  $sudo apt-get "${apt_options[@]}" update -qq >/tmp/tarnvik-apt.log 2>&1 || { tail -20 /tmp/tarnvik-apt.log >&2; exit 1; }
+}
+
 # Package lists for arm64, from which tools/arm64_sysroot.sh downloads (nothing arm64 is installed).
-if [ "${1:-}" != gimp ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+if $wants_arm64 && ! dpkg --print-foreign-architectures | grep -qx arm64; then
   $sudo dpkg --add-architecture arm64
-  $sudo apt-get update -qq >/tmp/tarnvik-apt.log 2>&1 || { tail -20 /tmp/tarnvik-apt.log >&2; exit 1; }
+  apt_update
 fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "Installing: ${missing[*]}"
 if [[ " ${missing[*]} " == *":i386"* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
   $sudo dpkg --add-architecture i386
 fi
-export DEBIAN_FRONTEND=noninteractive
-if ! { $sudo apt-get update -qq && $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"; } >/tmp/tarnvik-apt.log 2>&1; then
+apt_update
+wait_for_package_locks
+if ! $sudo apt-get "${apt_options[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/tmp/tarnvik-apt.log 2>&1; then
   tail -20 /tmp/tarnvik-apt.log >&2
   echo "error: could not install ${missing[*]}." >&2
-  echo "The Windows module is built with clang and MinGW and tested under Wine (wine32); without them its tests cannot run." >&2
+  [[ " ${missing[*]} " == *" wine32:i386 "* ]] &&
+    echo "The Windows module is built with clang and MinGW and tested under Wine (wine32); without them its tests cannot run." >&2
   exit 1
 fi

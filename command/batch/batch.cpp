@@ -13,13 +13,29 @@
 #include "image_pipeline.h"
 #include "platform.h"
 #include "print.h"
+#include "rules/counted.h"
 #include "rules/file_rules.h"
 
 namespace tarnvik::command {
 
 namespace {
 
-std::string Files(size_t count) { return std::to_string(count) + (count == 1 ? " file" : " files"); }
+std::string Files(size_t count) { return rules::Counted(count, "file", "files"); }
+
+// What a batch leaves out without a failure: the files in its folders no loader reads, and the
+// subfolders that only --recursive walks. `verb` is "skipped" or "would be skipped".
+void SayLeftOut(const Options& options, const BatchPlan& plan, const char* verb)
+{
+    if (options.quiet)
+        return;
+    if (plan.skipped > 0)
+        Print(stderr, "tarnvik: %s in the folders %s: no loader here reads %s\n", Files(plan.skipped).c_str(), verb,
+              plan.skipped == 1 ? "it" : "them");
+    if (plan.skippedFolders > 0)
+        Print(stderr, "tarnvik: %s %s: --recursive takes %s\n",
+              rules::Counted(plan.skippedFolders, "subfolder", "subfolders").c_str(), verb,
+              plan.skippedFolders == 1 ? "it" : "them");
+}
 
 // --dry-run: the plan on standard output, the refusals as the batch gives them; nothing made.
 int ShowPlan(const Options& options, const Settings& settings, const BatchPlan& plan)
@@ -29,12 +45,10 @@ int ShowPlan(const Options& options, const Settings& settings, const BatchPlan& 
         line.FileMessage(refused.input, refused.reason);
     for (const PlannedFile& file : plan.files)
         Print(stdout, "%s -> %s%s\n", file.input.c_str(), file.output.c_str(),
-              DryRunRemarks(settings, file.input).c_str());
+              DryRunRemarks(settings, file.input, file.output).c_str());
     for (const PlannedFile& file : plan.kept)
         Print(stdout, "%s -> %s (exists: skipped)\n", file.input.c_str(), file.output.c_str());
-    if (plan.skipped > 0 && !options.quiet)
-        Print(stderr, "tarnvik: %s in the folders would be skipped: no loader here reads them\n",
-              Files(plan.skipped).c_str());
+    SayLeftOut(options, plan, "would be skipped");
     return plan.refused.empty() ? 0 : kFailure;
 }
 
@@ -54,9 +68,7 @@ int PrintPlan(const Options& options, const BatchPlan& plan)
         PrintRecord(file.input, file.output, "");
     for (const Refusal& refused : plan.refused)
         PrintRecord(refused.input, "", refused.reason);
-    if (plan.skipped > 0 && !options.quiet)
-        Print(stderr, "tarnvik: %s in the folders would be skipped: no loader here reads them\n",
-              Files(plan.skipped).c_str());
+    SayLeftOut(options, plan, "would be skipped");
     return fflush(stdout) == 0 && !ferror(stdout) ? 0 : kFailure;
 }
 
@@ -107,18 +119,15 @@ int RunBatch(kit::FilterModule& module, const Options& options, const Settings& 
     };
     const bool allEnded = files.empty() || pipeline::RecolourFiles(module, settings, files, events);
     line.Clear();
-    if (plan.skipped > 0 && !options.quiet)
-        Print(stderr, "tarnvik: %s in the folders skipped: no loader here reads %s\n", Files(plan.skipped).c_str(),
-              plan.skipped == 1 ? "it" : "them");
+    SayLeftOut(options, plan, "skipped");
     if (!plan.kept.empty() && !options.quiet)
         Print(stderr, "tarnvik: %s skipped: %s (--no-clobber)\n", Files(plan.kept.size()).c_str(),
               plan.kept.size() == 1 ? "its output exists" : "their outputs exist");
     if (plan.linkedFolders > 0 && !options.quiet)
-        Print(stderr, "tarnvik: %s to folders not followed\n",
-              (std::to_string(plan.linkedFolders) + (plan.linkedFolders == 1 ? " link" : " links")).c_str());
+        Print(stderr, "tarnvik: %s to folders not followed\n", rules::Counted(plan.linkedFolders, "link", "links").c_str());
     const size_t count = plan.files.size() + plan.refused.size();
     if (failed > 0)
-        Print(stderr, "tarnvik: %s of %s files failed\n", std::to_string(failed).c_str(), std::to_string(count).c_str());
+        Print(stderr, "tarnvik: %s of %s failed\n", std::to_string(failed).c_str(), Files(count).c_str());
     const int status = failed > 0 ? kFailure : 0;
     if (!allEnded)  // what the run would tear down on its way out, a thread left behind may still use
         pipeline::EndLeavingThreads(status);

@@ -40,24 +40,25 @@ bool FirstVisit(const std::string& folder, std::set<std::string>& walked)
 // `recursive` those of its subfolders, except the output folder itself. Links to folders are not
 // followed, and a folder reached again (a bind mount of its parent, say) is not walked again: a
 // loop would otherwise never end. Entries that are no regular file, or cannot be read, fail with
-// their reason. Returns whether it holds any subfolder.
-bool WalkFolder(const std::string& folder, const std::string& relative, const Options& options,
+// their reason. Returns how many subfolders it holds, the output folder and links left out.
+size_t WalkFolder(const std::string& folder, const std::string& relative, const Options& options,
                 const std::string& outDir, std::set<std::string>& walked, std::vector<Candidate>& files,
                 BatchPlan& plan)
 {
     std::vector<platform::FolderEntry> entries;
     if (!platform::ListFolder(folder, entries)) {
         plan.refused.push_back({folder, "cannot read the folder: " + platform::LastErrorText()});
-        return false;
+        return 0;
     }
     // By name, so that a batch walks a folder the same way every time.
     std::sort(entries.begin(), entries.end(),
               [](const platform::FolderEntry& a, const platform::FolderEntry& b) { return a.name < b.name; });
-    bool subfolders = false;
+    size_t subfolders = 0;
     for (const platform::FolderEntry& entry : entries) {
         const std::string path = folder + "/" + entry.name, name = relative + entry.name;
         std::string reason;
-        subfolders = subfolders || entry.folder;
+        if (entry.folder && !entry.linked && platform::CanonicalPath(path) != outDir)
+            ++subfolders;
         if (!entry.folder) {
             if (platform::IsReadableFile(path, reason))
                 files.push_back({path, name, true});
@@ -127,9 +128,11 @@ BatchPlan PlanBatch(const Options& options)
             found.push_back({input, BaseName(WithoutLoaderOptions(input)), false});
         } else if (FirstVisit(input, walked)) {  // a folder named twice is walked once
             const size_t before = found.size();
-            if (WalkFolder(input, "", options, outDir, walked, found, plan) && found.size() == before &&
-                !options.recursive)
+            const size_t subfolders = WalkFolder(input, "", options, outDir, walked, found, plan);
+            if (subfolders > 0 && found.size() == before && !options.recursive)
                 plan.refused.push_back({input, "holds only subfolders, whose files --recursive takes"});
+            else if (!options.recursive)
+                plan.skippedFolders += subfolders;
         }
     }
     // Files in folders that no loader reads are skipped; named files go on to fail with a reason.

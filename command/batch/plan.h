@@ -29,6 +29,7 @@ struct BatchPlan {
     std::vector<std::string> folders;  // output subfolders that mirror input subfolders
     size_t skipped = 0;                // files inside folders that no loader here reads
     size_t linkedFolders = 0;          // links to folders inside folders, not followed
+    size_t skippedFolders = 0;         // subfolders left out, without options.recursive
 };
 
 // The file name without its folder.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "progress_line.h"
+#include "rules/counted.h"
 
 namespace tarnvik::command {
 
@@ -27,14 +28,12 @@ public:
     }
 
 private:
-    // At most ten times a second: thousands of small files would otherwise flood the terminal.
+    // Paced (RedrawPace): thousands of small files would otherwise flood the terminal.
     void Draw(bool now)
     {
-        const auto time = std::chrono::steady_clock::now();
-        if (!now && time - drawn_ < std::chrono::milliseconds(100))
+        if (!pace_.Due() && !now)
             return;
-        drawn_ = time;
-        std::string text = std::to_string(done_) + " of " + std::to_string(total_) + " files done";
+        std::string text = std::to_string(done_) + " of " + rules::Counted(total_, "file", "files") + " done";
         size_t shown = 0;
         for (auto file = inFlight_.begin(); file != inFlight_.end() && shown < 3; ++file, ++shown)
             text += (shown == 0 ? "; " : ", ") + file->second;
@@ -44,7 +43,7 @@ private:
     ProgressLine& line_;
     size_t total_, done_ = 0;
     std::map<size_t, std::string> inFlight_;  // files that told how far they are
-    std::chrono::steady_clock::time_point drawn_;
+    RedrawPace pace_;
 };
 
 } // namespace tarnvik::command

@@ -176,6 +176,8 @@ std::string FolderIdentity(const std::string& path)
     return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
 }
 
+std::string ResolvedPath(const std::string& path) { return CanonicalPath(path); }
+
 std::string CanonicalPath(const std::string& path)
 {
     char resolved[PATH_MAX];

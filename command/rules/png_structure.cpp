@@ -6,6 +6,7 @@
 
 #include <zlib.h>
 
+#include "rules/counted.h"
 #include "rules/memory_budget.h"
 
 namespace tarnvik::png {
@@ -143,7 +144,7 @@ Verdict Walk(FILE* file, uint64_t budgetBytes, Structure& structure, std::string
         const std::string name = std::string(type) + " chunk";
         if (length > kMaxLength)
             return damaged("its " + name + " at byte " + std::to_string(offset) + " claims " +
-                           std::to_string(length) + " bytes, past PNG's limit");
+                           rules::Counted(length, "byte", "bytes") + ", past PNG's limit");
         if (first && strcmp(type, "IHDR") != 0)
             return damaged("its first chunk is " + std::string(type) + ", not the header chunk IHDR");
         // Decoders stream image data, but read any other chunk whole into memory first.

@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <string.h>
 
+#include "rules/counted.h"
 #include "rules/memory_budget.h"
 
 namespace tarnvik::tiff {
@@ -52,8 +53,8 @@ bool TagsFit(FILE* file, uint64_t fileSize, uint64_t budgetBytes, std::string& r
             continue;  // held in the entry itself
         const std::string tag = "TIFF tag " + std::to_string(number(field, 2));
         if (number(field + 8, 4) + bytes > fileSize) {
-            reason = "truncated or corrupt image: its " + tag + " claims " + std::to_string(bytes) +
-                     " bytes, past the end of the file";
+            reason = "truncated or corrupt image: its " + tag + " claims " + rules::Counted(bytes, "byte", "bytes") +
+                     ", past the end of the file";
             return false;
         }
         if (!rules::PieceWithinBudget(tag, bytes, budgetBytes, reason))

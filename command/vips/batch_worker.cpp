@@ -25,7 +25,7 @@ bool ServeFile(kit::FilterModule& module, const Settings& settings, unsigned thr
         done = RecolourFile(
             module, settings, input, output, threads,
             [](const std::string& note) { worker::Send(worker::kSocket, worker::kNote, note); },
-            [&last](int percent) {
+            [&last](int percent, uint64_t, uint64_t) {
                 if (percent != last)
                     worker::Send(worker::kSocket, worker::kPercent, std::to_string(percent));
                 last = percent;

@@ -10,6 +10,7 @@
 #include "for_filter.h"
 #include "formats.h"
 #include "icc_profile.h"
+#include "kept_quality.h"
 #include "image_pipeline.h"
 #include "load.h"
 #include "output_fit.h"
@@ -74,6 +75,13 @@ bool ChooseSaver(const std::string& output, const std::string& format, VipsImage
     return false;
 }
 
+// Adds to `saverName` the options that keep the input's quality (kept_quality.h); always true.
+bool KeepQuality(const std::string& input, const SaverTraits& saver, std::string& saverName)
+{
+    saverName = WithSaverOption(saverName, QualityFor(input, saver, saverName).option);
+    return true;
+}
+
 } // namespace
 
 const char kFormatsText[] =
@@ -122,6 +130,14 @@ bool CanWrite(const std::string& output)
     return found;
 }
 
+std::string QualityText(const std::string& input, const std::string& output, const std::string& format)
+{
+    const bool stream = output == "-";
+    const std::string name = stream ? (format.empty() ? "" : "." + format) : output;
+    SaverTraits saver;
+    return !name.empty() && FindSaver(name, stream, saver) ? QualityFor(input, saver, name).text : "";
+}
+
 std::string SrgbPreview(const std::string& input)
 {
     if (input == "-" || !CanRead(input))
@@ -153,6 +169,7 @@ bool RecolourFile(kit::FilterModule& module, const Settings& settings, const std
                           ManageColour(settings.srgb, loaded.get(), managed, managedNote, reason) &&
                           Recolour(module, managed.get(), recoloured, conversion, reason) &&
                           ChooseSaver(output, settings.format, loaded.get(), saver, saverName, reason) &&
+                          KeepQuality(input, saver, saverName) &&
                           FitUnevenPages(unevenPages, saver, notes, reason) &&
                           FitToSaver(recoloured.get(), saver, fitted, notes, reason);
     if (!managedNote.empty())

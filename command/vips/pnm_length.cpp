@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include "rules/counted.h"
+
 namespace tarnvik::pipeline {
 namespace {
 
@@ -104,8 +106,8 @@ bool PnmHoldsItsSamples(const std::string& path, std::string& error)
         if (found >= samples)
             return true;
     }
-    error = "truncated or corrupt PNM file: " + std::to_string(found) + " of the " + std::to_string(samples) +
-            " samples its header claims";
+    error = "truncated or corrupt PNM file: " + std::to_string(found) + " of the " +
+            rules::Counted(samples, "sample", "samples") + " its header claims";
     return false;
 }
 

@@ -22,7 +22,9 @@ namespace {
 void ReportProgress(VipsImage*, VipsProgress* progress, const ProgressFunction* report)
 {
     try {
-        (*report)(progress->percent);
+        const VipsImage* image = progress->im;
+        const uint64_t width = image != nullptr && image->Xsize > 0 ? uint64_t(image->Xsize) : 1;
+        (*report)(progress->percent, uint64_t(progress->npels) / width, image != nullptr ? uint64_t(image->Ysize) : 0);
     } catch (const std::exception&) {
     }
 }
@@ -38,9 +40,13 @@ bool Write(VipsImage* image, const ProgressFunction& progress, const std::functi
         error = TakeVipsError();
         return false;
     }
+    // libvips signals progress on the image that asked for it first, which a pipeline's later
+    // images inherit (the loader's output asks for it): the handler goes where the signal does.
+    VipsImage* signalling = nullptr;
     if (progress) {
         vips_image_set_progress(watched.get(), TRUE);
-        g_signal_connect(watched.get(), "eval", G_CALLBACK(ReportProgress), const_cast<ProgressFunction*>(&progress));
+        signalling = watched.get()->progress_signal != nullptr ? watched.get()->progress_signal : watched.get();
+        g_signal_connect(signalling, "eval", G_CALLBACK(ReportProgress), const_cast<ProgressFunction*>(&progress));
     }
     const bool written = write(watched.get()) == 0;
     // A region that failed fails the file, even where libvips reports the write as done, and
@@ -48,7 +54,7 @@ bool Write(VipsImage* image, const ProgressFunction& progress, const std::functi
     std::string failure;
     const bool regionFailed = RegionFailed(watched.get(), failure);
     if (progress)
-        g_signal_handlers_disconnect_by_func(watched.get(), reinterpret_cast<gpointer>(ReportProgress),
+        g_signal_handlers_disconnect_by_func(signalling, reinterpret_cast<gpointer>(ReportProgress),
                                              const_cast<ProgressFunction*>(&progress));
     if (written && !regionFailed)
         return true;

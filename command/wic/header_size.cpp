@@ -5,6 +5,7 @@
 #include <stdio.h>
 
 #include "jpeg_structure.h"
+#include "rules/jpeg_quality_estimate.h"
 #include "rules/tiff_tag_sizes.h"
 
 namespace tarnvik::pipeline {
@@ -61,6 +62,8 @@ bool ReadHeaderSize(const std::wstring& path, uint64_t budgetBytes, HeaderSize& 
     if (!found && !size.gif && !bmp && size.tiffTagsFit) {
         rewind(file);
         found = WalkJpeg(file, true, frame, damage);
+        size.jpeg = found;
+        size.jpegQuality = found ? rules::EstimateJpegQuality(frame.quantTables, frame.quantTablesFound) : 0;
         if (!damage.empty())
             damage = "truncated or corrupt image: " + damage;
         size.width = frame.width;

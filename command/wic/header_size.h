@@ -23,6 +23,8 @@ struct HeaderSize {
     gif::Structure gifStructure;
     bool tiffTagsFit = true;  // false for a TIFF whose tags claim more than it holds: `damage` says so
     bool bmpSound = true;     // false for a BMP whose indexed pixels the file does not give: `damage` says so
+    bool jpeg = false;
+    int jpegQuality = 0;  // a JPEG's, estimated from its quantisation tables; 0 when it cannot be
 };
 
 // True, with the size, for a file that starts as a PNG or JPEG and whose header gives it; false

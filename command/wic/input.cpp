@@ -295,6 +295,8 @@ bool OpenInput(IWICImagingFactory* factory, const std::string& input, uint64_t b
         return false;
     }
     work = ChooseWork(factory, frame.Get(), format, signedSamples);
+    work.jpeg = early.jpeg;
+    work.jpegQuality = early.jpegQuality;
     if (placed && screen.EmptyFrame()) {  // nothing but the transparent screen
         work.format = GUID_WICPixelFormat32bppBGRA;
         work.channels = 4;

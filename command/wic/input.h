@@ -25,6 +25,8 @@ struct Work {
     uint64_t decoderBytes = 0;  // what the decoder holds at once beyond the strips asked for
     UINT blockRows = 0;         // rows of the blocks narrower than the frame it decodes (a TIFF's tiles), else 0
     uint64_t copiedRowBytes = 0;  // a row in the decoder's format, when the conversion copies strips in it
+    bool jpeg = false;            // a JPEG, whose quality a JPEG output keeps
+    int jpegQuality = 0;          // its estimate from its tables (rules/jpeg_quality_estimate.h), 0 for none
 };
 
 // Called with the frame's size, container and work once the header is read, before any pixel

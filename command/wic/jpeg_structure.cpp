@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "jpeg_bytes.h"
+#include "rules/counted.h"
 #include "jpeg_entropy.h"
 
 namespace tarnvik::pipeline {
@@ -44,7 +45,7 @@ bool ReadFrame(JpegBytes& bytes, int marker, int length, bool withComponents, Fr
     frame.progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
     frame.counted = marker == 0xC0 || marker == 0xC1 || marker == 0xC2;
     if (!withComponents)
-        return true;
+        return bytes.Skip(length - 8);
     for (int i = 0; i < count; ++i) {
         const int id = bytes.Next(), sampling = bytes.Next();
         if (id == EOF || sampling == EOF || !bytes.Skip(1))
@@ -55,6 +56,26 @@ bool ReadFrame(JpegBytes& bytes, int marker, int length, bool withComponents, Fr
         frame.vMax = std::max(frame.vMax, component.v);
     }
     return bytes.Skip(length - 8 - 3 * count);
+}
+
+// A DQT segment's tables into `frame` after its length; false when it is cut short or malformed.
+bool ReadQuantTables(JpegBytes& bytes, int length, JpegFrame& frame)
+{
+    for (int left = length - 2; left > 0;) {
+        const int header = bytes.Next();
+        const int precision = header >> 4, number = header & 15;
+        if (header == EOF || precision > 1 || number > 3 || left < 1 + 64 * (precision + 1))
+            return false;
+        for (int i = 0; i < 64; ++i) {
+            const int value = precision == 0 ? bytes.Next() : bytes.Pair();
+            if (value == EOF)
+                return false;
+            frame.quantTables[number][i] = uint16_t(value);
+        }
+        frame.quantTablesFound |= 1u << number;
+        left -= 1 + 64 * (precision + 1);
+    }
+    return true;
 }
 
 // MCUs of a scan: whole MCUs of every component when it interleaves them, else the one
@@ -156,7 +177,8 @@ bool WalkJpeg(FILE* file, bool checkScans, JpegFrame& size, std::string& damage)
     if (bytes.Pair() != 0xFFD8)
         return false;
     Frame frame;
-    bool found = false;
+    JpegFrame quant;  // the quantisation tables met so far
+    bool found = false, scanFound = false;
     HuffmanTable tables[2][4];
     uint32_t restartInterval = 0;
     std::vector<std::string> profileChunks;
@@ -168,12 +190,18 @@ bool WalkJpeg(FILE* file, bool checkScans, JpegFrame& size, std::string& damage)
         const int length = bytes.Pair();
         if (length == EOF || length < 2)
             break;
+        if (marker == 0xDB && !scanFound) {
+            if (!ReadQuantTables(bytes, length, quant))
+                break;
+            marker = bytes.Marker();
+            continue;
+        }
         if (IsFrameHeader(marker) && !found) {
             found = ReadFrame(bytes, marker, length, checkScans, frame);
             frame.size.iccProfile = JoinedProfile(profileChunks);
             size = frame.size;
-            if (!found || !checkScans)
-                return found;
+            if (!found)
+                return false;
             marker = bytes.Marker();
             continue;
         }
@@ -198,6 +226,13 @@ bool WalkJpeg(FILE* file, bool checkScans, JpegFrame& size, std::string& damage)
             KeepProfileChunk(payload, profileChunks);
             marker = bytes.Marker();
             continue;
+        }
+        if (marker == 0xDA && !scanFound) {  // tables may follow the frame header, never the first scan
+            scanFound = true;
+            std::copy(&quant.quantTables[0][0], &quant.quantTables[0][0] + 4 * 64, &size.quantTables[0][0]);
+            size.quantTablesFound = quant.quantTablesFound;
+            if (!checkScans)
+                return found;
         }
         if (marker != 0xDA || !found) {
             if (!bytes.Skip(length - 2))
@@ -249,7 +284,7 @@ bool WalkJpeg(FILE* file, bool checkScans, JpegFrame& size, std::string& damage)
         const ScanCount walked = CountMcus(bytes, shape);
         if (walked.mcus < shape.mcus) {
             const std::string where = " (scan " + std::to_string(scan) + " holds " + std::to_string(walked.mcus) +
-                                      " of its " + std::to_string(shape.mcus) + " MCUs)";
+                                      " of its " + rules::Counted(shape.mcus, "MCU", "MCUs") + ")";
             damage = walked.badCode ? "its data holds a code its Huffman tables lack" + where
                                     : "its data holds less than its " + std::to_string(size.width) + " x " +
                                           std::to_string(size.height) + " pixel header claims" + where;

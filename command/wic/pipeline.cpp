@@ -17,9 +17,12 @@
 #include "image_pipeline.h"
 #include "input.h"
 #include "jpeg_quality.h"
+#include "kept_quality.h"
 #include "output.h"
 #include "platform.h"
+#include "rules/counted.h"
 #include "rules/file_rules.h"
+#include "rules/loader_options.h"
 #include "rules/memory_budget.h"
 #include "rules/notes.h"
 #include "srgb_conversion.h"
@@ -101,7 +104,7 @@ bool WriteStrips(kit::FilterModule* module, unsigned threads, IWICBitmapSource* 
     try {
         strip.resize(stride * rows);
     } catch (const std::bad_alloc&) {
-        error = "not enough memory for a strip of " + std::to_string(rows) + " rows";
+        error = "not enough memory for a strip of " + rules::Counted(rows, "row", "rows");
         return false;
     }
     bool writing = false;  // the failure, if any, is the encoder's or the file's
@@ -137,7 +140,7 @@ bool WriteStrips(kit::FilterModule* module, unsigned threads, IWICBitmapSource* 
         if (FAILED(hr))
             writeFailed(hr);
         else if (progress)
-            progress(int(uint64_t(y + count) * 100 / frame.height));
+            progress(int(uint64_t(y + count) * 100 / frame.height), y + count, frame.height);
     }
     if (SUCCEEDED(hr)) {
         hr = encoder.Commit();
@@ -259,7 +262,7 @@ bool CanWrite(const std::string& output)
 {
     OutputName name;
     std::string error;
-    return ParseOutputName(output, name, error);
+    return ParseOutputName(rules::SplitLoaderOptions(output).file, name, error);  // options: SaverTakesOptions
 }
 
 bool RecolourWatchedFile(kit::FilterModule& module, const Settings& settings, const std::string& input,
@@ -306,9 +309,10 @@ bool RecolourWatchedFile(kit::FilterModule& module, const Settings& settings, co
                 return false;
             if (!work.note.empty())
                 note(work.note);
-            NoteIgnoredQuality(name, note);
+            const OutputName kept = WithInputQuality(name, work.jpeg, work.jpegQuality);
+            NoteIgnoredQuality(kept, note);
             if (!WriteStrips(&module, threads == 0 ? platform::ProcessorCount() : threads, pixels.Get(), work,
-                             description, rows, name, temporary, progress, note, watch, failure))
+                             description, rows, kept, temporary, progress, note, watch, failure))
                 return false;
             // The last step before the move into place: a file given up by now stays unwritten.
             if (watch != nullptr && !watch->Commit()) {

@@ -96,7 +96,7 @@ void TakeFiles(std::shared_ptr<Batch> batch, size_t thread, kit::FilterModule& m
                     if (!watch.GivenUp())
                         events.note(file, note);
                 },
-                [&](int percent) {
+                [&](int percent, uint64_t, uint64_t) {
                     std::lock_guard<std::mutex> hold(batch->lock);
                     if (!watch.GivenUp())
                         events.progress(file, percent);

@@ -231,13 +231,18 @@ std::string FolderIdentity(const std::string& path)
            std::to_string((uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
 }
 
-std::string CanonicalPath(const std::string& path)
+std::string ResolvedPath(const std::string& path)
 {
     const std::wstring wide = kit::Widen(path);
     const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
     std::wstring full(size, L'\0');
     const DWORD length = size > 0 ? GetFullPathNameW(wide.c_str(), size, &full[0], nullptr) : 0;
-    full = length > 0 && length < size ? full.substr(0, length) : wide;
+    return kit::Narrow(length > 0 && length < size ? full.substr(0, length) : wide);
+}
+
+std::string CanonicalPath(const std::string& path)
+{
+    std::wstring full = kit::Widen(ResolvedPath(path));
     // Names differ from a file's only in case, and / and \ are one separator.
     for (wchar_t& c : full)
         c = c == L'/' ? L'\\' : wchar_t(towlower(c));

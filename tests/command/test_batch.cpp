@@ -1,7 +1,10 @@
 // Batches end to end: many files in flight, failures that stay with their file, folders in and
 // out, and output names that would overwrite inputs or each other.
+#include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <regex>
 
 #include <algorithm>
 #include <string>
@@ -202,6 +205,53 @@ TEST_F(TarnvikBatch, FoldersInAndOutSkippingWhatNoLoaderReads)
     EXPECT_NE(named.output.find("1 of 2 files failed"), std::string::npos) << named.output;
 }
 
+// What a batch leaves out is said once, its count and noun in agreement: files in the folders no
+// loader reads, subfolders left to --recursive (not the output folder inside the input), and the
+// count of failed files.
+TEST_F(TarnvikBatch, LeftOutFilesAndSubfoldersAreCountedInAgreement)
+{
+    const struct {
+        int unreadable, subfolders;
+        std::string lines;  // after a run; --dry-run says "would be skipped"
+    } cases[] = {
+        {1, 1, "tarnvik: 1 file in the folders skipped: no loader here reads it\n"
+               "tarnvik: 1 subfolder skipped: --recursive takes it\n"},
+        {2, 3, "tarnvik: 2 files in the folders skipped: no loader here reads them\n"
+               "tarnvik: 3 subfolders skipped: --recursive takes them\n"},
+        {0, 0, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string in = "in" + std::to_string(c.unreadable) + std::to_string(c.subfolders);
+        for (int i = 0; i < c.subfolders; ++i)
+            ASSERT_EQ(system(("mkdir -p '" + Path(in + "/sub" + std::to_string(i)) + "'").c_str()), 0);
+        ASSERT_EQ(mkdir(Path(in).c_str(), 0755) == 0 || errno == EEXIST, true);
+        WriteRgb(in + "/a.png", 4, 3, 3, 1);
+        for (int i = 0; i < c.unreadable; ++i)
+            WriteFile(Path(in + "/notes" + std::to_string(i) + ".txt"), "text");
+        for (int i = 0; i < c.subfolders; ++i)
+            WriteRgb(in + "/sub" + std::to_string(i) + "/b.png", 4, 3, 3, 2);
+        // The output folder inside the input is never counted as left out.
+        const Result run = Run("'" + Path(in) + "' --out-dir '" + Path(in + "/blue") + "'");
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output, c.lines) << in;
+        std::string wouldBe = c.lines;
+        for (size_t at = wouldBe.find(" skipped"); at != std::string::npos; at = wouldBe.find(" skipped", at + 10))
+            wouldBe.replace(at, 8, " would be skipped");
+        const Result dry = Run("--dry-run '" + Path(in) + "' --out-dir '" + Path(in + "/blue") + "'");
+        const std::string planned = Path(in + "/a.png") + " -> " + Path(in + "/blue/a.png") + "\n";
+        // The plan on stdout and the lines on stderr, in either order.
+        EXPECT_EQ(dry.output.size(), planned.size() + wouldBe.size()) << dry.output;
+        EXPECT_NE(dry.output.find(planned), std::string::npos) << dry.output;
+        EXPECT_NE(dry.output.find(wouldBe), std::string::npos) << dry.output;
+        const Result walked = Run("--recursive '" + Path(in) + "' --out-dir '" + Path(in + "/deep") + "'");
+        EXPECT_EQ(walked.output.find("subfolder"), std::string::npos) << walked.output;
+        EXPECT_EQ(Run("-q '" + Path(in) + "' --out-dir '" + Path(in + "/quiet") + "'").output, "");
+    }
+    WriteFile(Path("broken.png"), "not an image");
+    const Result one = Run("'" + Path("broken.png") + "' --out-dir '" + Path("broken") + "'");
+    EXPECT_NE(one.output.find("tarnvik: 1 of 1 file failed\n"), std::string::npos) << one.output;
+}
+
 TEST_F(TarnvikBatch, TrustInputReachesTheWorkers)
 {
     // A BMP, which libvips reads only through a loader it marks untrusted: skipped in a folder by
@@ -374,6 +424,45 @@ TEST_F(TarnvikBatch, ProgressOnATerminalOnly)
     const Result offTerminal = Run(inputs + " --out-dir '" + Path("plain") + "'");
     EXPECT_EQ(offTerminal.status, 0);
     EXPECT_EQ(offTerminal.output, "");
+}
+
+// The progress line through a pseudo-terminal (script(1)): one file's percent and rows, a
+// batch's count with the files in flight and their percent, each redrawn in place and cleared
+// before any other line and at the end; nothing with -q or off a terminal.
+TEST_F(TarnvikBatch, ProgressLineOnAPseudoTerminal)
+{
+    const std::string big = WriteRgb("big.png", 1500, 2400, 3, 3), big2 = WriteRgb("big2.png", 1500, 2400, 3, 4);
+    // A JPEG cut short fails partway through its decoding (a PNG's chunk walk would refuse it first).
+    Save(RandomImage(1500, 2400, 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, 5), Path("whole.jpg"));
+    std::string truncated = ReadFile(Path("whole.jpg"));
+    truncated.resize(truncated.size() * 2 / 3);
+    WriteFile(Path("cut.jpg"), truncated);
+    const auto onTerminal = [&](const std::string& arguments) {
+        const std::string command = std::string(TARNVIK_COMMAND) + " " + arguments;
+        return RunLine("script -qec \"" + command + "\" /dev/null </dev/null").output;
+    };
+    const struct {
+        std::string arguments;
+        std::string drawn;  // a redraw that must appear
+    } cases[] = {
+        {"'" + big + "' '" + Path("one.jpg") + "'", "\r\033\\[Kbig\\.png [0-9]+% \\([0-9]+ of 2400 rows\\)"},
+        {"'" + big + "' '" + big2 + "' --out-dir '" + Path("two") + "' --format jpg",
+         "\r\033\\[K[01] of 2 files done; big2?\\.png [0-9]+%"},
+    };
+    for (const auto& c : cases) {
+        const std::string shown = onTerminal(c.arguments);
+        EXPECT_TRUE(std::regex_search(shown, std::regex(c.drawn))) << c.arguments << "\n" << shown;
+        // Cleared at the end; the run's own lines never share a line with it.
+        EXPECT_EQ(shown.substr(shown.size() >= 4 ? shown.size() - 4 : 0), "\r\033[K") << shown;
+        EXPECT_EQ(onTerminal("-q " + c.arguments), "") << c.arguments;
+        EXPECT_EQ(Run(c.arguments).output, "") << c.arguments;
+    }
+    // A failure partway: the line is cleared before the failure's line.
+    const std::string failed = onTerminal("'" + Path("cut.jpg") + "' '" + Path("cut.png") + "'");
+    const size_t line = failed.find("tarnvik: " + Path("cut.jpg") + ": ");
+    ASSERT_TRUE(line != std::string::npos && line >= 4) << failed;
+    EXPECT_NE(failed.find("% ("), std::string::npos) << "no progress before the failure: " << failed;
+    EXPECT_EQ(failed.substr(line - 4, 4), "\r\033[K") << failed;
 }
 
 } // namespace

@@ -170,6 +170,39 @@ TEST_F(TarnvikHost, BadInputsFailWithOneLineAndLeaveTheOutputAlone)
     EXPECT_EQ(Files(), expected) << "a temporary or partial file was left behind";
 }
 
+// A saver or loader option that does not exist, or a value it cannot take, is wrong usage: the
+// run stops with status 2 and one line naming the option and the saver or loader, before any
+// image is decoded (no conversion note) and before any file of a batch is written.
+TEST_F(TarnvikHost, UnknownSaverAndLoaderOptionsAreUsageErrorsBeforeAnyImageIsRead)
+{
+    const std::string good = WriteRgb("good.png", 8, 6, 3, 5);
+    Save(RandomImage(8, 6, 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB, 6), Path("good.tif"));
+    const std::string tif = Path("good.tif");
+    const struct {
+        std::string arguments, line;
+    } cases[] = {
+        {"'" + good + "' '" + Path("out.jpg[Qx=90]") + "'", "'" + Path("out.jpg[Qx=90]") + "': saver jpegsave: no property named `Qx'"},
+        {"'" + good + "' '" + Path("out.jpg[Q=abc]") + "'", "'" + Path("out.jpg[Q=abc]") + "': saver jpegsave: 'abc' is not an integer"},
+        {"'" + tif + "[foo=1]' '" + Path("out.png") + "'", "'" + tif + "[foo=1]': loader tiffload: no property named `foo'"},
+        {"'" + tif + "[page=x]' '" + Path("out.png") + "'", "'" + tif + "[page=x]': loader tiffload: 'x' is not an integer"},
+        {"'" + good + "' --out-dir '" + Path("batch") + "' --format 'jpg[Qx=90]'", "--format jpg[Qx=90]: saver jpegsave: no property named `Qx'"},
+        // The good file comes first: a batch that started would have written it.
+        {"'" + good + "' '" + tif + "[foo=1]' --out-dir '" + Path("batch") + "'", "'" + tif + "[foo=1]': loader tiffload: no property named `foo'"},
+    };
+    for (const auto& c : cases) {
+        const Result result = Run(c.arguments);
+        EXPECT_EQ(result.status, 2) << c.arguments << "\n" << result.output;
+        EXPECT_EQ(result.output, "tarnvik: " + c.line + "\n(tarnvik --help shows the usage)\n") << c.arguments;
+        EXPECT_FALSE(Exists(Path("batch"))) << c.arguments;
+        EXPECT_FALSE(Exists(Path("out.png")) || Exists(Path("out.jpg"))) << c.arguments;
+    }
+    // Options that exist still apply, and a file whose name has brackets is that file.
+    EXPECT_EQ(Run("'" + tif + "[page=0]' '" + Path("out.png") + "'").status, 0);
+    WriteFile(Path("odd[foo=1]"), ReadFile(good));
+    const Result literal = Run("'" + Path("odd[foo=1]") + "' '" + Path("odd.png") + "'");
+    EXPECT_EQ(literal.status, 0) << literal.output;
+}
+
 TEST_F(TarnvikHost, ReplacesAnExistingOutputOnSuccess)
 {
     const std::string input = WriteRgb("in.png", 6, 6, 3, 9);

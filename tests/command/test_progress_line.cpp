@@ -46,4 +46,23 @@ TEST(ProgressLine, DrawsAsTheTerminalAllows)
         EXPECT_EQ(Transcript(c.redraw), c.expected) << "redraw style " << int(c.redraw);
 }
 
+// A few redraws a second at most, whatever the back end reports: the first at once, then one
+// a quarter of a second after the last.
+TEST(ProgressLine, RedrawsArePacedAndTextsSayPercentAndRows)
+{
+    tarnvik::command::RedrawPace pace;
+    const auto start = tarnvik::command::RedrawPace::Clock::now();
+    const struct {
+        int milliseconds;
+        bool due;
+    } steps[] = {{0, true}, {1, false}, {249, false}, {250, true}, {300, false}, {499, false}, {500, true}, {2000, true}};
+    for (const auto& step : steps)
+        EXPECT_EQ(pace.Due(start + std::chrono::milliseconds(step.milliseconds)), step.due) << step.milliseconds << " ms";
+
+    using tarnvik::command::FileProgressText;
+    EXPECT_EQ(FileProgressText("photo.jpg", 43, 2150, 5000), "photo.jpg 43% (2150 of 5000 rows)");
+    EXPECT_EQ(FileProgressText("photo.jpg", 100, 5016, 5000), "photo.jpg 100% (5000 of 5000 rows)");
+    EXPECT_EQ(FileProgressText("photo.jpg", 5, 0, 0), "photo.jpg 5%");
+}
+
 } // namespace

@@ -16,6 +16,12 @@ made=$(printf '%s\n' "${debs[@]##*/}" | LC_ALL=C sort | paste -sd' ')
 [ "$made" = "frei0r-plugin-tarnvik_0.1_arm64.deb libtarnvik-dev_0.1_arm64.deb tarnvik_0.1_arm64.deb" ] ||
   fail "make_deb.sh made: $made"
 lintian --fail-on error,warning "${debs[@]}" >"$work/lintian.log" 2>&1 || fail "lintian: $(cat "$work/lintian.log")"
+# Linked as the native packages are (relro, bindnow): lintian's informational tags name neither
+# missing. (Fortify is left out of the check: plug-ins that call no checked function get the tag
+# in either build.)
+lintian -I --pedantic "${debs[@]}" >"$work/lintian-info.log" 2>&1 || true
+! grep -E 'hardening-no-(bindnow|relro)' "$work/lintian-info.log" ||
+  fail "the arm64 packages lack the hardening above"
 
 deb() { echo "$work/deb/$1_0.1_arm64.deb"; }
 contents() { dpkg-deb -c "$(deb "$1")" | awk '{ print $6 }' | grep -v '/$' | sed 's|^\./||' | grep -v '^usr/share/doc/' | LC_ALL=C sort; }

@@ -31,7 +31,7 @@ for file in bin/tarnvik "$libdir/tarnvik/Tarnvik.so" include/tarnvik/filter_inte
 done
 [ -z "$(find "$prefix" -path '*gimp*' -o -name 'tarnvik-blue*' -o -name 'tarnvik_blue.so' -o -name 'vips-*')" ] ||
   fail "a plain install put a plug-in in the prefix"
-installed_module="$prefix/bin/../$libdir/tarnvik/Tarnvik.so"
+installed_module="$prefix/$libdir/tarnvik/Tarnvik.so"  # --info and --version name it resolved
 
 # Every usual way of calling the command finds the installed module, never one in the folder it
 # is called from or the folder argv[0] names; each case has such a planted module in both.
@@ -91,7 +91,8 @@ warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/tarnvik.1" 2>&1
 
 # A C host from the installed header and pkg-config file alone.
 module=$(PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig" pkg-config --variable=module tarnvik)
-[ "$(realpath "$module")" = "$(realpath "$installed_module")" ] || fail "pkg-config's module variable names $module"
+[ "$module" = "$installed_module" ] || fail "pkg-config's module variable names $module, not $installed_module"
+grep -qxF "module: $installed_module" <<<"$("$prefix/bin/tarnvik" --version)" || fail "--version names another module"
 # shellcheck disable=SC2046
 (cd "$work" && cc -std=c99 -Wall -Wextra -Werror -o c_host "$source_dir/tests/install/c_host.c" -I"$source_dir/tests" \
   $(PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig" pkg-config --cflags tarnvik) -DTARNVIK_MODULE_FILE="\"$module\"" \
@@ -99,7 +100,11 @@ module=$(PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig" pkg-config --variable=modul
 "$work/c_host"
 
 # `make uninstall` leaves the prefix as it was: its own folders and file kept, the ones the
-# install made gone. A second uninstall finds nothing to do.
+# install made gone, the byte-code Python wrote for the installed modules too. A second
+# uninstall finds nothing to do.
+(cd "$work/elsewhere" && env -u PYTHONDONTWRITEBYTECODE PYTHONPATH="$site" /usr/bin/python3 -c \
+  'import tarnvik, tarnvik.dask, tarnvik.dask.command') || fail "the installed Python package did not import"
+[ -n "$(find "$site/tarnvik/dask/__pycache__" -name 'command.*.pyc')" ] || fail "no byte-code was written to remove"
 "$tracked" uninstall "$prefix/share/tarnvik/installed-files.txt" >/dev/null
 [ "$(tree "$prefix")" = "$before" ] || fail "the uninstall left the prefix changed: $(diff <(echo "$before") <(tree "$prefix"))"
 "$tracked" uninstall "$prefix/share/tarnvik/installed-files.txt" | grep -q "Nothing to remove" ||
@@ -156,6 +161,19 @@ done
 for package in tarnvik libtarnvik-dev gimp-plugin-tarnvik frei0r-plugin-tarnvik obs-plugin-tarnvik python3-tarnvik krita-plugin-tarnvik \
                inkscape-tarnvik imagemagick-tarnvik darktable-tarnvik; do
   dpkg-deb --ctrl-tarfile "$(deb $package)" | tar -t | grep -qx './md5sums' || fail "$package has no md5sums"
+done
+# The Python package compiles its modules when configured and removes their byte-code before it
+# is removed (py3compile and py3clean, as dh_python3 writes them); the command's, the headers' and
+# the GIMP plug-in's packages have no scripts.
+control="$work/control"
+dpkg-deb -e "$(deb python3-tarnvik)" "$control"
+grep -qE $'^\tpy3compile -p python3-tarnvik( |$)' "$control/postinst" && [ -x "$control/postinst" ] ||
+  fail "python3-tarnvik's postinst: $(cat "$control/postinst" 2>&1)"
+grep -qE $'^\tpy3clean -p python3-tarnvik( |$)' "$control/prerm" && [ -x "$control/prerm" ] ||
+  fail "python3-tarnvik's prerm: $(cat "$control/prerm" 2>&1)"
+sh -n "$control/postinst" && sh -n "$control/prerm" || fail "python3-tarnvik's scripts do not parse"
+for package in tarnvik libtarnvik-dev gimp-plugin-tarnvik; do
+  dpkg-deb --ctrl-tarfile "$(deb $package)" | tar -t | grep -qE '/(postinst|prerm)$' && fail "$package has maintainer scripts"
 done
 
 # The packages' files unpacked into one root: each plug-in, run by its host from there, finds

@@ -15,7 +15,7 @@ test('npm pack gives a package that installs elsewhere and works under its name'
   const work = mkdtempSync(path.join(tmpdir(), 'tarnvik-pack-'));
   const [packed] = JSON.parse(npm(['pack', '--json', '--pack-destination', work], path.join(root, 'js')));
   const files = packed.files.map((f) => f.path).sort();
-  assert.deepEqual(files, ['README.md', 'load_module.js', 'package.json', 'recolourer.js', 'tarnvik-simd.wasm',
+  assert.deepEqual(files, ['LICENSE', 'README.md', 'load_module.js', 'package.json', 'recolourer.js', 'tarnvik-simd.wasm',
     'tarnvik.d.ts', 'tarnvik.js', 'tarnvik.wasm']);
 
   const project = path.join(work, 'project');

@@ -64,6 +64,12 @@ text=$(sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$work/console.log")
 ! printf '%s' "$text" | grep -q "$(printf '\033')" && printf '%s' "$text" | grep -q "png [0-9]*%" &&
   printf '%s' "$text" | grep -q "2 of 2 files done"
 check "progress line on a console" $?
+# One file: its percent and rows, the line cleared at the end.
+LC_ALL=C.UTF-8 script -qec "TARNVIK_STRIP_ROWS=50 '$runner' '$prefix' '$exe' '$in/rgb.png' '$work/console-one.png'" \
+  "$work/console-one.log" >/dev/null 2>&1
+text=$(sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$work/console-one.log")
+printf '%s' "$text" | grep -q "rgb.png [0-9]*% ([0-9]* of 400 rows)" && [ -s "$work/console-one.png" ]
+check "one file's progress line on a console" $?
 
 # The Linux command's lines for a folder and for headers over the size limit (Wine's PNG and
 # JPEG decoders run out of memory on these before they tell the size).

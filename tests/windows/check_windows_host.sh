@@ -174,13 +174,35 @@ windows "$work/clash/x/p.png" "$work/clash/p.png" --out-dir "$work/clash" 2> "$w
   same_pixels "$work/native-grey.png" "$work/clash/p.png"
 check "an output never replaces another input" $?
 
-# Wrong usage exits 2: a format it cannot write, an option the saver does not take.
-for output in out.xyz 'out.jpg[Q=0]' 'out.png[compression=9]'; do
+# Wrong usage exits 2, before any file is read: a format it cannot write, an option the saver
+# does not take (named, with the saver), an option on an input (the loaders take none).
+while IFS='|' read -r input output mention; do
   status=0
-  windows "$work/in/rgb.png" "$work/$output" 2>/dev/null || status=$?
-  [ "$status" -eq 2 ]
-  check "usage error for $output" $?
+  windows "$work/in/$input" "$work/$output" 2> "$work/usage.err" || status=$?
+  [ "$status" -eq 2 ] && grep -qF -- "$mention" "$work/usage.err" && [ ! -e "$work/out.png" ] && [ ! -e "$work/out.jpg" ]
+  check "usage error for $input $output" $?
+done <<'EOF'
+rgb.png|out.xyz|cannot write
+rgb.png|out.jpg[Q=0]|out.jpg[Q=0]': the JPEG saver takes only Q=1..100, not 'Q=0'
+rgb.png|out.jpg[Qx=90]|out.jpg[Qx=90]': the JPEG saver takes only Q=1..100, not 'Qx=90'
+rgb.png|out.png[compression=9]|the PNG saver takes no options, not 'compression=9'
+rgb.tif[foo=1]|out.png|rgb.tif[foo=1]': the loaders of this build take no options, not 'foo=1'
+EOF
+
+# A JPEG written as JPEG gets its input's quality, as ImageMagick estimates it, and --dry-run
+# says so; Wine's encoder ignores any quality, and then the note says that instead.
+for quality in 30 83; do
+  /usr/bin/convert-im6.q16 "$work/in/rgb.png" -quality $quality "$work/q$quality.jpg"
+  windows --dry-run "$work/q$quality.jpg" "$work/kept.jpg" | grep -qF "(JPEG quality $quality, the input's)"
+  check "--dry-run names the quality $quality of the input" $?
+  windows "$work/q$quality.jpg" "$work/kept$quality.jpg" 2> "$work/kept.err"
+  kept=$(/usr/bin/identify-im6.q16 -format %Q "$work/kept$quality.jpg")
+  [ $((kept - quality)) -le 2 ] && [ $((quality - kept)) -le 2 ] ||
+    grep -q "the system's JPEG encoder ignores the quality setting" "$work/kept.err"
+  check "a JPEG of quality $quality written at it (or the encoder's ignoring it said)" $?
 done
+windows --dry-run "$work/q83.jpg" "$work/kept.jpg[Q=50]" | grep -qF "(JPEG quality as the output's name asks)"
+check "--dry-run names the quality asked for" $?
 
 # Standard input and output are the Linux command's: here one line that says so, exit 1.
 status=0
