@@ -16,17 +16,18 @@ namespace tarnvik::kit {
 
 namespace {
 
-// libvips hands an output buffer from one worker to the next only once the first is done with
-// it, through locks of GLib's that ThreadSanitizer does not see. Each region's work is marked as
-// coming after every region finished before it began, which is what those locks guarantee; two
-// regions computed at the same time stay unordered, so a race between them still shows.
+// libvips hands the step's settings to its workers, and an output buffer from one worker to the
+// next only once the first is done with it, through locks of GLib's that ThreadSanitizer does not
+// see. What is handed over is marked as coming after what was done before it, which is what those
+// locks guarantee; two regions computed at the same time stay unordered, so a race between them
+// still shows.
 #if defined(__SANITIZE_THREAD__)
 char handOff;
-void BeginRegion() { __tsan_acquire(&handOff); }
-void EndRegion() { __tsan_release(&handOff); }
+void TakeOver() { __tsan_acquire(&handOff); }
+void HandOver() { __tsan_release(&handOff); }
 #else
-void BeginRegion() {}
-void EndRegion() {}
+void TakeOver() {}
+void HandOver() {}
 #endif
 
 struct Step {
@@ -44,6 +45,7 @@ struct Worker {
 
 void* StartWorker(VipsImage*, void* in, void* settings)
 {
+    TakeOver();
     const Step* step = static_cast<const Step*>(settings);
     Worker* worker = new (std::nothrow) Worker;
     if (worker == nullptr) {
@@ -83,12 +85,12 @@ int RecolourRegion(VipsRegion* out, void* state, void*, void*, gboolean*)
         vips_error(worker->domain, "out of memory for %d rows of %d pixels", area.height, area.width);
         return -1;
     }
-    BeginRegion();
+    TakeOver();
     VipsRegion* input = worker->input;
     RecolourRows(*worker->filter, VIPS_REGION_ADDR(input, area.left, area.top), VIPS_REGION_LSKIP(input),
                  VIPS_REGION_ADDR(out, area.left, area.top), VIPS_REGION_LSKIP(out), kLayouts[out->im->Bands - 1],
                  area.width, area.height, worker->rows.data());
-    EndRegion();
+    HandOver();
     return 0;
 }
 
@@ -107,6 +109,7 @@ bool GenerateRecoloured(VipsImage* out, VipsImage* in, FilterModule& module, con
     }
     // The step's settings live as long as the image whose workers read them.
     g_object_set_data_full(G_OBJECT(out), "tarnvik-step", step, [](gpointer data) { delete static_cast<Step*>(data); });
+    HandOver();
     return vips_image_pipelinev(out, VIPS_DEMAND_STYLE_THINSTRIP, in, nullptr) == 0 &&
            vips_image_generate(out, StartWorker, RecolourRegion, StopWorker, in, step) == 0;
 }
