@@ -10,7 +10,8 @@ VERSION := $(shell grep -o 'Tarnvik VERSION [0-9.]*' CMakeLists.txt | cut -d' ' 
 
 .PHONY: deps demo web native-command test $(addprefix test-,$(PRESETS)) bench bench-wasm bench-arm64 bench-host bench-gimp \
   bench-python dist install uninstall deb deb-arm64 gimp-install gimp-uninstall frei0r-install frei0r-uninstall \
-  krita-install krita-uninstall inkscape-install inkscape-uninstall obs-install obs-uninstall clean
+  krita-install krita-uninstall inkscape-install inkscape-uninstall obs-install obs-uninstall \
+  imagemagick-install imagemagick-uninstall clean
 
 deps:
 	$(DEPS) all
@@ -152,7 +153,8 @@ uninstall:
 
 # dist/ARCH/ (dist/amd64/, dist/arm64/): the Debian packages tarnvik (the command, the module,
 # the libvips operation), libtarnvik-dev, gimp-plugin-tarnvik, frei0r-plugin-tarnvik,
-# obs-plugin-tarnvik, python3-tarnvik, krita-plugin-tarnvik and inkscape-tarnvik, checked by
+# obs-plugin-tarnvik, python3-tarnvik, krita-plugin-tarnvik, inkscape-tarnvik,
+# imagemagick-tarnvik and darktable-tarnvik, checked by
 # lintian. The maintainer is DEBFULLNAME <DEBEMAIL>, else git's user. ARCH=arm64 (or `make
 # deb-arm64`) packages the aarch64 build instead (it has no GIMP plug-in and no Python package).
 ARCH ?= $(shell dpkg --print-architecture)
@@ -240,6 +242,24 @@ krita-install inkscape-install: %-install:
 
 krita-uninstall inkscape-uninstall: %-uninstall:
 	tools/editor_install.sh $* --uninstall
+
+# The ImageMagick filter module, with Tarnvik.so beside it, into IMAGEMAGICK_DIR; ImageMagick
+# looks there when MAGICK_CODER_FILTER_PATH names it, which replaces its own filter folder, so
+# the line printed names both. Nothing when imagemagick-tarnvik is installed, unless FORCE=1.
+# `make imagemagick-uninstall` removes them.
+IMAGEMAGICK_DIR ?= $(HOME)/.local/lib/ImageMagick-6/filters
+IMAGEMAGICK_RECORD = $(IMAGEMAGICK_DIR)/tarnvik-installed-files.txt
+imagemagick-install:
+	$(DEPS) native
+	cmake --preset native
+	cmake --build --preset native -j $(JOBS) --target filter_module imagemagick_filter
+	tools/tracked_install.sh install $(IMAGEMAGICK_RECORD) build/native imagemagick=$(IMAGEMAGICK_DIR) \
+	  imagemagick-module=$(IMAGEMAGICK_DIR)
+	@echo "Then: export MAGICK_CODER_FILTER_PATH=$(abspath $(IMAGEMAGICK_DIR)):$$(awk '$$1 == "imagemagick" { print $$3 }' build/native/install-folders.txt)"
+	@echo "Try: convert in.png -process tarnvik out.png"
+
+imagemagick-uninstall:
+	tools/tracked_install.sh uninstall $(IMAGEMAGICK_RECORD)
 
 clean:
 	rm -rf build out dist

@@ -46,6 +46,9 @@ obs_build_packages=(libobs-dev)
 build_packages=(cmake make g++ pkg-config)
 # The cross builds' compiler and linker (the Windows, WebAssembly and aarch64 parts).
 cross_compiler_packages=(clang-19 lld-19 llvm-19)
+# The ImageMagick 6 filter module (MagickCore's headers), which the native preset builds, and the
+# programs its tests run; darktable for the export script's test.
+imagemagick_darktable_packages=(imagemagick-6.q16 libmagickcore-6.q16-dev darktable)
 # `make gimp-install` builds the module, the GIMP plug-in and the GEGL operation, nothing else.
 gimp_packages=(cmake g++ make pkg-config gimp libgimp2.0-dev libgegl-dev gegl)
 
@@ -58,7 +61,7 @@ for part in "$@"; do
   case $part in
     # The native preset configures every Linux host, so their packages come with it.
     native) wanted+=("${native_packages[@]}" "${python_packages[@]}" "${host_packages[@]}" "${quality_reference_packages[@]}"
-            "${release_check_packages[@]}" "${obs_build_packages[@]}") ;;
+            "${release_check_packages[@]}" "${obs_build_packages[@]}" "${imagemagick_darktable_packages[@]}") ;;
     windows) wanted+=("${cross_compiler_packages[@]}" "${windows_packages[@]}") ;;
     wasm) wanted+=("${cross_compiler_packages[@]}" "${wasm_packages[@]}") ;;
     arm64) wanted+=("${cross_compiler_packages[@]}" "${arm64_packages[@]}"); wants_arm64=true ;;
@@ -68,6 +71,7 @@ for part in "$@"; do
     video) wanted+=("${video_packages[@]}") ;;
     all) wanted+=("${native_packages[@]}" "${python_packages[@]}" "${host_packages[@]}" "${quality_reference_packages[@]}"
                   "${release_check_packages[@]}" "${obs_build_packages[@]}" "${video_packages[@]}"
+                  "${imagemagick_darktable_packages[@]}"
                   "${cross_compiler_packages[@]}"
                   "${windows_packages[@]}" "${wasm_packages[@]}" "${arm64_packages[@]}" "${editor_packages[@]}")
          wants_arm64=true ;;

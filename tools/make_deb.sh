@@ -80,6 +80,24 @@ Description: Tarnvik colour filter for numpy arrays, Pillow images and Dask
  with the tarnvik command on a Dask cluster.
 TEXT
     ;;
+    imagemagick-tarnvik) cat <<'TEXT'
+Section: graphics
+Enhances: imagemagick-6.q16
+Description: Tarnvik colour filter as an ImageMagick 6 filter module
+ The filter module tarnvik in ImageMagick's own filter folder, so that
+ convert in.png -process tarnvik out.png and mogrify -process tarnvik
+ recolour every image they read.
+TEXT
+    ;;
+    darktable-tarnvik) cat <<'TEXT'
+Section: graphics
+Enhances: darktable
+Description: Tarnvik colour filter as a darktable export step
+ The darktable Lua script tarnvik_blue: with require "tarnvik_blue" in
+ darktable's luarc, every exported file goes through the tarnvik command,
+ keeping its name and metadata.
+TEXT
+    ;;
     krita-plugin-tarnvik) cat <<'TEXT'
 Section: graphics
 Description: Tarnvik colour filter for Krita 5

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the packages krita-plugin-tarnvik and inkscape-tarnvik (with tarnvik and
-# python3-tarnvik) with dpkg, uses each in its application, and purges them: nothing of them
+# Installs the packages krita-plugin-tarnvik, inkscape-tarnvik, imagemagick-tarnvik and
+# darktable-tarnvik (with tarnvik and python3-tarnvik) with dpkg, uses each in its application
+# by name, from the system's own folders, and purges them: nothing of them
 # may be left, Python's caches included. All of it happens in a mount namespace of its own
 # whose /usr, /etc and /var are overlays that vanish with it, so the machine's own system is
 # never touched. Needs root.
@@ -32,11 +33,11 @@ for folder in usr etc var; do
 done
 # Where the packages put files, and where Python would leave caches beside them.
 watched=(/usr/share/krita/pykrita /usr/share/inkscape/extensions /usr/lib/python3/dist-packages /usr/share/doc
-         "/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)")
+         "/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)" /usr/share/darktable/lua)
 snapshot() { find "${watched[@]}" -printf '%y %p\n' 2>/dev/null | LC_ALL=C sort; }
 before=$(snapshot)
 
-packages=(tarnvik python3-tarnvik krita-plugin-tarnvik inkscape-tarnvik)
+packages=(tarnvik python3-tarnvik krita-plugin-tarnvik inkscape-tarnvik imagemagick-tarnvik darktable-tarnvik)
 debs=()
 for package in "${packages[@]}"; do debs+=("$work/deb/${package}_0.1_$(dpkg --print-architecture).deb"); done
 dpkg -i "${debs[@]}" >"$work/dpkg.log" 2>&1 || fail "dpkg -i: $(cat "$work/dpkg.log")"
@@ -66,6 +67,32 @@ timeout 120 dbus-run-session -- xvfb-run -a inkscape --batch-process \
   --actions="select-all:all;org.tarnvik.blue.noprefs;export-filename:$work/out/inkscape.svg;export-plain-svg;export-do" \
   "$work/in.svg" >"$work/inkscape.log" 2>&1 || fail "inkscape: $(tail -20 "$work/inkscape.log")"
 grep -q 'fill:#0a3764' "$work/out/inkscape.svg" || fail "Inkscape did not run the packaged extension: $(cat "$work/out/inkscape.svg")"
+
+# ImageMagick finds the packaged filter module in its own filter folder, with no variable set.
+env -u MAGICK_CODER_FILTER_PATH convert-im6.q16 "$source_dir/tests/fixtures/odd-width-alpha.png" -process tarnvik \
+  "$work/out/magick.png" >"$work/magick.log" 2>&1 || fail "convert: $(cat "$work/magick.log")"
+# darktable finds the packaged script in its lua folder, and the script the packaged command.
+darktable_export() {  # OUT [LUA]
+  rm -rf "$work/darktable"
+  mkdir -p "$work/darktable"
+  (cd "$work/out" && darktable-cli "$source_dir/tests/fixtures/odd-width-alpha.png" "$1" --core --library :memory: \
+    --configdir "$work/darktable" --disable-opencl ${2:+--luacmd "$2"}) >"$work/darktable.log" 2>&1 ||
+    fail "darktable-cli: $(cat "$work/darktable.log")"
+}
+darktable_export darktable-plain.png
+darktable_export darktable.png 'require "tarnvik_blue"'
+! grep -q 'Tarnvik blue' "$work/darktable.log" || fail "the packaged darktable script: $(cat "$work/darktable.log")"
+tarnvik -q "$work/out/darktable-plain.png" "$work/out/darktable-command.png"
+/usr/bin/python3 - "$work/out" <<'PY' || fail "ImageMagick's or darktable's result differs from the command's"
+import sys
+import numpy as np
+from PIL import Image
+out = sys.argv[1]
+pixels = lambda name: np.asarray(Image.open(f"{out}/{name}").convert("RGBA"))  # ImageMagick may write a palette
+same = lambda a, b: pixels(a).shape == pixels(b).shape and (pixels(a) == pixels(b)).all()
+assert same("magick.png", "command.png"), "ImageMagick"
+assert same("darktable.png", "darktable-command.png"), "darktable"
+PY
 
 dpkg --purge "${packages[@]}" >"$work/dpkg.log" 2>&1 || fail "dpkg --purge: $(cat "$work/dpkg.log")"
 after=$(snapshot)

@@ -114,7 +114,7 @@ grep -qxF "module: $installed_module" <<<"$("$prefix/bin/tarnvik" --version)" ||
 # package depending only on what its files need.
 mapfile -t debs < <(DEBFULLNAME="Install Check" DEBEMAIL=check@tarnvik.example "$source_dir/tools/make_deb.sh" \
   "$build_dir" 0.1 "$work/deb")
-[ ${#debs[@]} -eq 8 ] || fail "make_deb.sh made ${#debs[@]} packages: ${debs[*]}"
+[ ${#debs[@]} -eq 10 ] || fail "make_deb.sh made ${#debs[@]} packages: ${debs[*]}"
 lintian --fail-on error,warning "${debs[@]}" >"$work/lintian.log" 2>&1 || fail "lintian: $(cat "$work/lintian.log")"
 grep -E '^[EW]: ' "$work/lintian.log" && fail "lintian reports the lines above"
 deb() { echo "$work/deb/$1_0.1_$(dpkg-architecture -qDEB_HOST_ARCH).deb"; }
@@ -134,6 +134,9 @@ expect_files frei0r-plugin-tarnvik usr/lib/frei0r-1/tarnvik_blue.so usr/libexec/
   usr/share/kdenlive/effects/frei0r_tarnvik_blue.xml usr/share/shotcut/qml/filters/tarnvik_blue/{meta_tarnvik_blue,ui}.qml
 expect_files obs-plugin-tarnvik "usr/$libdir/obs-plugins/tarnvik-blue.so" usr/share/obs/obs-plugins/tarnvik-blue/tarnvik_blue.effect \
   usr/share/obs/obs-plugins/tarnvik-blue/locale/en-US.ini
+magick_filters=usr/$libdir/ImageMagick-$(pkg-config --modversion MagickCore)/modules-Q16/filters
+expect_files imagemagick-tarnvik "$magick_filters/tarnvik.so" "$magick_filters/tarnvik.la"
+expect_files darktable-tarnvik usr/share/darktable/lua/tarnvik_blue.lua
 python_site=usr/lib/python3/dist-packages/tarnvik
 expect_files python3-tarnvik "$python_site"/{__init__,arrays,colour_profiles,images}.py "$python_site/srgb.icc" "$python_site"/dask/{__init__,__main__,command}.py \
   "$python_site/$(basename "$(ls "$build_dir"/python/tarnvik/_tarnvik.cpython-*.so)")"
@@ -147,14 +150,16 @@ grep -qE 'gimp|gegl|babl' <<<"$(depends tarnvik)" && fail "tarnvik depends on GI
 grep -q 'libgimp2.0' <<<"$(depends gimp-plugin-tarnvik)" || fail "the GIMP plug-in's depends: $(depends gimp-plugin-tarnvik)"
 grep -q 'python3-numpy' <<<"$(depends python3-tarnvik)" || fail "python3-tarnvik's depends: $(depends python3-tarnvik)"
 grep -q 'libobs0' <<<"$(depends obs-plugin-tarnvik)" || fail "obs-plugin-tarnvik's depends: $(depends obs-plugin-tarnvik)"
-for package in gimp-plugin-tarnvik frei0r-plugin-tarnvik obs-plugin-tarnvik python3-tarnvik; do
+grep -q 'libmagickcore-6.q16' <<<"$(depends imagemagick-tarnvik)" || fail "imagemagick-tarnvik: $(depends imagemagick-tarnvik)"
+for package in gimp-plugin-tarnvik frei0r-plugin-tarnvik obs-plugin-tarnvik python3-tarnvik imagemagick-tarnvik darktable-tarnvik; do
   grep -q '^tarnvik (= 0.1)' <<<"$(depends $package)" || fail "$package does not depend on its module's package"
 done
 grep -qE 'gimp|gegl|babl|vips' <<<"$(depends frei0r-plugin-tarnvik)" && fail "frei0r-plugin-tarnvik: $(depends frei0r-plugin-tarnvik)"
 for package in krita-plugin-tarnvik inkscape-tarnvik; do
   grep -q 'python3-tarnvik (= 0.1)' <<<"$(depends $package)" || fail "$package does not depend on the Python package"
 done
-for package in tarnvik libtarnvik-dev gimp-plugin-tarnvik frei0r-plugin-tarnvik obs-plugin-tarnvik python3-tarnvik krita-plugin-tarnvik inkscape-tarnvik; do
+for package in tarnvik libtarnvik-dev gimp-plugin-tarnvik frei0r-plugin-tarnvik obs-plugin-tarnvik python3-tarnvik krita-plugin-tarnvik \
+               inkscape-tarnvik imagemagick-tarnvik darktable-tarnvik; do
   dpkg-deb --ctrl-tarfile "$(deb $package)" | tar -t | grep -qx './md5sums' || fail "$package has no md5sums"
 done
 # The Python package compiles its modules when configured and removes their byte-code before it
@@ -221,29 +226,34 @@ home="$work/home"
 mkdir -p "$home/.config/GIMP/2.10/plug-ins" "$home/.local/share"
 echo mine >"$home/.config/GIMP/2.10/plug-ins/other"
 before=$(tree "$home")
-user_install() {  # gimp|frei0r|obs|krita|inkscape install|uninstall
+# A plug-in that tracked_install.sh puts down: RECORD install|uninstall COMPONENT=PREFIX...
+tracked_user_install() {
+  local record=$1 action=$2
+  shift 2
+  if [ "$action" = install ]; then
+    "$tracked" install "$record" "$build_dir" "$@"
+  else
+    "$tracked" uninstall "$record"
+  fi
+}
+magick_user="$home/.local/lib/ImageMagick-6/filters"
+user_install() {  # gimp|frei0r|obs|krita|inkscape|imagemagick install|uninstall
   case $1 in
     krita|inkscape) env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u INKSCAPE_PROFILE_DIR HOME="$home" \
             "$source_dir/tools/editor_install.sh" "$1" $([ "$2" = uninstall ] && echo --uninstall || echo "$build_dir") ;;
     gimp) env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u GIMP2_DIRECTORY HOME="$home" "$source_dir/tools/gimp_install.sh" \
             $([ "$2" = uninstall ] && echo --uninstall || echo "$build_dir") ;;
-    frei0r) if [ "$2" = install ]; then
-              "$tracked" install "$home/.frei0r-1/tarnvik/installed-files.txt" "$build_dir" \
-                frei0r="$home/.frei0r-1/lib" frei0r-module="$home/.frei0r-1/lib" kdenlive="$home/.local/share/kdenlive" \
-                kdenlive-user-categories="$home/.local/share/kdenlive"
-            else
-              "$tracked" uninstall "$home/.frei0r-1/tarnvik/installed-files.txt"
-            fi ;;
-    obs) if [ "$2" = install ]; then
-           "$tracked" install "$obs_user_dir/installed-files.txt" "$build_dir" obs="$obs_user_dir/bin/64bit" \
-             obs-module="$obs_user_dir/bin/64bit" obs-data="$obs_user_dir/data"
-         else
-           "$tracked" uninstall "$obs_user_dir/installed-files.txt"
-         fi ;;
+    frei0r) tracked_user_install "$home/.frei0r-1/tarnvik/installed-files.txt" "$2" frei0r="$home/.frei0r-1/lib" \
+              frei0r-module="$home/.frei0r-1/lib" kdenlive="$home/.local/share/kdenlive" \
+              kdenlive-user-categories="$home/.local/share/kdenlive" ;;
+    obs) tracked_user_install "$obs_user_dir/installed-files.txt" "$2" obs="$obs_user_dir/bin/64bit" \
+           obs-module="$obs_user_dir/bin/64bit" obs-data="$obs_user_dir/data" ;;
+    imagemagick) tracked_user_install "$magick_user/tarnvik-installed-files.txt" "$2" imagemagick="$magick_user" \
+                   imagemagick-module="$magick_user" ;;
   esac
 }
 obs_user_dir="$home/.config/obs-studio/plugins/tarnvik-blue"
-for host in gimp frei0r obs krita inkscape; do
+for host in gimp frei0r obs krita inkscape imagemagick; do
   user_install $host install >"$work/user.log" 2>&1 || fail "$host user install: $(cat "$work/user.log")"
   [ "$(tree "$home")" != "$before" ] || fail "$host user install put nothing down"
   if [ $host = frei0r ]; then
@@ -257,6 +267,11 @@ for host in gimp frei0r obs krita inkscape; do
     log=$(obs_log "$work/obs-user" "$obs_user_dir" -u TARNVIK_MODULE 2>&1) || fail "OBS with the user's plug-in: $log"
     grep -qF "[tarnvik-blue] green lookup made by $obs_user_dir/bin/64bit/Tarnvik.so" <<<"$log" ||
       fail "OBS did not run the user's plug-in with the module beside it: $log"
+  fi
+  if [ $host = imagemagick ]; then
+    env -u TARNVIK_MODULE MAGICK_CODER_FILTER_PATH="$magick_user:/$magick_filters" \
+      convert-im6.q16 "$work/in.png" -process tarnvik -process analyze user-magick.png >magick.log 2>&1 &&
+      [ ! -s magick.log ] || fail "convert did not run the user's filter module beside its own: $(cat magick.log)"
   fi
   user_install $host uninstall >"$work/user.log" 2>&1 || fail "$host user uninstall: $(cat "$work/user.log")"
   [ "$(tree "$home")" = "$before" ] || fail "$host user uninstall: $(diff <(echo "$before") <(tree "$home"))"
