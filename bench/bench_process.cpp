@@ -158,8 +158,8 @@ void PrintGoals(const RatioReporter& reporter, const std::vector<std::string>& i
         const std::string pathName = tarnvik::PixelPathName(path);
         if (pathName != "Avx2" || !tarnvik::CpuRunsPath(path))
             continue;
-        std::vector<std::string> images = imageNames;
-        images.push_back("4096x4096");
+        // The files given, else the noise made here.
+        const std::vector<std::string> images = imageNames.empty() ? std::vector<std::string>{"4096x4096"} : imageNames;
         for (const std::string& image : images) {
             const double vector = reporter.Time("Path/" + pathName + "/" + image),
                          copy = reporter.Time("memcpy/" + image);
