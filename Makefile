@@ -48,11 +48,17 @@ $(addprefix test-,$(PRESETS)): test-%:
 # the frei0r plug-in on a 4K frame against memcpy, and in ffmpeg against ffmpeg without it;
 # then Tarnvik.dll under Wine against memcpy in the same process, and the 64- and 32-bit DLLs
 # against the native module at 4096 x 4096.
+# The speed benches' shared 4096 x 4096 images (a photo, noise, every colour), made on first use.
+BENCH_IMAGES = $(CURDIR)/build/bench-images
+BENCH_IMAGE_ARGUMENTS = $(foreach image,photo noise all-colours,--image=$(image):$(BENCH_IMAGES)/$(image).rgb)
+
 bench:
 	$(DEPS) native windows bench
 	cmake --preset native
 	cmake --build --preset native -j $(JOBS) --target bench_process bench_frei0r frei0r_plugin
-	build/native/bench/bench_process --benchmark_min_time=0.5
+	bench/bench_images.sh $(BENCH_IMAGES)
+	build/native/bench/bench_process $(BENCH_IMAGE_ARGUMENTS) --benchmark_min_time=0.2 --benchmark_repetitions=5 \
+	  --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 	build/native/bench/bench_frei0r --benchmark_min_time=0.5
 	bench/frei0r_vs_ffmpeg.sh $(CURDIR)/build/native/frei0r-1/lib
 	cmake --preset windows-x86
@@ -68,17 +74,18 @@ bench:
 	  "Tarnvik.dll x86 under wine" $(CURDIR)/build/windows-x86/wineprefix \
 	  build/windows-x86/windows-test-programs/windows_timing_host.exe build/windows-x86/Tarnvik.dll
 
-# WebAssembly: the package in Node on 4096 x 4096 RGBA against the native module's Process and a
-# plain JavaScript table lookup; then the page in headless Chromium on a 24-megapixel photo
+# WebAssembly: the package in Node on 4096 x 4096 RGBA (a photo, noise, every colour) against the
+# native module's Process and a plain JavaScript table lookup, taking turns; then the page in headless Chromium on a 24-megapixel photo
 # against Node on the same pixels.
 bench-wasm:
-	$(DEPS) native wasm
+	$(DEPS) native wasm bench
 	cmake --preset native
 	cmake --build --preset native -j $(JOBS) --target bench_process
 	cmake --preset wasm
 	cmake --build --preset wasm -j $(JOBS)
 	cd tests/js && npm ci --no-audit --no-fund
-	node bench/wasm_vs_native.mjs build/native/bench/bench_process
+	bench/bench_images.sh $(BENCH_IMAGES)
+	node bench/wasm_vs_native.mjs build/native/bench/bench_process $(BENCH_IMAGES)
 	node bench/page_vs_node.mjs
 
 # The pixel paths of the aarch64 build under qemu: NEON against the scalar path. Emulation
@@ -108,14 +115,17 @@ bench-host:
 	bench/windows_x64_vs_x86.sh tests/windows/run_in_wine.sh build/windows-x64/tarnvik.exe build/windows-x64/wineprefix \
 	  build/windows-x86/tarnvik.exe build/windows-x86/wineprefix
 
-# The Python package: recolour() on 4096 x 4096 RGB against Process in C (one thread) and
+# The Python package: recolour() on 4096 x 4096 RGB (a photo, noise) against Process in C on the
+# same pixels (one thread, taking turns) and
 # OpenCV's HSV round trip; 200 JPEGs to PNG through tarnvik.dask on a LocalCluster against the
 # command's own batch.
 bench-python:
 	$(DEPS) native bench
 	cmake --preset native
 	cmake --build --preset native -j $(JOBS) --target bench_process python_extension tarnvik_command
-	PYTHONPATH=$(CURDIR)/build/native/python /usr/bin/python3 bench/python_recolour.py build/native/bench/bench_process
+	bench/bench_images.sh $(BENCH_IMAGES)
+	PYTHONPATH=$(CURDIR)/build/native/python /usr/bin/python3 bench/python_recolour.py build/native/bench/bench_process \
+	  $(BENCH_IMAGES)
 	mkdir -p build/native/bench-python
 	PYTHONPATH=$(CURDIR)/build/native/python TARNVIK_COMMAND=$(CURDIR)/build/native/tarnvik \
 	  /usr/bin/python3 bench/python_dask_vs_batch.py build/native/bench-python

@@ -1,57 +1,77 @@
-// The npm package's speed in Node on a 4096 x 4096 RGBA image, one thread: the SIMD128 and the
-// table builds of tarnvik.wasm against the native module's Process on 4096 x 4096 BGR rows
-// (bench_process, run here in the same run) and against plain JavaScript doing the same exact
-// rule as a table lookup per pixel; and, for the same work as the native figure, the SIMD128
-// module's Process alone on 4096 x 4096 BGR rows in its own memory. The machine is shared: the contenders take turns, round after
-// round, and each keeps its best figure, so that a busy moment hits them alike.
-// Usage: node bench/wasm_vs_native.mjs BUILD/native/bench/bench_process
+// The npm package's speed in Node, one thread, on 4096 x 4096 RGBA made from the benches' three
+// images (a photo crop, noise, every colour; alpha opaque): recolourInPlace against the native
+// module's Process on the same pixels (bench_process on the same files, run here), against plain
+// JavaScript doing the same exact rule in place, and recolour (a new buffer) against a new buffer
+// plus recolourInPlace; with the table build's figure and, for the same work as the native one,
+// the SIMD128 module's Process alone on filter rows in its own memory. In-place contenders get
+// the image back before each call, untimed: their own output (red <= green <= blue everywhere)
+// would flatter code that branches on the bytes. The machine is shared: the contenders take
+// turns, round after round, and each figure is the median of its rounds.
+// Usage: node bench/wasm_vs_native.mjs BUILD/native/bench/bench_process IMAGE_FOLDER
+// (IMAGE_FOLDER: what bench/bench_images.sh makes)
 import { execFileSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
 
 import { createRecolourer } from '../js/recolourer.js';
+import { pixelPath, recolour, recolourInPlace } from '../js/tarnvik.js';
 import { modelGreenTable } from '../tests/js/exact_model.js';
 import { noise } from '../tests/js/helpers.js';
 
-const SIDE = 4096, ROUNDS = 6, RUNS = 5;
+const SIDE = 4096, ROUNDS = 7, CALLS = 3;
+const IMAGES = ['photo', 'noise', 'all-colours'];
 const wasmDir = new URL('../build/wasm/', import.meta.url);
+const options = { width: SIDE, height: SIDE, channels: 4 };
 
-// The best of RUNS runs of `run`, in megapixels per second.
-function rate(run) {
-  run();
-  let best = Infinity;
-  for (let i = 0; i < RUNS; ++i) {
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b), n = sorted.length;
+  return n % 2 ? sorted[(n - 1) / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+};
+
+// Megapixels per second of `run` over CALLS calls, each after `prepare` (untimed).
+function rate(run, prepare = () => {}) {
+  let total = 0;
+  for (let i = 0; i < CALLS; ++i) {
+    prepare();
     const start = performance.now();
     run();
-    best = Math.min(best, performance.now() - start);
+    total += performance.now() - start;
   }
-  return (SIDE * SIDE) / best / 1e3;
+  return (SIDE * SIDE * CALLS) / total / 1e3;
 }
 
-// The native figure bench_process prints for one benchmark, in megapixels per second.
-function nativeRate(benchProcess, name) {
-  const printed = execFileSync(benchProcess, [`--benchmark_filter=^${name}$`, '--benchmark_min_time=0.5'],
-    { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).replace(/\x1b\[[0-9;]*m/g, '');
-  const match = printed.match(new RegExp(`^${name.replace(/\//g, '\\/')}\\s.*\\s([0-9.]+)([kM]?)/s\\s*$`, 'm'));
-  if (!match) throw new Error(`no ${name} figure in bench_process's output:\n${printed}`);
-  return Number(match[1]) * { '': 1, k: 1e3, M: 1e6 }[match[2]];
+// Process's Mpx/s on each image file, one run of bench_process.
+function nativeRates(benchProcess, folder) {
+  const scratch = mkdtempSync(path.join(tmpdir(), 'tarnvik-bench-'));
+  try {
+    const report = path.join(scratch, 'report.json');
+    execFileSync(benchProcess, [...IMAGES.map((name) => `--image=${name}:${path.join(folder, `${name}.rgb`)}`),
+      `--benchmark_filter=^Process/(${IMAGES.join('|')})$`, '--benchmark_min_time=0.3',
+      `--benchmark_out=${report}`, '--benchmark_out_format=json'], { stdio: 'ignore' });
+    const unit = { ns: 1e-9, us: 1e-6, ms: 1e-3, s: 1 };
+    return Object.fromEntries(JSON.parse(readFileSync(report, 'utf8')).benchmarks.map((run) =>
+      [run.name.split('/')[1], (SIDE * SIDE) / (run.real_time * unit[run.time_unit]) / 1e6]));
+  } finally {
+    rmSync(scratch, { recursive: true, force: true });
+  }
 }
 
-// The same rule in plain JavaScript: blue the largest byte, red the smallest, green from a table.
+// The same rule in plain JavaScript, in place: blue the largest byte, red the smallest, green from a table.
 function plainJavaScript(green) {
-  return (pixels, out) => {
+  return (pixels) => {
     for (let i = 0; i < pixels.length; i += 4) {
       const r = pixels[i], g = pixels[i + 1], b = pixels[i + 2];
       const hi = r > g ? (r > b ? r : b) : g > b ? g : b;
       const lo = r < g ? (r < b ? r : b) : g < b ? g : b;
-      out[i] = lo;
-      out[i + 1] = green[(hi << 8) | lo];
-      out[i + 2] = hi;
-      out[i + 3] = pixels[i + 3];
+      pixels[i] = lo;
+      pixels[i + 1] = green[(hi << 8) | lo];
+      pixels[i + 2] = hi;
     }
   };
 }
 
-// Process on a 4096 x 4096 image of the filter's rows already in the module's memory.
+// Process on a 4096 x 4096 image of filter rows (noise) already in the module's memory.
 async function processOnFilterRows(wasmBytes) {
   const { exports } = (await WebAssembly.instantiate(wasmBytes, {})).instance;
   exports._initialize();
@@ -62,29 +82,54 @@ async function processOnFilterRows(wasmBytes) {
   return () => rate(() => exports.tarnvik_process(filter, SIDE, SIDE, source, destination));
 }
 
-const benchProcess = process.argv[2];
-if (!benchProcess) throw new Error('usage: node bench/wasm_vs_native.mjs PATH/TO/bench_process');
-const pixels = noise(SIDE * SIDE * 4, 1), out = new Uint8Array(pixels.length);
-const options = { width: SIDE, height: SIDE, channels: 4 };
-const contenders = {};
-for (const [name, file] of [['wasm SIMD128 recolour', 'tarnvik-simd.wasm'], ['wasm table recolour', 'tarnvik.wasm']]) {
-  const recolourer = await createRecolourer(readFileSync(new URL(file, wasmDir)));
-  contenders[name] = () => rate(() => recolourer.run(pixels, out, options));
+function rgbaOf(file) {
+  const rgb = readFileSync(file), rgba = new Uint8Array(SIDE * SIDE * 4);
+  for (let p = 0, i = 0; p < rgba.length; p += 4, i += 3) {
+    rgba[p] = rgb[i]; rgba[p + 1] = rgb[i + 1]; rgba[p + 2] = rgb[i + 2]; rgba[p + 3] = 255;
+  }
+  return rgba;
 }
-contenders['wasm SIMD128 Process'] = await processOnFilterRows(readFileSync(new URL('tarnvik-simd.wasm', wasmDir)));
-const jsTable = plainJavaScript(modelGreenTable());
-contenders['plain JavaScript table'] = () => rate(() => jsTable(pixels, out));
-contenders['native Process'] = () => nativeRate(benchProcess, 'Process/4096x4096');
-contenders['native AVX2 path'] = () => nativeRate(benchProcess, 'Path/Avx2/4096x4096');
-const figures = {};
-for (let round = 0; round < ROUNDS; ++round)
-  for (const [name, measure] of Object.entries(contenders)) figures[name] = Math.max(figures[name] ?? 0, measure());
 
-console.log(`4096 x 4096, one thread, Mpx/s (best of ${ROUNDS} rounds; recolour on RGBA, Process on BGR rows):`);
-for (const [name, value] of Object.entries(figures)) console.log(`  ${name.padEnd(22)} ${value.toFixed(0).padStart(6)}`);
-const simd = figures['wasm SIMD128 recolour'];
-console.log(`wasm SIMD128 recolour / native Process:    ${(simd / figures['native Process']).toFixed(2)}  (goal >= 0.4)`);
-console.log(`wasm SIMD128 recolour / native AVX2 path:  ${(simd / figures['native AVX2 path']).toFixed(2)}`);
-console.log(`wasm SIMD128 Process / native Process (both on BGR rows):  ` +
-  `${(figures['wasm SIMD128 Process'] / figures['native Process']).toFixed(2)}`);
-console.log(`wasm SIMD128 recolour / plain JavaScript:  ${(simd / figures['plain JavaScript table']).toFixed(1)}  (goal >= 8)`);
+const [benchProcess, folder] = process.argv.slice(2);
+if (!benchProcess || !folder) throw new Error('usage: node bench/wasm_vs_native.mjs PATH/TO/bench_process IMAGE_FOLDER');
+if (pixelPath !== 'simd128') console.log(`note: this engine runs the package's ${pixelPath} path`);
+const tableBuild = await createRecolourer(readFileSync(new URL('tarnvik.wasm', wasmDir)));
+const jsTable = plainJavaScript(modelGreenTable());
+const work = new Uint8Array(SIDE * SIDE * 4);
+const contenders = {};
+for (const name of IMAGES) {
+  const pixels = rgbaOf(path.join(folder, `${name}.rgb`));
+  const restore = () => work.set(pixels);
+  contenders[`recolourInPlace ${name}`] = () => rate(() => recolourInPlace(work, options), restore);
+  contenders[`plain JavaScript ${name}`] = () => rate(() => jsTable(work), restore);
+  contenders[`recolour ${name}`] = () => rate(() => recolour(pixels, options));
+  contenders[`new buffer + recolourInPlace ${name}`] = () => rate(() => recolourInPlace(new Uint8Array(pixels), options));
+  contenders[`table build recolourInPlace ${name}`] = () => rate(() => tableBuild.recolourInPlace(work, options), restore);
+}
+contenders['SIMD128 Process alone, filter rows, noise'] =
+  await processOnFilterRows(readFileSync(new URL('tarnvik-simd.wasm', wasmDir)));
+for (const measure of Object.values(contenders)) measure();  // warm: compiled, pages touched
+const rounds = {};
+for (let round = 0; round < ROUNDS; ++round) {
+  for (const [name, value] of Object.entries(nativeRates(benchProcess, folder)))
+    (rounds[`native Process ${name}`] ??= []).push(value);
+  for (const [name, measure] of Object.entries(contenders)) (rounds[name] ??= []).push(measure());
+}
+const figures = Object.fromEntries(Object.entries(rounds).map(([name, values]) => [name, median(values)]));
+
+console.log(`${SIDE} x ${SIDE}, one thread, Mpx/s, medians of ${ROUNDS} rounds taken in turn ` +
+  '(package on RGBA, native Process on BGR rows of the same pixels):');
+for (const [name, value] of Object.entries(figures)) console.log(`  ${name.padEnd(44)} ${value.toFixed(0).padStart(6)}`);
+const size = `${SIDE} x ${SIDE}, one thread`;
+for (const name of IMAGES) {
+  const inPlace = figures[`recolourInPlace ${name}`];
+  console.log(`npm recolourInPlace / native Process (Mpx/s, ${size}, ${name}): ` +
+    `${(inPlace / figures[`native Process ${name}`]).toFixed(2)} x (goal >= 0.6 x)`);
+  console.log(`npm recolourInPlace / plain JavaScript in place (Mpx/s, ${size}, ${name}): ` +
+    `${(inPlace / figures[`plain JavaScript ${name}`]).toFixed(2)} x (goal >= 4 x)`);
+  // Times, so the inverse of the rates: recolour's time over the copy-then-in-place time.
+  console.log(`npm recolour / new buffer + recolourInPlace (time, ${size}, ${name}): ` +
+    `${(figures[`new buffer + recolourInPlace ${name}`] / figures[`recolour ${name}`]).toFixed(2)} x (goal <= 1.15 x)`);
+}
+console.log(`SIMD128 Process alone / native Process (filter rows, noise): ` +
+  `${(figures['SIMD128 Process alone, filter rows, noise'] / figures['native Process noise']).toFixed(2)} x`);
